@@ -1,0 +1,93 @@
+// tusk: plays the show.
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/options.h"
+#include "app/show.h"
+#include "platform/display.h"
+#include "platform/window_display.h"
+
+namespace {
+
+constexpr int kExitUsage = 2;
+constexpr int kExitInterrupted = 130;
+
+std::string VolumePath(const tusk::app::Options& options) {
+  if (options.data_dir.empty()) return tusk::volume::kVolumeName;
+  std::string path = options.data_dir;
+  if (path.back() != '/') path += '/';
+  return path + tusk::volume::kVolumeName;
+}
+
+int RunInWindow(tusk::app::ShowSettings settings, std::unique_ptr<tusk::platform::WindowDisplay> window) {
+  settings.clock_mode = tusk::platform::ClockMode::RealTime;
+  tusk::app::Show show(settings, *window);
+  std::atomic<bool> finished{false};
+  int status = tusk::app::kExitComplete;
+  // The show runs on its own thread; this one keeps the window alive and presents.
+  std::thread runner([&] {
+    status = show.Run();
+    finished.store(true);
+    tusk::platform::WindowDisplay::WakeUp();
+  });
+  const tusk::platform::WindowEnd end = window->Run(finished);
+  if (end == tusk::platform::WindowEnd::ShowFinished) {
+    runner.join();
+    return status;
+  }
+  // Closed or interrupted: end at once. The show's thread is left where it stands;
+  // nothing it holds needs saving, and the window goes away before the process does.
+  window.reset();
+  std::fflush(stdout);
+  std::_Exit(end == tusk::platform::WindowEnd::Interrupted ? kExitInterrupted : tusk::app::kExitComplete);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);
+  const tusk::app::ParseResult parsed = tusk::app::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "tusk: %s\nTry 'tusk --help' for more information.\n", parsed.error.c_str());
+    return kExitUsage;
+  }
+  const tusk::app::Options& options = parsed.options;
+  if (options.help) {
+    std::fputs(tusk::app::UsageText().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::puts("tusk " TUSK_VERSION);
+    return 0;
+  }
+
+  tusk::app::ShowSettings settings;
+  settings.player_resident = !options.no_player;
+  settings.volume_path = VolumePath(options);
+
+  using tusk::app::DisplayChoice;
+  if (options.display != DisplayChoice::Headless) {
+    std::string error;
+    if (options.display == DisplayChoice::Window || tusk::platform::WindowDisplay::Available()) {
+      auto window = tusk::platform::WindowDisplay::Open(options.fullscreen, error);
+      if (window) return RunInWindow(settings, std::move(window));
+    } else {
+      error = "no window system found";
+    }
+    if (options.display == DisplayChoice::Window) {
+      std::fprintf(stderr, "tusk: cannot open a window: %s\n", error.c_str());
+      return 1;
+    }
+    std::fprintf(stderr, "tusk: %s; playing headless\n", error.c_str());
+  }
+
+  settings.clock_mode = tusk::platform::ClockMode::Virtual;
+  tusk::platform::NullDisplay headless;
+  tusk::app::Show show(settings, headless);
+  return show.Run();
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The command line. Options choose how the platform is realised (display, data
+// directory, player), never what the show does.
+
+#include <string>
+#include <vector>
+
+namespace tusk::app {
+
+enum class DisplayChoice { Auto, Window, Headless };
+
+struct Options {
+  DisplayChoice display = DisplayChoice::Auto;
+  bool no_player = false;
+  std::string data_dir;  // empty: the current directory
+  bool fullscreen = false;
+  bool help = false;
+  bool version = false;
+};
+
+struct ParseResult {
+  Options options;
+  std::string error;  // empty when the command line is good
+};
+
+ParseResult ParseOptions(const std::vector<std::string>& args);
+std::string UsageText();
+
+}  // namespace tusk::app

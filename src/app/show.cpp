@@ -1,0 +1,75 @@
+#include "app/show.h"
+
+#include <cstdio>
+
+#include "fx/banded_reveal_scene.h"
+#include "fx/colour_cycle_scene.h"
+#include "fx/firmware_boot_scene.h"
+#include "fx/panorama_scene.h"
+#include "fx/picture_flash_scenes.h"
+#include "music/tick_player.h"
+#include "render3d/object_scenes.h"
+
+namespace tusk::app {
+
+namespace {
+constexpr const char* kWaitingMessage = "Waiting for Tonbox to start....$";
+constexpr const char* kGoMessage = "\n\rGO!\r\nPress a key to end .$";
+constexpr const char* kAbsentMessage = "Tonbox is not present!$";
+}  // namespace
+
+Show::Show(const ShowSettings& settings, platform::Display& display)
+    : settings_(settings),
+      clock_(settings.clock_mode),
+      video_(clock_, display),
+      console_(&video_, settings.console_fd),
+      resident_player_(settings.player_resident ? std::make_unique<music::TickPlayer>(clock_) : nullptr),
+      music_clock_(video_),
+      player_link_(music_clock_, resident_player_.get()),
+      buffers_(std::make_unique<fx::SceneBuffers>()),
+      stage_{video_, arena_, console_, volume_, music_clock_, *buffers_} {}
+
+Show::~Show() = default;
+
+int Show::Run() {
+  // The pools are reserved up front, so no request of the show can fail later.
+  if (!arena_.CanHold(platform::kHighMemoryPeak, platform::kLowMemoryPeak)) {
+    std::fprintf(stderr, "tusk: cannot reserve the %zu + %zu bytes of memory the show needs\n",
+                 platform::kHighMemoryPeak, platform::kLowMemoryPeak);
+    return kExitNoMemory;
+  }
+  if (!player_link_.DetectPlayer()) {
+    console_.PrintString(kAbsentMessage);
+    return kExitComplete;
+  }
+  console_.PrintString(kWaitingMessage);
+  player_link_.CallPlayer(music::kPlayerLoad);
+  player_link_.CallPlayer(music::kPlayerStart);
+  player_link_.WaitForPlayerStart();
+  console_.PrintString(kGoMessage);
+  return RunScenes();
+}
+
+int Show::RunScenes() {
+  video_.SetGraphicsMode();
+  video_.AllocateBackBuffer(arena_);
+  if (!volume::OpenVolume(volume_, arena_, console_, settings_.volume_path)) return kExitVolumeFailure;
+  renderer_.sorter.prepare(arena_, render3d::kMaxFaces);
+
+  fx::PanoramaScene(stage_, fader_);
+  render3d::DuckScene(stage_, renderer_);
+  render3d::RocketScene(stage_, renderer_);
+  fx::AlternatingPicturesScene(stage_);
+  fx::StillPictureScene(stage_);
+  fx::WhitePulseScene(stage_, fader_);
+  fx::FirmwareBootScene(stage_);
+  fx::ColourCycleScene(stage_);
+  fx::BandedRevealScene(stage_, fader_);
+  fx::ClosingPictureScene(stage_);
+
+  volume::CloseVolume(volume_, console_);
+  video_.SetTextMode();
+  return kExitComplete;
+}
+
+}  // namespace tusk::app

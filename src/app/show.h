@@ -1,0 +1,70 @@
+#pragma once
+// The show: one instance of every stateful module, start-up, and the fixed sequence
+// of ten scenes.
+
+#include <memory>
+#include <string>
+
+#include "app/player_link.h"
+#include "fx/palette_fader.h"
+#include "fx/scene_buffers.h"
+#include "fx/stage.h"
+#include "music/music_clock.h"
+#include "music/player.h"
+#include "platform/console.h"
+#include "platform/display.h"
+#include "platform/frame_clock.h"
+#include "platform/memory_arena.h"
+#include "platform/video_device.h"
+#include "render3d/renderer.h"
+#include "volume/data_volume.h"
+
+namespace tusk::app {
+
+struct ShowSettings {
+  platform::ClockMode clock_mode = platform::ClockMode::Virtual;
+  bool player_resident = true;             // false: start as if no player were resident
+  std::string volume_path = volume::kVolumeName;
+  int console_fd = 1;                      // where console messages go outside the show's text screen
+};
+
+// Exit statuses of a show.
+inline constexpr int kExitComplete = 0;
+inline constexpr int kExitVolumeFailure = 1;
+inline constexpr int kExitNoMemory = 3;
+
+class Show {
+ public:
+  Show(const ShowSettings& settings, platform::Display& display);
+  ~Show();
+  Show(const Show&) = delete;
+  Show& operator=(const Show&) = delete;
+
+  // Start-up, then the show; returns the exit status.
+  int Run();
+
+  platform::FrameClock& Clock() { return clock_; }
+  platform::VideoDevice& Video() { return video_; }
+  platform::MemoryArena& Arena() { return arena_; }
+  fx::SceneBuffers& Buffers() { return *buffers_; }
+  fx::Stage& Stage() { return stage_; }
+
+ private:
+  int RunScenes();
+
+  ShowSettings settings_;
+  platform::FrameClock clock_;
+  platform::VideoDevice video_;
+  platform::MemoryArena arena_;
+  platform::Console console_;
+  std::unique_ptr<music::Player> resident_player_;
+  music::MusicClock music_clock_;
+  PlayerLink player_link_;
+  volume::DataVolume volume_;
+  std::unique_ptr<fx::SceneBuffers> buffers_;
+  fx::PaletteFader fader_;
+  render3d::Renderer renderer_;
+  fx::Stage stage_;
+};
+
+}  // namespace tusk::app

@@ -1,0 +1,94 @@
+// Runs the built tusk program as a user would, headless, in a temporary directory.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "support/test_support.h"
+
+namespace {
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Binary() {
+  const char* path = std::getenv("TUSK_BINARY");
+  return path != nullptr ? path : "tusk";
+}
+
+// Runs `tusk ARGS` in `dir` with standard output and error captured to files.
+Result RunTusk(const tusk::testing::TempDir& dir, const std::string& args, const std::string& env = "") {
+  const std::string command =
+      "cd '" + dir.Path().string() + "' && " + env + " '" + Binary() + "' " + args + " >stdout.bin 2>stderr.bin";
+  const int raw = std::system(command.c_str());
+  Result r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  const auto out = tusk::testing::ReadFile(dir / "stdout.bin");
+  const auto err = tusk::testing::ReadFile(dir / "stderr.bin");
+  r.out.assign(out.begin(), out.end());
+  r.err.assign(err.begin(), err.end());
+  return r;
+}
+
+constexpr char kStartUp[] = "Waiting for Tonbox to start....\n\rGO!\r\nPress a key to end .";
+
+TEST(TuskProgram, NoPlayerPrintsTheAbsentMessageAlone) {
+  tusk::testing::TempDir dir;
+  const Result r = RunTusk(dir, "--display=headless --no-player");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Tonbox is not present!");
+}
+
+TEST(TuskProgram, MissingVolumePrintsTheOpenFailureAndFails) {
+  tusk::testing::TempDir dir;
+  const Result r = RunTusk(dir, "--display=headless");
+  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(r.out, std::string(kStartUp) + "Can't find Tusk.Vol ...\r\n\r\nRestart your fucking computer ...\r\n");
+}
+
+TEST(TuskProgram, AReadOnlyVolumePlaysToTheEnd) {
+  tusk::testing::TempDir dir;
+  tusk::testing::WriteFile(dir / "tusk.vol", tusk::testing::BuildTestVolume());
+  ASSERT_EQ(::chmod((dir / "tusk.vol").c_str(), 0444), 0);
+  const Result r = RunTusk(dir, "--display=headless");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, kStartUp);
+}
+
+TEST(TuskProgram, DataOptionFindsTheVolumeElsewhere) {
+  tusk::testing::TempDir dir;
+  std::filesystem::create_directory(dir / "data");
+  tusk::testing::WriteFile(dir / "data" / "tusk.vol", tusk::testing::BuildTestVolume());
+  const Result r = RunTusk(dir, "--display=headless --data data");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, kStartUp);
+}
+
+TEST(TuskProgram, AutoWithoutAWindowSystemSaysItPlaysHeadless) {
+  tusk::testing::TempDir dir;
+  const Result r = RunTusk(dir, "--no-player", "env -u DISPLAY -u WAYLAND_DISPLAY");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "tusk: no window system found; playing headless\n");
+  EXPECT_EQ(r.out, "Tonbox is not present!");
+}
+
+TEST(TuskProgram, BadCommandLinesAreRefused) {
+  tusk::testing::TempDir dir;
+  for (const char* args : {"--display=tv", "--bogus", "--data"}) {
+    const Result r = RunTusk(dir, args);
+    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_EQ(r.out, "") << args;
+    EXPECT_NE(r.err.find("tusk: "), std::string::npos) << args;
+  }
+  const Result help = RunTusk(dir, "--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--display"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+#include "support/test_support.h"
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+
+#include "volume/volume_directory.h"
+
+namespace tusk::testing {
+
+uint64_t HashBytes(const uint8_t* data, size_t size) {
+  uint64_t h = 1469598103934665603ull;  // FNV-1a
+  for (size_t i = 0; i < size; ++i) {
+    h ^= data[i];
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+void RecordingDisplay::Present(const platform::DisplayFrame& frame) {
+  if (on_present) on_present(frame);
+  summaries_.push_back({frame.retrace, frame.mode, HashBytes(frame.pixels.data(), frame.pixels.size()), frame.palette});
+  if (keep_frames_) frames_.push_back(frame);
+}
+
+TempDir::TempDir() {
+  std::random_device rd;
+  const auto base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    auto candidate = base / ("tusk-test-" + std::to_string(rd()));
+    if (std::filesystem::create_directory(candidate)) {
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot make a temporary directory");
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+  std::filesystem::remove_all(path_, ec);
+}
+
+void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<uint8_t> PlainRleStream(const std::vector<uint8_t>& pixels, uint32_t size) {
+  constexpr uint8_t kMarker = 0xFF;
+  std::vector<uint8_t> body;
+  size_t slack_at = SIZE_MAX;  // a run of 3 or more pixels that may give up some as literals
+  size_t i = 0;
+  while (i < pixels.size()) {
+    const uint8_t v = pixels[i];
+    size_t run = 1;
+    while (i + run < pixels.size() && pixels[i + run] == v && run < 255) ++run;
+    if (run >= 4 || v == kMarker) {
+      if (slack_at == SIZE_MAX && v != kMarker) slack_at = body.size();
+      body.insert(body.end(), {kMarker, v, static_cast<uint8_t>(run)});
+    } else {
+      body.insert(body.end(), run, v);
+    }
+    i += run;
+  }
+  if (body.size() + 3 > size) throw std::runtime_error("test picture does not fit its entry");
+  const size_t extra = (size - 3 - body.size()) % 3;
+  if (extra != 0) {
+    // Write the first `extra` pixels of a long run as literals, so that empty runs of
+    // three bytes can pad the rest exactly.
+    if (slack_at == SIZE_MAX) throw std::runtime_error("test stream cannot be padded to its size");
+    const uint8_t v = body[slack_at + 1];
+    body[slack_at + 2] = static_cast<uint8_t>(body[slack_at + 2] - extra);
+    body.insert(body.begin() + static_cast<std::ptrdiff_t>(slack_at), extra, v);
+  }
+  while (3 + body.size() + 3 <= size) body.insert(body.end(), {kMarker, 0x00, 0x00});
+  std::vector<uint8_t> out{kMarker, static_cast<uint8_t>(size & 0xFF), static_cast<uint8_t>(size >> 8)};
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+std::vector<uint8_t> TestPicture(int entry) {
+  std::vector<uint8_t> picture(volume::kPictureBytes, 0);
+  picture[0] = static_cast<uint8_t>(entry);
+  // Horizontal stripes of 8 rows whose colour depends on the entry: compresses well.
+  for (int y = 0; y < 200; ++y) {
+    const auto colour = static_cast<uint8_t>(entry * 16 + (y / 8) % 16);
+    for (int x = 0; x < 320; ++x) picture[static_cast<size_t>(4 + y * 320 + x)] = colour;
+  }
+  return picture;
+}
+
+std::vector<uint8_t> TestPalette(int entry) {
+  std::vector<uint8_t> palette(768);
+  for (size_t i = 0; i < 768; ++i) palette[i] = static_cast<uint8_t>((i / 3 + static_cast<size_t>(entry) * 7 + i % 3) % 64);
+  return palette;
+}
+
+std::vector<uint8_t> BuildTestVolume() {
+  std::vector<uint8_t> file;
+  for (int entry = 1; entry <= volume::kEntryCount; ++entry) {
+    const volume::VolumeEntry& row = volume::Entry(entry);
+    std::vector<uint8_t> bytes;
+    switch (volume::KindOf(entry)) {
+      case volume::EntryKind::RlePicture: bytes = PlainRleStream(TestPicture(entry), row.size); break;
+      case volume::EntryKind::Palette: bytes = TestPalette(entry); break;
+      case volume::EntryKind::Picture: bytes = TestPicture(entry); break;
+      case volume::EntryKind::Sprite: {
+        bytes.assign(row.size, 0);
+        bytes[0] = 85;  // 85 x 77 = 6545 pixels
+        bytes[2] = 77;
+        for (size_t i = 4; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(2 + (i - 4) % 85);
+        break;
+      }
+    }
+    if (file.size() != row.offset || bytes.size() != row.size) throw std::runtime_error("test volume layout");
+    file.insert(file.end(), bytes.begin(), bytes.end());
+  }
+  return file;
+}
+
+}  // namespace tusk::testing

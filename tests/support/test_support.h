@@ -1,0 +1,69 @@
+#pragma once
+// Helpers shared by the test suites: a display that records what it is shown, a
+// temporary directory, and small data volumes built in the test.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/display.h"
+
+namespace tusk::testing {
+
+// Keeps every presented frame, or only a summary of each when `keep_frames` is false.
+class RecordingDisplay final : public platform::Display {
+ public:
+  explicit RecordingDisplay(bool keep_frames = true) : keep_frames_(keep_frames) {}
+  void Present(const platform::DisplayFrame& frame) override;
+
+  struct Summary {
+    uint64_t retrace;
+    platform::VideoMode mode;
+    uint64_t pixels_hash;
+    platform::PaletteBytes palette;
+  };
+  const std::vector<platform::DisplayFrame>& Frames() const { return frames_; }
+  const std::vector<Summary>& Summaries() const { return summaries_; }
+  // Called for every frame, before it is stored.
+  std::function<void(const platform::DisplayFrame&)> on_present;
+
+ private:
+  bool keep_frames_;
+  std::vector<platform::DisplayFrame> frames_;
+  std::vector<Summary> summaries_;
+};
+
+uint64_t HashBytes(const uint8_t* data, size_t size);
+
+// A fresh directory under the system's temporary directory, removed with the object.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> ReadFile(const std::filesystem::path& path);
+
+// A run-length stream of `pixels` (marker 0xFF, no runs), padded with empty runs to
+// exactly `size` bytes; `size` must leave room for every pixel.
+std::vector<uint8_t> PlainRleStream(const std::vector<uint8_t>& pixels, uint32_t size);
+
+// A volume of the directory's exact layout: every picture a recognisable pattern of its
+// entry number, every palette a ramp, run-length entries valid streams that decode to
+// a picture of the entry's pattern, the sprite a small image.
+std::vector<uint8_t> BuildTestVolume();
+// The 64004-byte picture that entry `entry` of BuildTestVolume holds or decodes to.
+std::vector<uint8_t> TestPicture(int entry);
+std::vector<uint8_t> TestPalette(int entry);
+
+}  // namespace tusk::testing
