@@ -159,7 +159,7 @@ bool LoadPsfFont(const std::string& path, const Cp437Map& map, TextFont& font, s
     error = path + ": glyphs are " + std::to_string(width) + "x" + std::to_string(height) + ", not 8x16";
     return false;
   }
-  if (glyph_count == 0 || glyph_count > 0x10000 || glyphs_at > bytes.size() ||
+  if (glyph_count == 0 || glyph_count > 0x10000 || (psf2 && glyphs_at < 32) || glyphs_at > bytes.size() ||
       (bytes.size() - glyphs_at) / glyph_bytes < glyph_count) {
     error = path + ": glyphs cut short";
     return false;
