@@ -3,8 +3,8 @@
 //
 // BandedRevealScene (3001 retraces) shows rows 0..173 of picture 7 as six bands of 29
 // rows, each alone on a cleared screen, faded in from black and out to exact black;
-// it ends black with band 5 in the frame buffer. ClosingPictureScene (2000 retraces)
-// puts up picture 4 in palette 3 without a fade.
+// it ends black with band 5 in the frame buffer. ClosingPictureScene (2001 retraces)
+// puts up picture 4 in palette 3 without a fade: one upload, then 2000 retraces held.
 
 #include <cstdint>
 
