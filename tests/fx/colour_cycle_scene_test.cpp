@@ -69,6 +69,10 @@ struct BlitCase {
   int drawn;  // pixels of the frame that change (the sprite has no pixel of the background's colours)
 };
 
+void PrintTo(const BlitCase& c, std::ostream* os) {
+  *os << c.width << " x " << c.height << " at (" << c.x << ", " << c.y << ")";
+}
+
 class BlitSpriteCases : public ::testing::TestWithParam<BlitCase> {};
 
 TEST_P(BlitSpriteCases, DrawsExactlyWhereTheSpriteOverlapsTheFrame) {

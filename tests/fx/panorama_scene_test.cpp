@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
 #include <vector>
 
 #include "scene_rig.h"
@@ -72,6 +71,8 @@ struct ScrollCase {
   std::vector<uint32_t> elapsed;  // after the scroll start, one a frame
   std::vector<int> offsets;       // shown by those frames
 };
+
+void PrintTo(const ScrollCase& c, std::ostream* os) { *os << c.name; }
 
 class PanoramaScroll : public ::testing::TestWithParam<ScrollCase> {};
 
