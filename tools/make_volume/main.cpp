@@ -1,8 +1,10 @@
 // make-volume: draws the show's default artwork and packs it into tusk.vol, at exactly
 // the offsets and sizes of the compiled-in directory. The same bytes on every run.
 //
-//   make-volume OUTPUT --fonts DIR [--preview DIR]
+//   make-volume OUTPUT [--fonts DIR] [--preview DIR]
 //
+// --fonts names the folder of the DejaVu TrueType fonts (by default the one found when
+// the build was configured).
 // --preview also writes PNG views of every picture as its scene shows it, and of the
 // harder cases: the panorama whole, picture 2 under the rocket's palette and the
 // duck's, a shaded ball in both object ramps, the colour cycle at several phases.
@@ -167,7 +169,7 @@ bool WritePreviews(const Artwork& art, const fs::path& dir) {
 }
 
 int Usage() {
-  std::fputs("usage: make-volume OUTPUT --fonts DIR [--preview DIR]\n", stderr);
+  std::fputs("usage: make-volume OUTPUT [--fonts DIR] [--preview DIR]\n", stderr);
   return 2;
 }
 
@@ -176,7 +178,7 @@ int Usage() {
 int main(int argc, char** argv) {
   namespace volume = tusk::volume;
   std::string output;
-  std::string font_dir;
+  std::string font_dir = TUSK_DEFAULT_FONT_DIR;
   std::string preview_dir;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -204,6 +206,8 @@ int main(int argc, char** argv) {
   tusk::art::DrawCredits(fonts, art);
   tusk::art::DrawClosing(fonts, art);
 
+  // Previews first: they help most when a picture does not fit.
+  if (!preview_dir.empty() && !WritePreviews(art, preview_dir)) return 1;
   bool fits = true;
   for (int n = 1; n <= volume::kEntryCount; ++n) {
     if (volume::KindOf(n) != volume::EntryKind::RlePicture) continue;
@@ -231,7 +235,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "make-volume: %s\n", faults.front().c_str());
     return 1;
   }
-  if (!preview_dir.empty() && !WritePreviews(art, preview_dir)) return 1;
 
   // Through a temporary file, so an interrupted build leaves no half-written volume.
   const std::string temp = output + ".tmp";
