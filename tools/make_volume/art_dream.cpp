@@ -153,7 +153,7 @@ std::vector<uint8_t> DrawSaucer(const Canvas& sea) {
       const double hull = std::hypot((px - cx) / 40.5, (py - 26.0) / 8.5);
       if (hull < 1) {
         const double shade = (py - 18.0) / 16.0;  // 0 at the top, 1 at the bottom
-        uint8_t c = Bayer(x, y) < 1.2 - shade * 1.4 ? kFixedGrey : kFixedBlack;
+        uint8_t c = Bayer(x, y) < (0.62 - shade) * 5.0 ? kFixedGrey : kFixedBlack;
         if (hull > 0.93) c = kFixedBlack;
         if (std::fabs(py - 25.5) < 0.6) c = kFixedBlack;
         at(x, y) = c;
@@ -167,10 +167,13 @@ std::vector<uint8_t> DrawSaucer(const Canvas& sea) {
   for (int k = 0; k < 9; ++k) {
     const double a = -0.92 + k * (1.84 / 8);
     const int lx = static_cast<int>(std::lround(cx + std::sin(a) * 34.0));
-    const int ly = 28;
+    const int ly = 27;
     const uint8_t colour = Flow(k * 28.0 + 10);
-    for (int dy = 0; dy < 2; ++dy) {
-      for (int dx = -1; dx <= 1; ++dx) at(lx + dx, ly + dy) = colour;
+    for (int dy = 0; dy < 3; ++dy) {
+      for (int dx = -1; dx <= 2; ++dx) {
+        if ((dy == 0 || dy == 2) && (dx == -1 || dx == 2)) continue;  // rounded corners
+        at(lx + dx, ly + dy) = colour;
+      }
     }
   }
   return sprite;

@@ -47,6 +47,8 @@ enum : uint8_t {
   kTitle = 177,
   kTitleShadow = 178,
   kTitleEdge = 179,
+  kTitleBand = 180,
+  kTitleLow = 181,
   kEveningStar = 186,
   kWindowGlow = 187,
 };
@@ -238,8 +240,11 @@ void DrawTitle(Canvas& c, const Fonts& fonts) {
   for (int y = 0; y < text.height; ++y) {
     for (int x = 0; x < text.width; ++x) {
       if (text.At(x, y) < 128) continue;
-      // The lower third of each letter catches the sunset.
-      c.Set(left + x, top + y, y > text.height * 0.62 ? kTitleEdge : kTitle);
+      // Bands of colour by row, light above and sunset below, like chrome lettering;
+      // whole rows of one colour cost the run-length picture nothing.
+      const double t = static_cast<double>(y) / text.height;
+      const uint8_t colour = t < 0.5 ? kTitle : (t < 0.58 ? kTitleBand : (t < 0.78 ? kTitleEdge : kTitleLow));
+      c.Set(left + x, top + y, colour);
     }
   }
 }
@@ -307,12 +312,14 @@ Palette MakePalette(bool night) {
   p.Set(kDoor, night ? Hex(0x0A0608) : Hex(0x2A1018));
   p.Set(kChimney, night ? Hex(0x100C12) : Hex(0x3A1A28));
   p.Set(kSmoke, night ? Hex(0x202838) : Hex(0x8A5A8A));
-  p.Set(kJetty, night ? Hex(0x0C0A10) : Hex(0x3A1C2C));
+  p.Set(kJetty, night ? Hex(0x0C0A10) : Hex(0x5A2A3A));
   p.Set(kPost, night ? Hex(0x08060C) : Hex(0x2A1220));
   p.Set(kReed, night ? Hex(0x020306) : Hex(0x12081A));
   p.Set(kBird, night ? Hex(0x02030A) : Hex(0x2A1238));
   p.Set(kTitle, Hex(0xFFF2D6));
-  p.Set(kTitleEdge, Hex(0xFFB86A));
+  p.Set(kTitleBand, Hex(0xFFE0A0));
+  p.Set(kTitleEdge, Hex(0xFFA860));
+  p.Set(kTitleLow, Hex(0xF06A6A));
   p.Set(kTitleShadow, Hex(0x2A0E3A));
   return p;
 }

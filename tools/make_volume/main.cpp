@@ -8,7 +8,9 @@
 // --preview also writes PNG views of every picture as its scene shows it, and of the
 // harder cases: the panorama whole, picture 2 under the rocket's palette and the
 // duck's, a shaded ball in both object ramps, the colour cycle at several phases.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -206,6 +208,25 @@ int main(int argc, char** argv) {
   tusk::art::DrawCredits(fonts, art);
   tusk::art::DrawClosing(fonts, art);
 
+  // Pictures 13 and 14 flip about nine times a second over the whole screen: a large
+  // swing of brightness between them would flash. Keep them within 10 % of each other.
+  {
+    double mean[2] = {0, 0};
+    const std::vector<uint8_t>& palette = art.entries[11];
+    for (int k = 0; k < 2; ++k) {
+      const std::vector<uint8_t>& picture = art.pictures[static_cast<size_t>(12 + k)];
+      for (size_t i = volume::kPictureHeaderBytes; i < picture.size(); ++i) {
+        const size_t c = static_cast<size_t>(picture[i]) * 3;
+        mean[k] += (0.299 * palette[c] + 0.587 * palette[c + 1] + 0.114 * palette[c + 2]) / 63.0;
+      }
+      mean[k] /= 64000.0;
+    }
+    if (std::fabs(mean[0] - mean[1]) > 0.1 * std::max(mean[0], mean[1])) {
+      std::fprintf(stderr, "make-volume: pictures 13 and 14 differ too much in brightness (%.3f and %.3f)\n", mean[0],
+                   mean[1]);
+      return 1;
+    }
+  }
   // Previews first: they help most when a picture does not fit.
   if (!preview_dir.empty() && !WritePreviews(art, preview_dir)) return 1;
   bool fits = true;
