@@ -63,7 +63,7 @@ Palette MakePalette() {
   p.Set(kLand, Hex(0x5A9A4A));
   p.Set(kLand + 1, Hex(0x3A6A36));
   p.Set(kLand + 2, Hex(0xB89A5A));
-  p.Set(kLand + 3, Hex(0x1E3A24));
+  p.Set(kLand + 3, Hex(0x0C1A14));
   p.Set(kCloud, Hex(0xFFFFFF));
   p.Set(kCloud + 1, Hex(0xC8D8F0));
   p.Set(kCloud + 2, Hex(0x7A90B8));
@@ -223,13 +223,14 @@ Canvas DrawOrbit() {
     if (cloud > 0.6 + night * 0.2) return kCloud + (cloud > 0.68 ? 0 : 1) + (night > 0.5 ? 2 : 0);
     if (land > 0.56) {
       const int tone = land > 0.66 ? 2 : (land > 0.6 ? 0 : 1);
-      return kLand + (night > 0.6 ? 3 : tone);
+      if (night > 0.6) return kLand + 3;
+      return kLand + (night > 0.3 ? 1 : tone);
     }
     const int band = std::min(15, static_cast<int>(depth / 5.0 + night * 9));
     return kOcean + band;
   });
   // The sun coming up over the rim, far left.
-  const double sun_angle = -0.42;
+  const double sun_angle = -0.21;
   const double sx = kPlanetX + std::sin(sun_angle) * (kPlanetR + 2);
   const double sy = kPlanetY - std::cos(sun_angle) * (kPlanetR + 2);
   c.FillEllipse(sx, sy, 46, 9, kDawn + 3);
@@ -273,6 +274,15 @@ void DrawLaunch(const Fonts&, Artwork& art) {
   art.SetPicture(14, DrawPad(1));
   Canvas orbit = DrawOrbit();
   DrawRocketInFlight(orbit);
+  // City lights on the night side, then stars, as many as the entry holds.
+  Random lights(31);
+  for (int i = 0; i < 3000; ++i) {
+    const int x = lights.Below(320);
+    const int y = 100 + lights.Below(100);
+    if (orbit.At(x, y) != kLand + 3) continue;
+    if (Noise2(x / 9.0, y / 5.0, 37) < 0.55) continue;  // towns gather in clusters
+    orbit.Set(x, y, static_cast<uint8_t>(kStar + 2));
+  }
   // Stars, as many as the entry holds.
   Random stars(29);
   const uint32_t budget = volume::Entry(17).size - 30;
