@@ -357,9 +357,9 @@ void DrawPanorama(const Fonts& fonts, Artwork& art) {
   const uint32_t budget[2] = {volume::Entry(1).size, volume::Entry(2).size};
   // Stars (only the night shows them) and ripples of light, while each half fits.
   Random stars(17);
-  AddWhileFits(strip, 1, budget[1] - 40, 160, [&](int) {
+  AddWhileFits(strip, 1, budget[1] - 500, 320, [&](int) {
     const int x = 320 + stars.Below(320);
-    const int y = stars.Below(62);
+    const int y = stars.Below(74);
     if (strip.At(x, y) >= kSky && strip.At(x, y) < kSky + 16) strip.Set(x, y, static_cast<uint8_t>(kStar + (strip.At(x, y) - kSky)));
   });
   for (int half = 0; half < 2; ++half) {

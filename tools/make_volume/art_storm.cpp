@@ -48,16 +48,23 @@ struct Segment {
   double width;
 };
 
-// A jagged bolt from (x, y) down to the row `bottom`, with forks.
-void GrowBolt(std::vector<Segment>& bolt, Random& random, Point from, double bottom, double width, int depth) {
-  Point at = from;
-  while (at.y < bottom) {
-    const Point next{at.x + (random.Uniform() - 0.48) * 24, at.y + 3 + random.Uniform() * 8};
-    bolt.push_back({at, next, width});
-    if (depth < 2 && random.Uniform() < 0.22) {
-      GrowBolt(bolt, random, next, next.y + 16 + random.Uniform() * 30, width * 0.55, depth + 1);
-    }
-    at = next;
+// A bolt from `from` to `to` by midpoint displacement: each half is bent sideways by
+// a share of its length, down to short segments; some bends throw off a fork.
+void GrowBolt(std::vector<Segment>& bolt, Random& random, Point from, Point to, double width, int depth, bool forks) {
+  const double length = std::hypot(to.x - from.x, to.y - from.y);
+  if (length < 5) {
+    bolt.push_back({from, to, width});
+    return;
+  }
+  const double bend = (random.Uniform() - 0.5) * length * 0.45;
+  const Point mid{(from.x + to.x) / 2 + bend * (to.y - from.y) / length,
+                  (from.y + to.y) / 2 - bend * (to.x - from.x) / length};
+  GrowBolt(bolt, random, from, mid, width, depth, forks);
+  GrowBolt(bolt, random, mid, to, width, depth, forks);
+  if (forks && depth < 2 && length > 12 && length < 60 && random.Uniform() < 0.35) {
+    const double side = random.Uniform() < 0.5 ? -1 : 1;
+    const Point end{mid.x + side * (10 + random.Uniform() * 22), mid.y + 14 + random.Uniform() * 26};
+    GrowBolt(bolt, random, mid, end, width * 0.55, depth + 1, true);
   }
 }
 
@@ -81,8 +88,8 @@ void DrawStorm(const Fonts&, Artwork& art) {
   art.SetPalette(16, MakePalette());
   std::vector<Segment> bolt;
   Random random(211);
-  GrowBolt(bolt, random, {214, 28}, kHorizon - 8, 1.6, 0);
-  const Point strike = bolt.empty() ? Point{214, kHorizon} : bolt.back().b;
+  GrowBolt(bolt, random, {204, 24}, {226, kHorizon - 7.0}, 1.5, 0, true);
+  const Point strike{226, kHorizon - 7.0};
 
   Canvas c;
   c.Paint([&](int x, int y) -> int {
