@@ -21,9 +21,8 @@ inline void OrderByX(Corner& a, Corner& b) {
 // (difference * 65536) / dy, truncated toward zero; 0 for a flat edge.
 inline int32_t Slope(int32_t difference, int32_t dy) { return dy == 0 ? 0 : toFixed(difference) / dy; }
 
-}  // namespace
-
-void TriangleFiller::drawSpan(uint8_t* rowStart, int32_t xa, int32_t xb, int32_t ca, int32_t cb) {
+// The span itself, written into every row loop rather than called.
+inline void Span(uint8_t* rowStart, int32_t xa, int32_t xb, int32_t ca, int32_t cb) {
   if (xa == xb) {
     if (xa >= 0 && xa < kFrameWidth) rowStart[xa] = static_cast<uint8_t>(ca);
     return;
@@ -56,20 +55,42 @@ void TriangleFiller::drawSpan(uint8_t* rowStart, int32_t xa, int32_t xb, int32_t
   }
 }
 
+}  // namespace
+
+void TriangleFiller::drawSpan(uint8_t* rowStart, int32_t xa, int32_t xb, int32_t ca, int32_t cb) {
+  Span(rowStart, xa, xb, ca, cb);
+}
+
 bool TriangleFiller::drawRows(uint8_t* destination, int32_t row, int32_t end, int32_t short_x_slope,
                               int32_t short_colour_slope) {
+  // The edges step in locals: the frame's bytes could alias the members, which would
+  // otherwise be reloaded after every span.
+  int32_t sx = short_x;
+  int32_t lx = long_x;
+  int32_t sc = short_colour;
+  int32_t lc = long_colour;
+  const int32_t long_x_slope = x_slope02;
+  const int32_t long_colour_slope = colour_slope02;
+  bool inside = true;
   for (; row != end; ++row) {
-    if (row >= kFrameHeight) return false;
-    if (row >= 0) {
-      drawSpan(destination + RowOffsetTable[static_cast<uint32_t>(row)], nearest16(short_x), nearest16(long_x),
-               nearest16(short_colour), nearest16(long_colour));
+    if (row >= kFrameHeight) {
+      inside = false;
+      break;
     }
-    short_x = wrapAdd(short_x, short_x_slope);
-    long_x = wrapAdd(long_x, x_slope02);
-    short_colour = wrapAdd(short_colour, short_colour_slope);
-    long_colour = wrapAdd(long_colour, colour_slope02);
+    if (row >= 0) {
+      Span(destination + RowOffsetTable[static_cast<uint32_t>(row)], nearest16(sx), nearest16(lx), nearest16(sc),
+               nearest16(lc));
+    }
+    sx = wrapAdd(sx, short_x_slope);
+    lx = wrapAdd(lx, long_x_slope);
+    sc = wrapAdd(sc, short_colour_slope);
+    lc = wrapAdd(lc, long_colour_slope);
   }
-  return true;
+  short_x = sx;
+  long_x = lx;
+  short_colour = sc;
+  long_colour = lc;
+  return inside;
 }
 
 void TriangleFiller::fillTriangle(const ShadedTriangle& triangle, uint8_t* destination) {

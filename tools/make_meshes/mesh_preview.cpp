@@ -1,7 +1,9 @@
 // Draws the compiled duck and rocket through the renderer's own frame pipeline at a
 // dozen angles each and writes one PNG contact sheet per mesh:
 //
-//   mesh_preview <output directory>   -> duck.png, rocket.png, and the same at half size
+//   mesh_preview <output directory>
+//     duck.png, rocket.png: a dozen poses; duck_half.png, rocket_half.png: the same at
+//     half size; duck_scene.png, rocket_scene.png: every 64th frame of the scenes.
 //
 // The background is colour 0; the shades 3..63 are shown as a grey ramp, bright where
 // a surface faces the light (low indices) and dark where it turns edge-on to it.
@@ -49,9 +51,13 @@ std::array<uint8_t, 768> PreviewPalette() {
   return rgb;
 }
 
+struct Pose {
+  render3d::RotationAngles angles;
+  int16_t offset = 0;  // the scene's horizontal offset
+};
+
 // `halve` draws the mesh at half its size, to see it whole.
-bool Sheet(const std::string& path, const render3d::Mesh& compiled, bool halve,
-           const std::vector<render3d::RotationAngles>& poses) {
+bool Sheet(const std::string& path, const render3d::Mesh& compiled, bool halve, const std::vector<Pose>& poses) {
   std::vector<render3d::Vertex3> halved(compiled.vertices, compiled.vertices + compiled.vertexCount);
   for (render3d::Vertex3& v : halved) v = {static_cast<int16_t>(v.x / 2), static_cast<int16_t>(v.y / 2), static_cast<int16_t>(v.z / 2)};
   render3d::Mesh mesh = compiled;
@@ -76,8 +82,8 @@ bool Sheet(const std::string& path, const render3d::Mesh& compiled, bool halve,
   const render3d::ObjectSceneParameters still{&mesh, 0, 0, 0, 0};
   std::vector<uint8_t> sheet(static_cast<size_t>(kColumns * kTileWidth * kRows * kTileHeight), 255);
   for (size_t i = 0; i < poses.size() && i < kColumns * kRows; ++i) {
-    renderer->angles = poses[i];
-    render3d::renderObjectFrame(stage, *renderer, still, 0);
+    renderer->angles = poses[i].angles;
+    render3d::renderObjectFrame(stage, *renderer, still, poses[i].offset);
     const int left = static_cast<int>(i % kColumns) * kTileWidth;
     const int top = static_cast<int>(i / kColumns) * kTileHeight;
     for (int y = 0; y < kTileHeight; ++y) {
@@ -104,17 +110,29 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = argv[1];
-  using render3d::RotationAngles;
   // Still views from the main directions, then poses of the scenes' own turning.
-  const std::vector<RotationAngles> duck_poses{
-      {90, 90, 0},  {90, 270, 0},  {90, 0, 0},    {90, 180, 0},    {0, 0, 0},       {60, 60, 0},
-      {30, 60, 30}, {60, 120, 60}, {90, 180, 90}, {120, 240, 120}, {150, 300, 150}, {200, 40, 200}};
-  const std::vector<RotationAngles> rocket_poses{
-      {0, 92, 0},  {0, 130, 0}, {0, 180, 0}, {0, 230, 0}, {0, 270, 0}, {0, 320, 0},
-      {0, 0, 0},   {0, 30, 0},  {0, 60, 0},  {90, 0, 0},  {270, 0, 0}, {40, 60, 20}};
+  const std::vector<Pose> duck_poses{
+      {{90, 90, 0}},   {{90, 270, 0}},   {{90, 0, 0}},     {{90, 180, 0}},     {{0, 0, 0}},        {{60, 60, 0}},
+      {{30, 60, 30}},  {{60, 120, 60}},  {{90, 180, 90}},  {{120, 240, 120}},  {{150, 300, 150}},  {{200, 40, 200}}};
+  const std::vector<Pose> rocket_poses{
+      {{0, 92, 0}},  {{0, 130, 0}}, {{0, 180, 0}}, {{0, 230, 0}}, {{0, 270, 0}}, {{0, 320, 0}},
+      {{0, 0, 0}},   {{0, 30, 0}},  {{0, 60, 0}},  {{90, 0, 0}},  {{270, 0, 0}}, {{40, 60, 20}}};
+  // What the scenes show: frame k at one frame a retrace, 50 ticks a second against
+  // 70.086 retraces, so about 0.713 ticks a frame.
+  std::vector<Pose> duck_scene;
+  std::vector<Pose> rocket_scene;
+  for (int i = 0; i < kColumns * kRows; ++i) {
+    const int k = 1 + i * 64;
+    const auto ticks = static_cast<int16_t>(k * 50 / 70);
+    duck_scene.push_back({{static_cast<int16_t>(k % 360), static_cast<int16_t>(2 * k % 360), static_cast<int16_t>(k % 360)},
+                          static_cast<int16_t>(250 - ticks)});
+    rocket_scene.push_back({{0, static_cast<int16_t>((90 + 2 * k) % 360), 0}, static_cast<int16_t>(250 - ticks)});
+  }
   const bool ok = Sheet(dir + "/duck.png", render3d::DuckMesh, false, duck_poses) &&
                   Sheet(dir + "/duck_half.png", render3d::DuckMesh, true, duck_poses) &&
+                  Sheet(dir + "/duck_scene.png", render3d::DuckMesh, false, duck_scene) &&
                   Sheet(dir + "/rocket.png", render3d::RocketMesh, false, rocket_poses) &&
-                  Sheet(dir + "/rocket_half.png", render3d::RocketMesh, true, rocket_poses);
+                  Sheet(dir + "/rocket_half.png", render3d::RocketMesh, true, rocket_poses) &&
+                  Sheet(dir + "/rocket_scene.png", render3d::RocketMesh, false, rocket_scene);
   return ok ? 0 : 1;
 }
