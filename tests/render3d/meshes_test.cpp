@@ -157,7 +157,7 @@ TEST(DuckMesh, IsASwimmingDuckWithinItsExtents) {
   EXPECT_GT(duck.vertices[tail].z, -60);  // the tail is raised above the belly
 }
 
-TEST(RocketMesh, IsTheRocketOfItsDescription) {
+TEST(RocketMesh, HasItsNoseFinsAndNozzlesWhereTheSceneExpectsThem) {
   const Mesh& rocket = RocketMesh;
   EXPECT_NEAR(rocket.vertexCount, 301, 30);
   EXPECT_NEAR(rocket.faceCount, 598, 60);
