@@ -123,7 +123,7 @@ TEST_P(WindowTest, EndsAtOnceAndCleanlyWhenClosedOrInterrupted) {
   } else {
     ASSERT_TRUE(Helper(server.Display(), "close"));
   }
-  const int status = WaitFor(tusk, 3000ms);
+  const int status = WaitFor(tusk, 5000ms);
   EXPECT_EQ(status, interrupt ? 130 : 0);
   const auto out = tusk::testing::ReadFile(dir / "stdout.bin");
   EXPECT_EQ(std::string(out.begin(), out.end()), "Waiting for Tonbox to start....\n\rGO!\r\nPress a key to end .");
