@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <libopenmpt/libopenmpt.hpp>
@@ -90,24 +91,37 @@ std::unique_ptr<ModuleRenderer> ModuleRenderer::Open(const std::vector<uint8_t>&
   return std::unique_ptr<ModuleRenderer>(new ModuleRenderer(std::move(module)));
 }
 
-ModuleRenderer::ModuleRenderer(std::unique_ptr<openmpt::module> module) : module_(std::move(module)) {}
+ModuleRenderer::ModuleRenderer(std::unique_ptr<openmpt::module> module)
+    : module_(std::move(module)), block_(kFramesPerTick * kAudioChannels), block_used_(kFramesPerTick) {}
 ModuleRenderer::~ModuleRenderer() = default;
 
-void ModuleRenderer::Render(int16_t* interleaved, size_t frames) {
+void ModuleRenderer::RenderBlock() {
   size_t done = 0;
   // A looping module never runs dry; one that does (or fails) is followed by silence.
-  while (done < frames) {
+  while (done < kFramesPerTick) {
     size_t got = 0;
     try {
-      got = module_->read_interleaved_stereo(static_cast<int32_t>(kSampleRateHz), frames - done,
-                                             interleaved + done * kAudioChannels);
+      got = module_->read_interleaved_stereo(static_cast<int32_t>(kSampleRateHz), kFramesPerTick - done,
+                                             block_.data() + done * kAudioChannels);
     } catch (...) {
       got = 0;
     }
     if (got == 0) break;
     done += got;
   }
-  if (done < frames) std::memset(interleaved + done * kAudioChannels, 0, (frames - done) * kAudioChannels * sizeof(int16_t));
+  std::fill(block_.begin() + static_cast<std::ptrdiff_t>(done * kAudioChannels), block_.end(), int16_t{0});
+  block_used_ = 0;
+}
+
+void ModuleRenderer::Render(int16_t* interleaved, size_t frames) {
+  while (frames > 0) {
+    if (block_used_ == kFramesPerTick) RenderBlock();
+    const size_t n = std::min(frames, static_cast<size_t>(kFramesPerTick) - block_used_);
+    std::memcpy(interleaved, block_.data() + block_used_ * kAudioChannels, n * kAudioChannels * sizeof(int16_t));
+    interleaved += n * kAudioChannels;
+    frames -= n;
+    block_used_ += n;
+  }
 }
 
 double ModuleRenderer::DurationSeconds() const { return module_->get_duration_seconds(); }

@@ -28,7 +28,9 @@ class ModuleRenderer {
   ModuleRenderer& operator=(const ModuleRenderer&) = delete;
 
   // Fills `frames` stereo frames. The module plays from its start and loops at its
-  // end, so any module lasts as long as it is asked to.
+  // end, so any module lasts as long as it is asked to. libopenmpt's output depends
+  // slightly on how a render is split into calls, so it is always asked for whole
+  // blocks of one tick: the samples are the same however callers split their reads.
   void Render(int16_t* interleaved, size_t frames);
 
   double DurationSeconds() const;
@@ -37,7 +39,11 @@ class ModuleRenderer {
 
  private:
   explicit ModuleRenderer(std::unique_ptr<openmpt::module> module);
+  void RenderBlock();
+
   std::unique_ptr<openmpt::module> module_;
+  std::vector<int16_t> block_;  // one block, rendered ahead
+  size_t block_used_ = 0;       // frames of the block already handed out
 };
 
 }  // namespace tusk::music

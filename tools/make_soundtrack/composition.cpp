@@ -145,9 +145,9 @@ void Intro(Score& s) {
   // The panorama fades in from black: a chord swells out of nothing, bells answer.
   const Part p = Section(s, Span("panorama fade", "panorama scroll"), 34);
   Pads(s, p, 0, {"Am7"}, 34, kPad, 10, 62);
-  for (int r = 2; r < 34; r += 2) PadsVolume(s, p.row + r, 10 + r * 3 / 2);
-  s.Note(p.row, kChBass, 33, kSub, 20);
-  for (int r = 4; r < 34; r += 4) s.Volume(p.row + r, kChBass, 20 + r);
+  for (int r = 2; r < 34; r += 2) PadsVolume(s, p.row + r, 10 + r);
+  s.Note(p.row, kChBass, 33, kSub, 16);
+  for (int r = 4; r < 34; r += 4) s.Volume(p.row + r, kChBass, 16 + r / 2);
   s.Melody(p.row + 8, kChArp, kBell, "E5:6 A5:6 B5:6 C6:8", 22);
   Echo(s, p.row, p.end, 3, 10, kChArp);
   s.Note(p.row + 26, kChFx, kDrumNote, kRiser, 30);
@@ -236,8 +236,8 @@ void Alternating(Score& s) {
 void Still(Score& s) {
   // A still picture: the beat stops, a chord rests, bells ring in the space.
   const Part p = Section(s, Span("still", "white pulses"), 23);
-  Pads(s, p, 0, {"Cmaj7"}, 23, kPad, 26);
-  s.Note(p.row, kChBass, 36, kSub, 40);
+  Pads(s, p, 0, {"Cmaj7"}, 23, kPad, 20);
+  s.Note(p.row, kChBass, 36, kSub, 18);
   s.Melody(p.row, kChArp, kBell, "E5:6 G5:6 B5:6 C6:5", 30);
   Echo(s, p.row, p.end, 3, 14, kChArp);
 }
@@ -332,7 +332,7 @@ void Firmware(Score& s) {
   Drums(s, config, 0, 4, kChHat, kChipNoise, "x.x.x.x.x.x.x.x.", 14, 86);
   for (size_t b = 0; b < chords.size(); ++b) {
     const int row = config.row + static_cast<int>(b) * kBar;
-    s.Note(row, kChArp, ParseChord(chords[b]).root + 12, kChipPulse, 22);
+    s.Note(row, kChArp, ParseChord(chords[b]).root + 12, kChipPulse, 18);
     for (int r = 0; r < kBar && row + r < config.end; ++r) {
       s.Effect(row + r, kChArp, 0x00, chords[b] == "C#m" ? 0x37 : 0x47);
     }

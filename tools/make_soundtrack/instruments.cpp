@@ -294,7 +294,7 @@ std::vector<Instrument> MakeInstruments() {
     }
     Instrument tri = Looped("chip triangle", std::move(x), 48, MidiHz(48));
     Envelope(tri, {{0, 64}, {4, 60}}, 1, 4000);
-    tri.sample.volume = 50;
+    tri.sample.volume = 42;
     all.push_back(tri);
   }
   {  // Chip noise: a 15-bit shift register, each value held 6 frames.
