@@ -18,6 +18,9 @@ std::chrono::nanoseconds AudioOutput::Now() {
 AudioOutput::AudioOutput(Source source, uint32_t buffer_frames)
     : source_(std::move(source)), buffer_frames_(buffer_frames), heard_(buffer_frames, kSampleRateHz) {}
 
+bool AudioOutput::PrepareSystem() { return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; }
+void AudioOutput::ReleaseSystem() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
+
 std::unique_ptr<AudioOutput> AudioOutput::Open(Source source, std::string& error) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
@@ -60,6 +63,12 @@ void AudioOutput::Start() {
 void AudioOutput::Close() {
   const SDL_AudioDeviceID device = device_.exchange(0);
   if (device == 0) return;
+  {
+    // What has been heard stays heard; nothing more will be.
+    std::lock_guard<std::mutex> lock(mutex_);
+    closed_at_ = heard_.At(Now());
+    closed_ = true;
+  }
   // SDL_CloseAudioDevice waits for a running callback and joins the audio thread.
   SDL_CloseAudioDevice(device);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -67,7 +76,7 @@ void AudioOutput::Close() {
 
 uint64_t AudioOutput::HeardFrames() {
   std::lock_guard<std::mutex> lock(mutex_);
-  return heard_.At(Now());
+  return closed_ ? closed_at_ : heard_.At(Now());
 }
 
 uint64_t AudioOutput::DeliveredFrames() {

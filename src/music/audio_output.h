@@ -19,6 +19,12 @@ class AudioOutput {
   // Fills `frames` frames; called on the audio thread only.
   using Source = std::function<void(int16_t* interleaved, size_t frames)>;
 
+  // Starts SDL's audio subsystem ahead of Open, on the thread that owns SDL (the main
+  // thread), so Open from another thread only takes a reference. Each successful call
+  // is paired with ReleaseSystem.
+  static bool PrepareSystem();
+  static void ReleaseSystem();
+
   // Opens the default device, paused; nullptr with the reason in `error` when none opens.
   static std::unique_ptr<AudioOutput> Open(Source source, std::string& error);
   ~AudioOutput();
@@ -49,6 +55,8 @@ class AudioOutput {
   std::mutex mutex_;  // guards what follows, shared with the audio thread
   uint64_t delivered_ = 0;
   HeardPosition heard_;
+  bool closed_ = false;
+  uint64_t closed_at_ = 0;  // frames heard when the device was closed
 };
 
 }  // namespace tusk::music

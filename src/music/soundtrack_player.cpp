@@ -13,9 +13,17 @@ SoundtrackPlayer::SoundtrackPlayer(platform::FrameClock& clock, std::vector<uint
       report_fd_(report_fd),
       mode_(clock.Mode() == platform::ClockMode::Virtual ? AudioMode::Virtual
             : mute || module_bytes_.empty()             ? AudioMode::SteadyClock
-                                                        : AudioMode::Device) {}
+                                                        : AudioMode::Device) {
+  // The player is made where the program starts, on the thread that owns SDL; the
+  // device itself opens later, when the show calls function 0.
+  if (mode_ == AudioMode::Device) audio_system_ = AudioOutput::PrepareSystem();
+}
 
-SoundtrackPlayer::~SoundtrackPlayer() { StopAudio(); }
+SoundtrackPlayer::~SoundtrackPlayer() {
+  StopAudio();
+  output_.reset();
+  if (audio_system_) AudioOutput::ReleaseSystem();
+}
 
 void SoundtrackPlayer::Call(uint16_t function) {
   switch (function) {

@@ -68,6 +68,7 @@ class SoundtrackPlayer final : public Player {
   bool mute_;
   int report_fd_;
   AudioMode mode_;
+  bool audio_system_ = false;  // SDL's audio subsystem taken by the constructor
   bool loaded_ = false;
   bool started_ = false;
   uint64_t start_frame_ = 0;  // timeline frame of the music's start (clock modes)

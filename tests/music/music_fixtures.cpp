@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <system_error>
 
 #include "instruments.h"
 #include "score.h"
@@ -46,7 +47,10 @@ std::string DefaultSoundtrackPath() {
   if (dir != nullptr) return std::string(dir) + "/tusk.xm";
   const char* binary = std::getenv("TUSK_BINARY");
   if (binary != nullptr) return (std::filesystem::path(binary).parent_path() / "tusk.xm").string();
-  return "tusk.xm";
+  // Run by hand from the build tree: the test programs sit one directory below.
+  std::error_code error;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  return (exe.parent_path().parent_path() / "tusk.xm").string();
 }
 
 }  // namespace tusk::testing
