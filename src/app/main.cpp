@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/options.h"
+#include "app/recording.h"
+#include "app/seek_display.h"
 #include "app/show.h"
 #include "music/module_renderer.h"
 #include "music/soundtrack_search.h"
@@ -26,9 +28,21 @@ std::string VolumePath(const tusk::app::Options& options) {
   return path + tusk::volume::kVolumeName;
 }
 
-int RunInWindow(tusk::app::ShowSettings settings, std::unique_ptr<tusk::platform::WindowDisplay> window) {
-  settings.clock_mode = tusk::platform::ClockMode::RealTime;
-  tusk::app::Show show(settings, *window);
+// A late start that never came: the show ended first.
+void ReportMissedStart(const tusk::app::SeekDisplay& shown) {
+  if (shown.Live()) return;
+  std::fprintf(stderr, "tusk: the show ended before %.3f s, where watching was to start\n",
+               tusk::app::RetraceSeconds(shown.StartRetrace()));
+}
+
+int RunInWindow(tusk::app::ShowSettings settings, std::unique_ptr<tusk::platform::WindowDisplay> window,
+                uint64_t start_retrace) {
+  // Up to a late start the clock is virtual; the seek display takes it live.
+  settings.late_start = start_retrace > 0;
+  settings.clock_mode = settings.late_start ? tusk::platform::ClockMode::Virtual : tusk::platform::ClockMode::RealTime;
+  tusk::app::SeekDisplay shown(*window, start_retrace);
+  tusk::app::Show show(settings, shown);
+  shown.Attach(show.Clock(), show.Soundtrack());
   std::atomic<bool> finished{false};
   int status = tusk::app::kExitComplete;
   // The show runs on its own thread; this one keeps the window alive and presents.
@@ -40,6 +54,7 @@ int RunInWindow(tusk::app::ShowSettings settings, std::unique_ptr<tusk::platform
   const tusk::platform::WindowEnd end = window->Run(finished);
   if (end == tusk::platform::WindowEnd::ShowFinished) {
     runner.join();
+    ReportMissedStart(shown);
     return status;
   }
   // Closed or interrupted: end at once. The show's thread is left where it stands;
@@ -93,12 +108,16 @@ int main(int argc, char** argv) {
     }
   }
 
+  // Recordings and pictures are made unseen, in virtual time.
+  if (options.MakesOutputs()) return tusk::app::RunOutputs(settings, tusk::app::MakeOutputRequest(options));
+  const uint64_t start_retrace = tusk::app::RetraceAtMicroseconds(options.start_us);
+
   using tusk::app::DisplayChoice;
   if (options.display != DisplayChoice::Headless) {
     std::string error;
     if (options.display == DisplayChoice::Window || tusk::platform::WindowDisplay::Available()) {
       auto window = tusk::platform::WindowDisplay::Open(options.fullscreen, error);
-      if (window) return RunInWindow(settings, std::move(window));
+      if (window) return RunInWindow(settings, std::move(window), start_retrace);
     } else {
       error = "no window system found";
     }

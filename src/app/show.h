@@ -31,6 +31,7 @@ struct ShowSettings {
   bool mute = false;                       // play silently, with the same clock
   std::string volume_path = volume::kVolumeName;
   int console_fd = 1;                      // where console messages go outside the show's text screen
+  bool late_start = false;                 // virtual clock now, real time later (see SeekDisplay)
 };
 
 // Exit statuses of a show.
