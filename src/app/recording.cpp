@@ -28,9 +28,9 @@ void Say(int fd, const std::string& text) {
   if (fd >= 0) (void)!::write(fd, line.data(), line.size());
 }
 
-std::string TimeText(uint64_t retrace) {
+std::string TimeText(double seconds) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.3f s", RetraceSeconds(retrace));
+  std::snprintf(text, sizeof text, "%.3f s", seconds);
   return text;
 }
 
@@ -94,7 +94,7 @@ class OutputDisplay final : public platform::Display {
     if (failed_) return false;
     if (keeps_range_) {
       if (next_retrace_ <= request_.from_retrace) {
-        return Fail("the show ends at " + TimeText(next_retrace_) + ", before the part asked for");
+        return Fail("the show ends at " + TimeText(RetraceSeconds(next_retrace_)) + ", before the part asked for");
       }
       const uint64_t end = std::min(next_retrace_, request_.to_retrace);
       while (clock.Retrace() < end) clock.WaitNextRetrace();
@@ -102,8 +102,8 @@ class OutputDisplay final : public platform::Display {
     }
     for (size_t i = 0; i < request_.screenshots.size(); ++i) {
       if (!shots_done_[i]) {
-        return Fail("the show ends at " + TimeText(next_retrace_) + ", before the screenshot at " +
-                    TimeText(request_.screenshots[i].retrace));
+        return Fail("the show ends at " + TimeText(RetraceSeconds(next_retrace_)) + ", before the screenshot at " +
+                    TimeText(request_.screenshots[i].seconds));
       }
     }
     return true;
@@ -244,7 +244,8 @@ OutputRequest MakeOutputRequest(const Options& options) {
   request.overwrite = options.force;
   request.frames_dir = options.frames_dir;
   for (const Options::ScreenshotOption& shot : options.screenshots) {
-    request.screenshots.push_back({RetraceAtMicroseconds(shot.microseconds), shot.path});
+    request.screenshots.push_back(
+        {RetraceAtMicroseconds(shot.microseconds), shot.path, static_cast<double>(shot.microseconds) / 1e6});
   }
   request.from_retrace = RetraceAtMicroseconds(options.from_us);
   // The end is the first retrace no longer kept: the one shown at --to.

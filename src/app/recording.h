@@ -24,6 +24,7 @@ inline constexpr int kExitStopped = 130;
 struct Screenshot {
   uint64_t retrace = 0;
   std::string path;
+  double seconds = 0;  // as asked, for messages
 };
 
 struct OutputRequest {
