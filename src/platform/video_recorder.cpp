@@ -190,6 +190,7 @@ bool VideoRecorder::State::OpenVideo() {
     codec = FirstEncoder({"libx264"}, video_label, "H.264");
     av_dict_set(&options, "preset", kH264Preset, 0);
     av_dict_set(&options, "crf", kH264Quality, 0);
+    av_dict_set(&options, "x264-params", kH264Tuning, 0);
   }
   if (codec == nullptr) {
     av_dict_free(&options);

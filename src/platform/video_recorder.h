@@ -33,9 +33,12 @@ inline constexpr int kDefaultRecordHeight = kSharpPictureHeight;
 inline constexpr int kLargestRecordSide = 8192;
 inline constexpr int kSmallestRecordSide = 16;
 
-// H.264's settings (.mp4, .mkv): several times faster than real time on two cores at
-// 1600 x 1200, and visually clean on pictures with hard edges.
-inline constexpr const char* kH264Preset = "veryfast";
+// H.264's settings (.mp4, .mkv). 1600 x 1200 at 70 frames a second is a lot of
+// pixels, so the encoder's quickest analysis; but with CABAC and B-frames, which cost
+// little here (flat colours, many repeated pictures) and make the file a half smaller.
+// Constant quality 18: hard pixel edges stay clean.
+inline constexpr const char* kH264Preset = "ultrafast";
+inline constexpr const char* kH264Tuning = "cabac=1:bframes=3:b-adapt=0";
 inline constexpr const char* kH264Quality = "18";  // constant rate factor
 
 struct RecorderSettings {

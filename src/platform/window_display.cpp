@@ -95,7 +95,10 @@ void WindowDisplay::ToggleFullscreen() {
 }
 
 void WindowDisplay::SaveScreenshot() {
-  if (!have_picture_) return;
+  if (!have_picture_) {
+    std::fputs("tusk: no screenshot: nothing is shown yet\n", stderr);
+    return;
+  }
   const std::string path = "tusk-" + std::to_string(shown_.retrace) + ".png";
   std::string error;
   if (screenshots_.Write(shown_, path, false, error)) {
