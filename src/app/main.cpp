@@ -38,10 +38,8 @@ void ReportMissedStart(const tusk::app::SeekDisplay& shown) {
 int RunInWindow(tusk::app::ShowSettings settings, std::unique_ptr<tusk::platform::WindowDisplay> window,
                 uint64_t start_retrace) {
   // Up to a late start the clock is virtual; the seek display takes it live.
-  settings.late_start = start_retrace > 0;
-  settings.clock_mode = settings.late_start ? tusk::platform::ClockMode::Virtual : tusk::platform::ClockMode::RealTime;
   tusk::app::SeekDisplay shown(*window, start_retrace);
-  tusk::app::Show show(settings, shown);
+  tusk::app::Show show(tusk::app::LiveSettings(settings, start_retrace), shown);
   shown.Attach(show.Clock(), show.Soundtrack());
   std::atomic<bool> finished{false};
   int status = tusk::app::kExitComplete;

@@ -173,6 +173,9 @@ class OutputDisplay final : public platform::Display {
       }
     }
     ++frames_kept_;
+    // The bar from the show's first picture on, once its start-up messages are out.
+    if (frame.mode == platform::VideoMode::Graphics) shown_pictures_ = true;
+    if (!shown_pictures_) return;
     const uint64_t end = std::min(end_hint_, request_.to_retrace);
     const double total = end != UINT64_MAX && end > request_.from_retrace
                              ? RetraceSeconds(end - request_.from_retrace)
@@ -218,6 +221,7 @@ class OutputDisplay final : public platform::Display {
   uint64_t audio_at_ = 0;
   uint64_t next_retrace_ = 0;
   uint64_t frames_kept_ = 0;
+  bool shown_pictures_ = false;
   bool done_ = false;
   bool failed_ = false;
   std::string error_;
@@ -283,7 +287,10 @@ int RunOutputs(ShowSettings settings, const OutputRequest& request) {
     return kExitOutputFailure;
   }
   const bool long_run = !request.video_path.empty() || !request.frames_dir.empty();
-  platform::ProgressBar bar(long_run ? fd : -1, request.video_path.empty() ? "frames" : "recording");
+  // The console's messages may stand on the same terminal, the last one without a line
+  // end: the bar goes below them.
+  const bool shares_terminal = ::isatty(settings.console_fd) == 1 && ::isatty(fd) == 1;
+  platform::ProgressBar bar(long_run ? fd : -1, request.video_path.empty() ? "frames" : "recording", shares_terminal);
   // The length of the show, for the progress bar, from one quick unseen run.
   uint64_t end_hint = UINT64_MAX;
   if (bar.Shown() && request.to_retrace == UINT64_MAX) end_hint = MeasureShow(settings) + 1;

@@ -2,6 +2,12 @@
 
 namespace tusk::app {
 
+ShowSettings LiveSettings(ShowSettings settings, uint64_t start_retrace) {
+  settings.late_start = start_retrace > 0;
+  settings.clock_mode = settings.late_start ? platform::ClockMode::Virtual : platform::ClockMode::RealTime;
+  return settings;
+}
+
 void SeekDisplay::Present(const platform::DisplayFrame& frame) {
   if (!live_) {
     if (frame.retrace < start_retrace_) return;

@@ -5,11 +5,19 @@
 
 #include <cstdint>
 
+#include "app/show.h"
 #include "music/soundtrack_player.h"
 #include "platform/display.h"
 #include "platform/frame_clock.h"
 
 namespace tusk::app {
+
+// The settings of a show watched live from `start_retrace` (0: from its beginning):
+// real time, or virtual time until the late start. Use with a SeekDisplay:
+//   SeekDisplay shown(display, start);
+//   Show show(LiveSettings(settings, start), shown);
+//   shown.Attach(show.Clock(), show.Soundtrack());
+ShowSettings LiveSettings(ShowSettings settings, uint64_t start_retrace);
 
 class SeekDisplay final : public platform::Display {
  public:

@@ -53,8 +53,8 @@ std::string FormatProgress(double done_seconds, double total_seconds, double spe
          "] " + figures;
 }
 
-ProgressBar::ProgressBar(int fd, std::string label)
-    : fd_(fd), label_(std::move(label)), shown_(fd >= 0 && ::isatty(fd) == 1),
+ProgressBar::ProgressBar(int fd, std::string label, bool below_text)
+    : fd_(fd), label_(std::move(label)), shown_(fd >= 0 && ::isatty(fd) == 1), below_text_(below_text),
       start_(std::chrono::steady_clock::now()), last_draw_(start_ - kRedrawEvery) {}
 
 ProgressBar::~ProgressBar() { Clear(); }
@@ -79,7 +79,9 @@ void ProgressBar::Draw(double done_seconds, double total_seconds) {
   const double speed = elapsed > 0.2 ? done_seconds / elapsed : 0;
   // One column short of the edge, so the terminal never wraps the line.
   const int room = columns - 1 - static_cast<int>(label_.size()) - 1;
-  WriteAll(fd_, "\r" + label_ + " " + FormatProgress(done_seconds, total_seconds, speed, room) + "\x1b[K");
+  const std::string start = below_text_ ? "\n" : "\r";
+  below_text_ = false;
+  WriteAll(fd_, start + label_ + " " + FormatProgress(done_seconds, total_seconds, speed, room) + "\x1b[K");
   drawn_ = true;
 }
 

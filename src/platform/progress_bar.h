@@ -14,8 +14,10 @@ std::string FormatProgress(double done_seconds, double total_seconds, double spe
 
 class ProgressBar {
  public:
-  // Reports on `fd` when it is a terminal; `label` begins the line.
-  explicit ProgressBar(int fd, std::string label);
+  // Reports on `fd` when it is a terminal; `label` begins the line. `below_text`: the
+  // terminal may hold other text on the current line (standard output shares it), so
+  // the bar starts on a line of its own.
+  ProgressBar(int fd, std::string label, bool below_text = false);
   ~ProgressBar();
   ProgressBar(const ProgressBar&) = delete;
   ProgressBar& operator=(const ProgressBar&) = delete;
@@ -34,6 +36,7 @@ class ProgressBar {
   int fd_;
   std::string label_;
   bool shown_ = false;
+  bool below_text_ = false;
   bool drawn_ = false;
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point last_draw_;

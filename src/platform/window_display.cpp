@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "platform/output_file.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -99,13 +101,19 @@ void WindowDisplay::SaveScreenshot() {
     std::fputs("tusk: no screenshot: nothing is shown yet\n", stderr);
     return;
   }
-  const std::string path = "tusk-" + std::to_string(shown_.retrace) + ".png";
+  // tusk-RETRACE.png, or tusk-RETRACE-2.png and on for more of the same picture; a
+  // file that is there already is never replaced.
+  const std::string stem = "tusk-" + std::to_string(shown_.retrace);
   std::string error;
-  if (screenshots_.Write(shown_, path, false, error)) {
-    std::fprintf(stderr, "tusk: saved %s\n", path.c_str());
-  } else {
-    std::fprintf(stderr, "tusk: no screenshot: %s\n", error.c_str());
+  for (int copy = 1; copy <= 100; ++copy) {
+    const std::string path = stem + (copy == 1 ? std::string() : "-" + std::to_string(copy)) + ".png";
+    if (screenshots_.Write(shown_, path, false, error)) {
+      std::fprintf(stderr, "tusk: saved %s\n", path.c_str());
+      return;
+    }
+    if (error != ExistsMessage(path)) break;
   }
+  std::fprintf(stderr, "tusk: no screenshot: %s\n", error.c_str());
 }
 
 void WindowDisplay::Draw() {

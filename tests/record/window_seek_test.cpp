@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <regex>
@@ -86,15 +87,24 @@ TEST(WatchingLate, TheWindowShowsTheShowFromTheStartAskedAndF12SavesWhatItShows)
     if (!shown) std::this_thread::sleep_for(20ms);
   }
   EXPECT_TRUE(shown) << "no window appeared";
-  // F12 until a picture is saved: before the start nothing is shown yet.
+  // F12 until a picture is saved: before the start nothing is shown yet. Each press
+  // is answered with a line.
   bool saved = false;
+  size_t answers = 0;
   const auto saved_by = std::chrono::steady_clock::now() + 30s;
   while (shown && !saved && std::chrono::steady_clock::now() < saved_by) {
     const int pressed = std::system((xdotool + "search --name '^tusk$' windowfocus key F12 >/dev/null 2>&1").c_str());
     (void)pressed;
-    std::this_thread::sleep_for(100ms);
-    const auto err = ReadFile(dir / "stderr.bin");
-    saved = std::string(err.begin(), err.end()).find("tusk: saved") != std::string::npos;
+    const auto answered_by = std::chrono::steady_clock::now() + 2s;
+    std::string err;
+    while (std::count(err.begin(), err.end(), '\n') == static_cast<std::ptrdiff_t>(answers) &&
+           std::chrono::steady_clock::now() < answered_by) {
+      std::this_thread::sleep_for(20ms);
+      const auto bytes = ReadFile(dir / "stderr.bin");
+      err.assign(bytes.begin(), bytes.end());
+    }
+    answers = static_cast<size_t>(std::count(err.begin(), err.end(), '\n'));
+    saved = err.find("tusk: saved") != std::string::npos;
   }
   // The show ends by itself, a moment later.
   int status = 0;
@@ -119,7 +129,7 @@ TEST(WatchingLate, TheWindowShowsTheShowFromTheStartAskedAndF12SavesWhatItShows)
   const std::string err(err_bytes.begin(), err_bytes.end());
   std::smatch match;
   ASSERT_TRUE(std::regex_search(err, match, std::regex("(^|\n)tusk: saved (tusk-([0-9]+)\\.png)\n"))) << err;
-  EXPECT_TRUE(std::regex_match(err, std::regex("(tusk: no screenshot: nothing is shown yet\n)*(tusk: saved tusk-[0-9]+\\.png\n)+")))
+  EXPECT_TRUE(std::regex_match(err, std::regex("(tusk: no screenshot: nothing is shown yet\n)*(tusk: saved tusk-[0-9]+(-[0-9]+)?\\.png\n)+")))
       << err;
   const uint64_t retrace = std::stoull(match[3].str());
   EXPECT_GE(retrace, start);
