@@ -109,10 +109,8 @@ class OutputDisplay final : public platform::Display {
     return true;
   }
 
-  void Stop() { done_ = true; }
   bool Failed() const { return failed_; }
   const std::string& Error() const { return error_; }
-  uint64_t FramesKept() const { return frames_kept_; }
 
  private:
   static constexpr size_t kAudioChunkFrames = 4096;
