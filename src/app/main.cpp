@@ -10,6 +10,7 @@
 #include "app/options.h"
 #include "app/show.h"
 #include "platform/display.h"
+#include "platform/standard_streams.h"
 #include "platform/window_display.h"
 
 namespace {
@@ -50,6 +51,8 @@ int RunInWindow(tusk::app::ShowSettings settings, std::unique_ptr<tusk::platform
 }  // namespace
 
 int main(int argc, char** argv) {
+  tusk::platform::GuardStandardStreams();
+  // A pipe whose reader has gone makes writes fail instead of ending the program.
   std::signal(SIGPIPE, SIG_IGN);
   const tusk::app::ParseResult parsed = tusk::app::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.error.empty()) {
@@ -59,11 +62,11 @@ int main(int argc, char** argv) {
   const tusk::app::Options& options = parsed.options;
   if (options.help) {
     std::fputs(tusk::app::UsageText().c_str(), stdout);
-    return 0;
+    return std::fflush(stdout) == 0 ? 0 : tusk::app::kExitOutputLost;
   }
   if (options.version) {
     std::puts("tusk " TUSK_VERSION);
-    return 0;
+    return std::fflush(stdout) == 0 ? 0 : tusk::app::kExitOutputLost;
   }
 
   tusk::app::ShowSettings settings;

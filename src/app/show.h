@@ -32,6 +32,7 @@ struct ShowSettings {
 inline constexpr int kExitComplete = 0;
 inline constexpr int kExitVolumeFailure = 1;
 inline constexpr int kExitNoMemory = 3;
+inline constexpr int kExitOutputLost = 4;  // the show ran, but console text could not be written
 
 class Show {
  public:

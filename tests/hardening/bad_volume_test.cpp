@@ -1,0 +1,158 @@
+// The built program over whatever stands in the data volume's place, end to end,
+// headless: it never crashes or hangs, the show's own output stays byte for byte, and
+// standard error says what is wrong.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "hardening/bad_volumes.h"
+#include "hardening/tusk_process.h"
+#include "support/test_support.h"
+#include "volume/volume_directory.h"
+
+namespace tusk::hardening {
+namespace {
+
+namespace fs = std::filesystem;
+namespace vol = volume;
+
+const std::vector<std::string> kHeadless = {"--display=headless"};
+constexpr char kOpenFailure[] = "Can't find Tusk.Vol ...\r\n\r\nRestart your fucking computer ...\r\n";
+
+// Every line of standard error is one of the program's own notes: no sanitizer
+// report, no crash message, no stray output.
+void ExpectOnlyNotes(const RunResult& r) {
+  for (const std::string& line : Lines(r.err)) EXPECT_EQ(line.rfind("tusk: ", 0), 0u) << line;
+}
+
+struct OpenCase {
+  const char* name;
+  std::function<void(const fs::path& volume)> make;
+  const char* reason;
+};
+
+class VolumeThatCannotBeOpened : public ::testing::TestWithParam<OpenCase> {};
+
+TEST_P(VolumeThatCannotBeOpened, EndsWithTheOpenFailureAndSaysWhy) {
+  testing::TempDir dir;
+  GetParam().make(dir / "tusk.vol");
+  RunOptions options;
+  options.timeout_s = 120;  // the opening comes first: a hang there shows as a timeout
+  const RunResult r = RunTusk(dir, kHeadless, options);
+  ASSERT_TRUE(r.exited) << Describe(r);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, std::string(kStartUpMessages) + kOpenFailure);
+  EXPECT_EQ(r.err, std::string("tusk: cannot open tusk.vol: ") + GetParam().reason + "\n");
+}
+
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VolumeThatCannotBeOpened,
+    ::testing::Values(
+        OpenCase{"Missing", [](const fs::path&) {}, "No such file or directory"},
+        OpenCase{"Directory", [](const fs::path& p) { fs::create_directory(p); }, "Is a directory"},
+        // A named pipe with no writer must not hold the program at its opening.
+        OpenCase{"NamedPipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "not a regular file"},
+        OpenCase{"LinkToADevice", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "not a regular file"},
+        OpenCase{"DanglingLink", [](const fs::path& p) { fs::create_symlink("nowhere.vol", p); },
+                 "No such file or directory"}),
+    [](const ::testing::TestParamInfo<OpenCase>& param) { return std::string(param.param.name); });
+
+TEST(VolumeThatCannotBeOpened, UnreadableEndsWithTheOpenFailureAndSaysWhy) {
+  testing::TempDir dir;
+  fs::permissions(dir.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+  testing::WriteFile(dir / "tusk.vol", testing::BuildTestVolume());
+  ASSERT_EQ(::chmod((dir / "tusk.vol").c_str(), 0), 0);
+  RunOptions options;
+  // Permission bits do not stop root, so as root the program runs as nobody.
+  options.unprivileged = ::geteuid() == 0;
+  if (options.unprivileged) {
+    const RunResult probe = RunTusk(dir, {"--version"}, options);
+    if (!probe.exited || probe.status != 0) {
+      GTEST_SKIP() << "the program cannot be run as an unprivileged user here (" << Describe(probe) << ")";
+    }
+  }
+  const RunResult r = RunTusk(dir, kHeadless, options);
+  ASSERT_TRUE(r.exited) << Describe(r);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, std::string(kStartUpMessages) + kOpenFailure);
+  EXPECT_EQ(r.err, "tusk: cannot open tusk.vol: Permission denied\n");
+}
+
+struct LengthCase {
+  std::string name;
+  uint32_t bytes;
+};
+
+std::vector<LengthCase> Lengths() {
+  std::vector<LengthCase> cases{{"Empty", 0}};
+  for (int entry = 2; entry <= vol::kEntryCount; ++entry) {
+    cases.push_back({"AtEntry" + std::to_string(entry), vol::Entry(entry).offset});
+  }
+  for (int entry = 1; entry <= vol::kEntryCount; ++entry) {
+    cases.push_back({"InsideEntry" + std::to_string(entry), vol::Entry(entry).offset + vol::Entry(entry).size / 2});
+  }
+  cases.push_back({"Whole", vol::kVolumeSize});
+  cases.push_back({"Longer", vol::kVolumeSize + 4096});
+  return cases;
+}
+
+class VolumeOfAnyLength : public ::testing::TestWithParam<LengthCase> {};
+
+TEST_P(VolumeOfAnyLength, ShowPlaysToItsEndAndNotesWhatIsMissing) {
+  testing::TempDir dir;
+  std::vector<uint8_t> file = testing::BuildTestVolume();
+  file.resize(GetParam().bytes, 0x5C);
+  testing::WriteFile(dir / "tusk.vol", file);
+  const RunResult r = RunTusk(dir, kHeadless);
+  ASSERT_TRUE(r.exited) << Describe(r);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, kStartUpMessages);
+  const std::string note = LengthNote("tusk.vol", GetParam().bytes);
+  const std::vector<std::string> lines = Lines(r.err);
+  if (note.empty()) {
+    EXPECT_EQ(r.err, "");
+  } else {
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "tusk: " + note);
+  }
+  ExpectOnlyNotes(r);
+}
+
+void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.name; }
+
+INSTANTIATE_TEST_SUITE_P(Files, VolumeOfAnyLength, ::testing::ValuesIn(Lengths()),
+                         [](const ::testing::TestParamInfo<LengthCase>& param) { return param.param.name; });
+
+class VolumeWithBrokenPictures : public ::testing::TestWithParam<RleFault> {};
+
+TEST_P(VolumeWithBrokenPictures, ShowPlaysToItsEndAndNotesEachBrokenPicture) {
+  testing::TempDir dir;
+  testing::WriteFile(dir / "tusk.vol", VolumeWithBrokenRle(GetParam()));
+  const RunResult r = RunTusk(dir, kHeadless);
+  ASSERT_TRUE(r.exited) << Describe(r);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, kStartUpMessages);
+  // Each run-length picture the show loads gets its note, once.
+  std::set<std::string> allowed;
+  for (const int entry : kRleEntries) allowed.insert("tusk: " + BrokenRleNote("tusk.vol", entry, GetParam()));
+  std::set<std::string> seen;
+  for (const std::string& line : Lines(r.err)) {
+    EXPECT_EQ(allowed.count(line), 1u) << line;
+    EXPECT_TRUE(seen.insert(line).second) << "twice: " << line;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, VolumeWithBrokenPictures, ::testing::ValuesIn(kRleFaults),
+                         [](const ::testing::TestParamInfo<RleFault>& param) { return FaultName(param.param); });
+
+}  // namespace
+}  // namespace tusk::hardening
