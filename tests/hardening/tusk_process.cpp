@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,18 +79,20 @@ RunResult RunTusk(const testing::TempDir& dir, const std::vector<std::string>& a
   if (pid < 0) return r;
 
   int raw = 0;
+  rusage usage{};
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_s);
   while (true) {
-    const pid_t done = ::waitpid(pid, &raw, WNOHANG);
+    const pid_t done = ::wait4(pid, &raw, WNOHANG, &usage);
     if (done == pid) break;
     if (std::chrono::steady_clock::now() > deadline) {
       ::kill(pid, SIGKILL);
-      ::waitpid(pid, &raw, 0);
+      ::wait4(pid, &raw, 0, &usage);
       r.timed_out = true;
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  r.peak_rss_kb = usage.ru_maxrss;
   r.exited = !r.timed_out && WIFEXITED(raw);
   if (r.exited) r.status = WEXITSTATUS(raw);
   if (WIFSIGNALED(raw)) r.signal = WTERMSIG(raw);

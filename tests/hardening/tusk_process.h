@@ -28,6 +28,7 @@ struct RunResult {
   int status = -1;        // exit status when exited
   int signal = 0;         // the signal that ended it, if one did
   bool timed_out = false;
+  long peak_rss_kb = 0;   // the largest resident set the program reached
   std::string out;
   std::string err;
 };

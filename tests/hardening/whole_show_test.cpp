@@ -2,6 +2,7 @@
 // default volume the build makes, when there is one.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -13,6 +14,9 @@ namespace tusk::hardening {
 namespace {
 
 void ExpectCompleteShow(const RunResult& r) {
+  // For the record (no bound is held here): the peak resident size of a whole show.
+  ::testing::Test::RecordProperty("peak_rss_kb", std::to_string(r.peak_rss_kb));
+  std::printf("peak resident size: %ld kB\n", r.peak_rss_kb);
   ASSERT_TRUE(r.exited) << Describe(r);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, kStartUpMessages);
