@@ -7,6 +7,9 @@ if(TUSK_SANITIZE)
   set(tusk_sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all)
   add_compile_options(${tusk_sanitizers} -fno-omit-frame-pointer)
   add_link_options(${tusk_sanitizers})
+  # Index checks in std::array, std::span and std::vector: an index past a member
+  # array stays inside its object, where AddressSanitizer cannot see it.
+  add_compile_definitions(_GLIBCXX_ASSERTIONS)
 endif()
 
 if(TUSK_FUZZ)

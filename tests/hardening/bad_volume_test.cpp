@@ -65,6 +65,25 @@ INSTANTIATE_TEST_SUITE_P(
                  "No such file or directory"}),
     [](const ::testing::TestParamInfo<OpenCase>& param) { return std::string(param.param.name); });
 
+TEST(VolumeThatCannotBeOpened, ADataDirectoryThatIsMissingOrAFileSaysWhy) {
+  testing::TempDir dir;
+  testing::WriteFile(dir / "plain", {1, 2, 3});
+  const struct {
+    const char* data;
+    const char* note;
+  } cases[] = {
+      {"absent", "tusk: cannot open absent/tusk.vol: No such file or directory\n"},
+      {"plain", "tusk: cannot open plain/tusk.vol: Not a directory\n"},
+  };
+  for (const auto& c : cases) {
+    const RunResult r = RunTusk(dir, {"--display=headless", "--data", c.data});
+    ASSERT_TRUE(r.exited) << Describe(r);
+    EXPECT_EQ(r.status, 1) << c.data;
+    EXPECT_EQ(r.out, std::string(kStartUpMessages) + kOpenFailure) << c.data;
+    EXPECT_EQ(r.err, c.note);
+  }
+}
+
 TEST(VolumeThatCannotBeOpened, UnreadableEndsWithTheOpenFailureAndSaysWhy) {
   testing::TempDir dir;
   fs::permissions(dir.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
@@ -131,6 +150,19 @@ void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(Files, VolumeOfAnyLength, ::testing::ValuesIn(Lengths()),
                          [](const ::testing::TestParamInfo<LengthCase>& param) { return param.param.name; });
+
+TEST(VolumeOfAnyLength, OneLargerThan4GiBPlaysLikeAnyLongerOne) {
+  testing::TempDir dir;
+  testing::WriteFile(dir / "tusk.vol", testing::BuildTestVolume());
+  // Sparse: the file takes no room beyond the test volume's.
+  constexpr uint64_t kBytes = (uint64_t{5} << 30) + 7;
+  fs::resize_file(dir / "tusk.vol", kBytes);
+  const RunResult r = RunTusk(dir, kHeadless);
+  ASSERT_TRUE(r.exited) << Describe(r);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, kStartUpMessages);
+  EXPECT_EQ(r.err, "tusk: " + LengthNote("tusk.vol", kBytes) + "\n");
+}
 
 class VolumeWithBrokenPictures : public ::testing::TestWithParam<RleFault> {};
 
