@@ -9,6 +9,8 @@
 
 #include "app/options.h"
 #include "app/show.h"
+#include "music/module_renderer.h"
+#include "music/soundtrack_search.h"
 #include "platform/display.h"
 #include "platform/standard_streams.h"
 #include "platform/window_display.h"
@@ -42,7 +44,9 @@ int RunInWindow(tusk::app::ShowSettings settings, std::unique_ptr<tusk::platform
     return status;
   }
   // Closed or interrupted: end at once. The show's thread is left where it stands;
-  // nothing it holds needs saving, and the window goes away before the process does.
+  // nothing it holds needs saving. The music stops first (its device closed, so no
+  // audio callback runs any more), then the window goes, then the process.
+  show.StopAudio();
   window.reset();
   std::fflush(stdout);
   std::_Exit(end == tusk::platform::WindowEnd::Interrupted ? kExitInterrupted : tusk::app::kExitComplete);
@@ -72,6 +76,25 @@ int main(int argc, char** argv) {
   tusk::app::ShowSettings settings;
   settings.player_resident = !options.no_player;
   settings.volume_path = VolumePath(options);
+  settings.mute = options.mute;
+  // The soundtrack is read and checked before anything else happens; without one the
+  // player is not present.
+  if (settings.player_resident) {
+    std::string path = options.music;
+    if (path.empty()) {
+      path = tusk::music::FindDefaultSoundtrack(options.data_dir);
+      if (path.empty()) {
+        std::fprintf(stderr, "tusk: no soundtrack (%s) found; the music player is not present\n",
+                     tusk::music::kSoundtrackName);
+        settings.player_resident = false;
+      }
+    }
+    std::string error;
+    if (!path.empty() && !tusk::music::LoadModuleFile(path, settings.soundtrack, error)) {
+      std::fprintf(stderr, "tusk: %s\n", error.c_str());
+      return kExitUsage;
+    }
+  }
 
   using tusk::app::DisplayChoice;
   if (options.display != DisplayChoice::Headless) {

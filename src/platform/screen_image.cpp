@@ -1,5 +1,7 @@
 #include "platform/screen_image.h"
 
+#include "platform/text_font.h"
+
 namespace tusk::platform {
 
 namespace {
@@ -20,16 +22,33 @@ void RenderGraphics(const DisplayFrame& frame, ScreenImage& image) {
 }
 
 void RenderText(const DisplayFrame& frame, ScreenImage& image) {
+  const TextFont& font = Cp437Font();
   image.width = kTextImageWidth;
   image.height = kTextImageHeight;
-  image.pixels.assign(static_cast<size_t>(kTextImageWidth) * kTextImageHeight, 0xFF000000u);
-  // Cell backgrounds in the text colours; glyphs are drawn by the text renderer.
+  image.pixels.resize(static_cast<size_t>(kTextImageWidth) * kTextImageHeight);
+  uint32_t colours[16];
+  for (int i = 0; i < 16; ++i) colours[i] = Rgb(frame.palette, i);
+  const bool cursor_shown = (frame.retrace / kCursorBlinkRetraces) % 2 == 0;
+  const bool blinkers_shown = (frame.retrace / kCharacterBlinkRetraces) % 2 == 0;
+  const CursorPosition cursor = frame.text.Cursor();
   for (int row = 0; row < kTextRows; ++row) {
-    for (int col = 0; col < kTextColumns; ++col) {
-      const uint32_t bg = Rgb(frame.palette, (frame.text.AttributeAt(row, col) >> 4) & 7);
-      for (int y = 0; y < 16; ++y) {
-        uint32_t* line = image.pixels.data() + static_cast<size_t>((row * 16 + y) * kTextImageWidth + col * 9);
-        for (int x = 0; x < 9; ++x) line[x] = bg;
+    for (int column = 0; column < kTextColumns; ++column) {
+      const uint8_t byte = frame.text.CharAt(row, column);
+      const uint8_t attribute = frame.text.AttributeAt(row, column);
+      const uint32_t fg = colours[attribute & 0x0F];
+      const uint32_t bg = colours[(attribute >> 4) & 0x07];
+      const bool glyph_shown = (attribute & 0x80) == 0 || blinkers_shown;
+      const bool cursor_here = cursor_shown && cursor.row == row && cursor.column == column;
+      // The VGA's line-graphics range: the ninth column continues the eighth.
+      const bool line_graphics = byte >= 0xC0 && byte <= 0xDF;
+      const GlyphRows& glyph = font.glyphs[byte];
+      for (int y = 0; y < kTextCellHeight; ++y) {
+        uint8_t bits = glyph_shown ? glyph[static_cast<size_t>(y)] : uint8_t{0};
+        if (cursor_here && y >= kCursorFirstScanLine && y <= kCursorLastScanLine) bits = 0xFF;
+        uint32_t* line = image.pixels.data() +
+                         static_cast<size_t>((row * kTextCellHeight + y) * kTextImageWidth + column * kTextCellWidth);
+        for (int x = 0; x < kGlyphWidth; ++x) line[x] = (bits & (0x80u >> x)) != 0 ? fg : bg;
+        line[kGlyphWidth] = line_graphics && (bits & 0x01u) != 0 ? fg : bg;
       }
     }
   }
