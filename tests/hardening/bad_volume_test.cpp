@@ -25,12 +25,6 @@ namespace vol = volume;
 const std::vector<std::string> kHeadless = {"--display=headless"};
 constexpr char kOpenFailure[] = "Can't find Tusk.Vol ...\r\n\r\nRestart your fucking computer ...\r\n";
 
-// Every line of standard error is one of the program's own notes: no sanitizer
-// report, no crash message, no stray output.
-void ExpectOnlyNotes(const RunResult& r) {
-  for (const std::string& line : Lines(r.err)) EXPECT_EQ(line.rfind("tusk: ", 0), 0u) << line;
-}
-
 struct OpenCase {
   const char* name;
   std::function<void(const fs::path& volume)> make;
@@ -135,15 +129,9 @@ TEST_P(VolumeOfAnyLength, ShowPlaysToItsEndAndNotesWhatIsMissing) {
   ASSERT_TRUE(r.exited) << Describe(r);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, kStartUpMessages);
+  // Pictures cut by the end of the file are covered by the one note on its length.
   const std::string note = LengthNote("tusk.vol", GetParam().bytes);
-  const std::vector<std::string> lines = Lines(r.err);
-  if (note.empty()) {
-    EXPECT_EQ(r.err, "");
-  } else {
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.front(), "tusk: " + note);
-  }
-  ExpectOnlyNotes(r);
+  EXPECT_EQ(r.err, note.empty() ? "" : "tusk: " + note + "\n");
 }
 
 void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.name; }
@@ -173,14 +161,11 @@ TEST_P(VolumeWithBrokenPictures, ShowPlaysToItsEndAndNotesEachBrokenPicture) {
   ASSERT_TRUE(r.exited) << Describe(r);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, kStartUpMessages);
-  // Each run-length picture the show loads gets its note, once.
-  std::set<std::string> allowed;
-  for (const int entry : kRleEntries) allowed.insert("tusk: " + BrokenRleNote("tusk.vol", entry, GetParam()));
-  std::set<std::string> seen;
-  for (const std::string& line : Lines(r.err)) {
-    EXPECT_EQ(allowed.count(line), 1u) << line;
-    EXPECT_TRUE(seen.insert(line).second) << "twice: " << line;
-  }
+  // The show loads every run-length picture; each gets its note, once.
+  std::multiset<std::string> expected;
+  for (const int entry : kRleEntries) expected.insert("tusk: " + BrokenRleNote("tusk.vol", entry, GetParam()));
+  const std::vector<std::string> lines = Lines(r.err);
+  EXPECT_EQ(std::multiset<std::string>(lines.begin(), lines.end()), expected) << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, VolumeWithBrokenPictures, ::testing::ValuesIn(kRleFaults),
