@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -170,6 +171,63 @@ TEST_P(VolumeWithBrokenPictures, ShowPlaysToItsEndAndNotesEachBrokenPicture) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, VolumeWithBrokenPictures, ::testing::ValuesIn(kRleFaults),
                          [](const ::testing::TestParamInfo<RleFault>& param) { return FaultName(param.param); });
+
+// Whole files of the right length with contents nobody planned for: every palette,
+// picture, sprite head and stream whatever the bytes say.
+struct ContentCase {
+  const char* name;
+  void (*mutate)(std::vector<uint8_t>& file);
+};
+
+void SetSpriteHead(std::vector<uint8_t>& file, int16_t width, int16_t height) {
+  const uint32_t at = vol::Entry(8).offset;
+  const auto w = static_cast<uint16_t>(width);
+  const auto h = static_cast<uint16_t>(height);
+  file[at] = static_cast<uint8_t>(w & 0xFF);
+  file[at + 1] = static_cast<uint8_t>(w >> 8);
+  file[at + 2] = static_cast<uint8_t>(h & 0xFF);
+  file[at + 3] = static_cast<uint8_t>(h >> 8);
+}
+
+constexpr ContentCase kContents[] = {
+    {"AllZero", [](std::vector<uint8_t>& f) { std::fill(f.begin(), f.end(), uint8_t{0}); }},
+    {"AllOnes", [](std::vector<uint8_t>& f) { std::fill(f.begin(), f.end(), uint8_t{0xFF}); }},
+    {"RandomBytes",
+     [](std::vector<uint8_t>& f) {
+       uint32_t x = 2463534242u;  // xorshift: the same bytes on every run
+       for (uint8_t& b : f) {
+         x ^= x << 13;
+         x ^= x >> 17;
+         x ^= x << 5;
+         b = static_cast<uint8_t>(x >> 24);
+       }
+     }},
+    {"SpriteHeadClaimsMoreThanItsEntry", [](std::vector<uint8_t>& f) { SetSpriteHead(f, 32767, 32767); }},
+    {"SpriteTallerThanTheScreen", [](std::vector<uint8_t>& f) { SetSpriteHead(f, 20, 327); }},
+    {"SpriteWiderThanTheScreen", [](std::vector<uint8_t>& f) { SetSpriteHead(f, 650, 10); }},
+    {"SpriteOfNegativeSize", [](std::vector<uint8_t>& f) { SetSpriteHead(f, -85, -77); }},
+    {"SpriteOfNoWidth", [](std::vector<uint8_t>& f) { SetSpriteHead(f, 0, 77); }},
+};
+
+class VolumeWithOddContent : public ::testing::TestWithParam<ContentCase> {};
+
+TEST_P(VolumeWithOddContent, ShowPlaysToItsEndAndNotesOnlyEntries) {
+  testing::TempDir dir;
+  std::vector<uint8_t> file = testing::BuildTestVolume();
+  GetParam().mutate(file);
+  testing::WriteFile(dir / "tusk.vol", file);
+  const RunResult r = RunTusk(dir, kHeadless);
+  ASSERT_TRUE(r.exited) << Describe(r);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, kStartUpMessages);
+  // Notes about entries, nothing else: no sanitizer report, no stray output.
+  for (const std::string& line : Lines(r.err)) EXPECT_EQ(line.rfind("tusk: tusk.vol, entry ", 0), 0u) << line;
+}
+
+void PrintTo(const ContentCase& c, std::ostream* os) { *os << c.name; }
+
+INSTANTIATE_TEST_SUITE_P(Files, VolumeWithOddContent, ::testing::ValuesIn(kContents),
+                         [](const ::testing::TestParamInfo<ContentCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace tusk::hardening
