@@ -17,6 +17,8 @@ struct DecodeCase {
   Bytes expected;  // the destination's first bytes afterwards
 };
 
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+
 class DecodeRleCases : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeRleCases, DecodesExactlyAndStopsSafely) {
