@@ -68,7 +68,8 @@ int RunInTerminal(tusk::app::ShowSettings settings, std::unique_ptr<tusk::platfo
     return status;
   }
   // Interrupted: end at once, as the window does, with the terminal given back first.
-  terminal.reset();
+  // The display stays alive for the show's thread, which is left where it stands.
+  terminal->Close();
   std::_Exit(kExitInterrupted);
 }
 

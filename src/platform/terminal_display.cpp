@@ -162,7 +162,6 @@ std::unique_ptr<TerminalDisplay> TerminalDisplay::Open(int fd, std::string& erro
     error = std::string("cannot make a pipe: ") + std::strerror(errno);
     CloseFd(wake[0]);
     CloseFd(wake[1]);
-    display->restored_ = true;
     return nullptr;
   }
   display->wake_read_fd_ = wake[0];
@@ -198,7 +197,14 @@ std::unique_ptr<TerminalDisplay> TerminalDisplay::Open(int fd, std::string& erro
   return display;
 }
 
-TerminalDisplay::~TerminalDisplay() { Restore(); }
+TerminalDisplay::~TerminalDisplay() {
+  Close();
+  CloseFd(wake_write_fd_);
+  CloseFd(wake_read_fd_);
+  CloseFd(console_read_fd_);
+  CloseFd(console_write_fd_);
+  if (own_write_fd_) CloseFd(write_fd_);
+}
 
 void TerminalDisplay::Present(const DisplayFrame& frame) {
   {
@@ -373,9 +379,10 @@ TerminalEnd TerminalDisplay::Run(const std::atomic<bool>& finished) {
   }
 }
 
-void TerminalDisplay::Restore() {
+void TerminalDisplay::Close() {
   if (restored_) return;
   restored_ = true;
+  g_wake_write_fd.store(-1);
   if (g_armed.exchange(false)) {
     ReadConsole();
     FinishPending();
@@ -396,12 +403,6 @@ void TerminalDisplay::Restore() {
     ::tcflush(fd_, TCIFLUSH);
     RemoveHandlers();
   }
-  g_wake_write_fd.store(-1);
-  CloseFd(wake_write_fd_);
-  CloseFd(wake_read_fd_);
-  CloseFd(console_read_fd_);
-  CloseFd(console_write_fd_);
-  if (own_write_fd_) CloseFd(write_fd_);
 }
 
 }  // namespace tusk::platform

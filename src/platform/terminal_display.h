@@ -44,7 +44,7 @@ class TerminalDisplay final : public Display {
   // Takes the terminal on `fd` (echo off, signal handlers in place), or returns
   // nullptr with the reason in `error`. One terminal display at a time.
   static std::unique_ptr<TerminalDisplay> Open(int fd, std::string& error);
-  // Gives the terminal back as it was (see the file comment).
+  // Gives the terminal back as it was (see the file comment), if Close() has not.
   ~TerminalDisplay() override;
   TerminalDisplay(const TerminalDisplay&) = delete;
   TerminalDisplay& operator=(const TerminalDisplay&) = delete;
@@ -63,9 +63,12 @@ class TerminalDisplay final : public Display {
 
   TerminalStats Stats() const;
 
+  // Gives the terminal back as it was; the show may still present (nothing is shown).
+  // For ending the program at once while the show's thread still runs.
+  void Close();
+
  private:
   TerminalDisplay() = default;
-  void Restore();
   void EnterShow();
   void Resume();
   void ReadConsole();

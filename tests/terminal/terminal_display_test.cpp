@@ -207,6 +207,15 @@ TEST(TerminalDisplay, TheFirmwareScreenIsTextWithItsBoxJoinedAndTheCursorPlaced)
   EXPECT_EQ(after.RowText(1), "") << after.Text();
 }
 
+TEST(TerminalDisplay, AProgramThatCrashesStillGivesTheTerminalBack) {
+  ScenarioRun run(kAbortScenario, 80, 24);
+  ASSERT_TRUE(run.tmux->Started());
+  EXPECT_EQ(run.Status(), "134");  // SIGABRT
+  const TerminalScreenState after = run.tmux->Capture();
+  run.ExpectTerminalGivenBack(after);
+  EXPECT_EQ(after.RowText(0), "Before the show") << after.Text();
+}
+
 // The display on a pseudo-terminal whose other end the test reads (or does not).
 struct PtyRig {
   int master = -1;

@@ -33,7 +33,7 @@ bool Finished(const std::filesystem::path& dir) { return std::filesystem::exists
 
 void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(14)); }
 
-void PlayQuadrants(platform::TerminalDisplay& display, const std::filesystem::path& dir) {
+void PlayQuadrants(platform::TerminalDisplay& display, const std::filesystem::path& dir, bool abort_when_drawn) {
   platform::Console console(nullptr, display.ConsoleFd());
   console.PrintString((std::string(kScenarioBefore) + "$").c_str());
   auto frame = QuadrantFrame();
@@ -42,6 +42,7 @@ void PlayQuadrants(platform::TerminalDisplay& display, const std::filesystem::pa
   while (!Finished(dir)) {
     display.Present(*frame);
     ++frame->retrace;
+    if (abort_when_drawn && display.Stats().frames_sent > 0 && !display.Stats().output_pending) std::abort();
     if (!said && display.Stats().frames_sent > 0) {
       console.PrintString((std::string(kScenarioDuring) + "$").c_str());
       said = true;
@@ -113,7 +114,7 @@ int RunScenario(const std::string& name, const std::filesystem::path& dir) {
     if (name == kFirmwareScenario) {
       PlayFirmware(*display, dir);
     } else {
-      PlayQuadrants(*display, dir);
+      PlayQuadrants(*display, dir, name == kAbortScenario);
     }
     finished.store(true);
     platform::TerminalDisplay::WakeUp();
@@ -123,7 +124,7 @@ int RunScenario(const std::string& name, const std::filesystem::path& dir) {
     display.reset();
     return 0;
   }
-  display.reset();
+  display->Close();
   std::_Exit(130);
 }
 

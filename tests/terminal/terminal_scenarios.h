@@ -16,8 +16,10 @@ namespace tusk::testing {
 // "quadrants": a graphics frame of four colours, the top half rows 0..103, the left
 // half columns 0..159, presented over and over; a console line before and one during.
 // "firmware": the firmware boot scene run in virtual time, its last screen kept.
+// "abort": the quadrants until the first is drawn, then the program aborts.
 inline constexpr const char* kQuadrantsScenario = "quadrants";
 inline constexpr const char* kFirmwareScenario = "firmware";
+inline constexpr const char* kAbortScenario = "abort";
 inline constexpr const char* kScenarioBefore = "Before the show\r\n";
 // Printed while the picture is up: 0xC4 is a code page 437 line.
 inline constexpr const char* kScenarioDuring = "During the show \xC4\xC4\r\n";
