@@ -209,7 +209,7 @@ TerminalDisplay::~TerminalDisplay() {
 void TerminalDisplay::Present(const DisplayFrame& frame) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    pending_ = frame;
+    *pending_ = frame;
     has_pending_ = true;
     ++stats_.frames_presented;
   }
@@ -299,6 +299,8 @@ void TerminalDisplay::Suspend() {
   // Ctrl+Z: the terminal goes back to the shell while the program is stopped.
   if (in_show_) out_ += kLeaveShow;
   FinishPending();
+  suspended_ = true;
+  g_in_show.store(false);
   out_.clear();
   out_done_ = 0;
   ::tcsetattr(fd_, TCSANOW, &g_saved_termios);
@@ -314,7 +316,11 @@ void TerminalDisplay::Suspend() {
 
 void TerminalDisplay::Resume() {
   TakeTerminal(fd_);
-  if (in_show_) out_ += kEnterShow;
+  if (in_show_) {
+    out_ += kEnterShow;
+    g_in_show.store(true);
+  }
+  suspended_ = false;
   screen_.Resize(QuerySize(fd_));
   redraw_ = true;
 }
@@ -356,15 +362,15 @@ TerminalEnd TerminalDisplay::Run(const std::atomic<bool>& finished) {
       // Messages printed before this frame was presented are in the pipe by now.
       if (got) ReadConsole();
       if (!in_show_) PassConsoleOn(out_);
-      if (got && current_.show_owns_display && !in_show_) EnterShow();
+      if (got && current_->show_owns_display && !in_show_) EnterShow();
       if (in_show_ && (got || redraw_)) {
         const size_t before = out_.size();
-        screen_.Encode(current_, out_);
+        screen_.Encode(*current_, out_);
         redraw_ = false;
         if (out_.size() != before) {
           std::lock_guard<std::mutex> lock(mutex_);
           ++stats_.frames_sent;
-          stats_.last_retrace_sent = current_.retrace;
+          stats_.last_retrace_sent = current_->retrace;
         }
       }
     }
@@ -386,11 +392,13 @@ void TerminalDisplay::Close() {
   if (g_armed.exchange(false)) {
     ReadConsole();
     FinishPending();
-    if (in_show_) {
+    if (in_show_ && !suspended_) {
       // Whatever of a frame the terminal did not take is dropped; CAN ends its sequence.
       out_.clear();
       out_done_ = 0;
       out_ += kLeaveShow;
+    }
+    if (in_show_) {
       in_show_ = false;
       g_in_show.store(false);
     }

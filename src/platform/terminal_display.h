@@ -86,6 +86,7 @@ class TerminalDisplay final : public Display {
   int console_read_fd_ = -1;
   int console_write_fd_ = -1;
   bool in_show_ = false;  // on the alternate screen
+  bool suspended_ = false;  // stopped by Ctrl+Z: the normal screen is up
   bool redraw_ = false;   // the current frame is to be drawn again (resize, resume)
   bool restored_ = false;
   bool console_line_open_ = false;  // the last console byte passed on left a line unfinished
@@ -97,9 +98,10 @@ class TerminalDisplay final : public Display {
   std::string held_;        // console bytes held while the show is on screen
 
   mutable std::mutex mutex_;
-  DisplayFrame pending_;
+  // The mailbox and the frame being drawn: swapped as pointers, so the lock is short.
+  std::unique_ptr<DisplayFrame> pending_ = std::make_unique<DisplayFrame>();
   bool has_pending_ = false;
-  DisplayFrame current_;
+  std::unique_ptr<DisplayFrame> current_ = std::make_unique<DisplayFrame>();
   TerminalStats stats_;
 };
 
