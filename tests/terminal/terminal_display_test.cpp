@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -169,8 +170,9 @@ TEST(TerminalDisplay, TheFirmwareScreenIsTextWithItsBoxJoinedAndTheCursorPlaced)
   ASSERT_TRUE(run.tmux->Started());
   // 80 x 25 centred in 100 x 30: text row r, column c at terminal row 2 + r, column 10 + c.
   const std::string margin(10, ' ');
+  // The whole screen is sent at once; the cursor is placed last.
   const TerminalScreenState s = run.WaitForScreen([&](const TerminalScreenState& st) {
-    return st.alternate && st.RowText(2 + 11).find("\u2518") != std::string::npos;
+    return st.alternate && st.RowText(2 + 11).find("\u2518") != std::string::npos && st.cursor_y == 2 + 12;
   });
   const std::vector<std::string> rows = {
       "",
@@ -251,6 +253,7 @@ struct PtyRig {
         pollfd p{master, POLLIN, 0};
         if (::poll(&p, 1, 50) > 0) {
           const ssize_t n = ::read(master, buffer, sizeof buffer);
+          if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
           if (n <= 0) break;
           output.append(buffer, static_cast<size_t>(n));
         } else if (!reading) {
@@ -312,6 +315,8 @@ TEST(TerminalDisplay, ATerminalThatCannotKeepUpHasFramesDroppedNotQueued) {
     return stats.last_retrace_sent == frames - 1 && !stats.output_pending;
   }));
   const platform::TerminalStats stats = rig.display->Stats();
+  SCOPED_TRACE("presented " + std::to_string(stats.frames_presented) + ", sent " + std::to_string(stats.frames_sent) +
+               ", bytes " + std::to_string(stats.bytes_written));
   EXPECT_LT(stats.frames_sent, frames / 2);
   EXPECT_GE(stats.frames_sent, 2u);
   rig.End();

@@ -39,7 +39,7 @@ void PlayQuadrants(platform::TerminalDisplay& display, const std::filesystem::pa
   auto frame = QuadrantFrame();
   frame->show_owns_display = true;
   bool said = false;
-  while (!Finished(dir)) {
+  while (!said || !Finished(dir)) {
     display.Present(*frame);
     ++frame->retrace;
     if (abort_when_drawn && display.Stats().frames_sent > 0 && !display.Stats().output_pending) std::abort();
