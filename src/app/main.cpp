@@ -11,6 +11,8 @@
 
 #include "app/options.h"
 #include "app/show.h"
+#include "music/module_renderer.h"
+#include "music/soundtrack_search.h"
 #include "platform/display.h"
 #include "platform/terminal_display.h"
 #include "platform/window_display.h"
@@ -44,7 +46,9 @@ int RunInWindow(tusk::app::ShowSettings settings, std::unique_ptr<tusk::platform
     return status;
   }
   // Closed or interrupted: end at once. The show's thread is left where it stands;
-  // nothing it holds needs saving, and the window goes away before the process does.
+  // nothing it holds needs saving. The music stops first (its device closed, so no
+  // audio callback runs any more), then the window goes, then the process.
+  show.StopAudio();
   window.reset();
   std::fflush(stdout);
   std::_Exit(end == tusk::platform::WindowEnd::Interrupted ? kExitInterrupted : tusk::app::kExitComplete);
@@ -69,6 +73,7 @@ int RunInTerminal(tusk::app::ShowSettings settings, std::unique_ptr<tusk::platfo
   }
   // Interrupted: end at once, as the window does, with the terminal given back first.
   // The display stays alive for the show's thread, which is left where it stands.
+  show.StopAudio();
   terminal->Close();
   std::_Exit(kExitInterrupted);
 }
@@ -95,6 +100,25 @@ int main(int argc, char** argv) {
   tusk::app::ShowSettings settings;
   settings.player_resident = !options.no_player;
   settings.volume_path = VolumePath(options);
+  settings.mute = options.mute;
+  // The soundtrack is read and checked before anything else happens; without one the
+  // player is not present.
+  if (settings.player_resident) {
+    std::string path = options.music;
+    if (path.empty()) {
+      path = tusk::music::FindDefaultSoundtrack(options.data_dir);
+      if (path.empty()) {
+        std::fprintf(stderr, "tusk: no soundtrack (%s) found; the music player is not present\n",
+                     tusk::music::kSoundtrackName);
+        settings.player_resident = false;
+      }
+    }
+    std::string error;
+    if (!path.empty() && !tusk::music::LoadModuleFile(path, settings.soundtrack, error)) {
+      std::fprintf(stderr, "tusk: %s\n", error.c_str());
+      return kExitUsage;
+    }
+  }
 
   using tusk::app::DisplayChoice;
   if (options.display != DisplayChoice::Headless) {

@@ -36,6 +36,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       o.version = true;
     } else if (arg == "--no-player") {
       o.no_player = true;
+    } else if (arg == "--mute") {
+      o.mute = true;
     } else if (arg == "--fullscreen") {
       o.fullscreen = true;
     } else if (TakeValue(args, i, "--display", value, result.error)) {
@@ -55,6 +57,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       if (!result.error.empty()) break;
       if (value.empty()) result.error = "--data needs a directory";
       o.data_dir = value;
+    } else if (TakeValue(args, i, "--music", value, result.error)) {
+      if (!result.error.empty()) break;
+      if (value.empty()) result.error = "--music needs a file";
+      o.music = value;
     } else {
       result.error = "unknown option '" + arg + "'";
     }
@@ -74,13 +80,20 @@ std::string UsageText() {
          "                   text), or headless (nothing shown; the show runs in\n"
          "                   virtual time, as fast as it can)\n"
          "  --data DIR       read tusk.vol from DIR instead of the current directory\n"
+         "  --music FILE     play FILE (any module libopenmpt reads: MOD, XM, S3M, IT...)\n"
+         "                   instead of the default soundtrack, tusk.xm, which is looked\n"
+         "                   for in the data directory, beside the program, then in the\n"
+         "                   installed data directory; without either the player is\n"
+         "                   not present\n"
+         "  --mute           play silently; the music clock runs just the same\n"
          "  --no-player      start as if no music player were resident\n"
          "  --fullscreen     start the window full screen (F11 or Alt+Enter toggles)\n"
          "  -h, --help       show this help and exit\n"
          "  --version        show the version and exit\n"
          "\n"
          "Exit status: 0 when the show has run (or no player is resident), 1 when the\n"
-         "data volume cannot be opened, 2 for a bad command line, 130 after Ctrl+C.\n";
+         "data volume cannot be opened, 2 for a bad command line or a music file that\n"
+         "cannot be played, 130 after Ctrl+C.\n";
 }
 
 }  // namespace tusk::app

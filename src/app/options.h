@@ -13,6 +13,8 @@ struct Options {
   DisplayChoice display = DisplayChoice::Auto;
   bool no_player = false;
   std::string data_dir;  // empty: the current directory
+  std::string music;     // a module to play instead of the default soundtrack
+  bool mute = false;     // play silently, with the same clock
   bool fullscreen = false;
   bool help = false;
   bool version = false;

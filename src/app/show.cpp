@@ -7,7 +7,6 @@
 #include "fx/firmware_boot_scene.h"
 #include "fx/panorama_scene.h"
 #include "fx/picture_flash_scenes.h"
-#include "music/tick_player.h"
 #include "render3d/object_scenes.h"
 
 namespace tusk::app {
@@ -23,13 +22,20 @@ Show::Show(const ShowSettings& settings, platform::Display& display)
       clock_(settings.clock_mode),
       video_(clock_, display),
       console_(&video_, settings.console_fd),
-      resident_player_(settings.player_resident ? std::make_unique<music::TickPlayer>(clock_) : nullptr),
+      resident_player_(settings.player_resident
+                           ? std::make_unique<music::SoundtrackPlayer>(clock_, std::move(settings_.soundtrack), settings.mute)
+                           : nullptr),
+      soundtrack_(static_cast<music::SoundtrackPlayer*>(resident_player_.get())),
       music_clock_(video_),
       player_link_(music_clock_, resident_player_.get()),
       buffers_(std::make_unique<fx::SceneBuffers>()),
       stage_{video_, arena_, console_, volume_, music_clock_, *buffers_} {}
 
 Show::~Show() = default;
+
+void Show::StopAudio() {
+  if (soundtrack_ != nullptr) soundtrack_->StopAudio();
+}
 
 int Show::Run() {
   // The pools are reserved up front, so no request of the show can fail later.

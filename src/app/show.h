@@ -3,7 +3,9 @@
 // of ten scenes.
 
 #include <memory>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/player_link.h"
 #include "fx/palette_fader.h"
@@ -11,6 +13,7 @@
 #include "fx/stage.h"
 #include "music/music_clock.h"
 #include "music/player.h"
+#include "music/soundtrack_player.h"
 #include "platform/console.h"
 #include "platform/display.h"
 #include "platform/frame_clock.h"
@@ -24,6 +27,8 @@ namespace tusk::app {
 struct ShowSettings {
   platform::ClockMode clock_mode = platform::ClockMode::Virtual;
   bool player_resident = true;             // false: start as if no player were resident
+  std::vector<uint8_t> soundtrack;         // the module the player plays; empty: silence
+  bool mute = false;                       // play silently, with the same clock
   std::string volume_path = volume::kVolumeName;
   int console_fd = 1;                      // where console messages go outside the show's text screen
 };
@@ -48,6 +53,10 @@ class Show {
   platform::MemoryArena& Arena() { return arena_; }
   fx::SceneBuffers& Buffers() { return *buffers_; }
   fx::Stage& Stage() { return stage_; }
+  // The resident player, or nullptr when none is resident (a recorder pulls its audio).
+  music::SoundtrackPlayer* Soundtrack() { return soundtrack_; }
+  // Silences the music at once, from any thread: for a program that ends early.
+  void StopAudio();
 
  private:
   int RunScenes();
@@ -58,6 +67,7 @@ class Show {
   platform::MemoryArena arena_;
   platform::Console console_;
   std::unique_ptr<music::Player> resident_player_;
+  music::SoundtrackPlayer* soundtrack_ = nullptr;  // the same player, as what it is
   music::MusicClock music_clock_;
   PlayerLink player_link_;
   volume::DataVolume volume_;

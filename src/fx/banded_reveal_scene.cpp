@@ -1,16 +1,55 @@
 #include "fx/banded_reveal_scene.h"
 
+#include <cstring>
+
 namespace tusk::fx {
 
+namespace {
+
+constexpr int kRevealPictureEntry = 7;
+constexpr int kRevealPaletteEntry = 6;
+constexpr int kClosingPictureEntry = 4;
+constexpr int kClosingPaletteEntry = 3;
+constexpr int32_t kBandBytes = kRevealBandRows * platform::kScreenWidth;  // 9280
+constexpr int32_t kBandFadeSteps = 250;
+constexpr int kClosingRetraces = 2000;
+
+void ClearFrame(platform::VideoDevice& video) { std::memset(video.FrameBuffer(), 0, platform::kScreenBytes); }
+
+void Fade(platform::VideoDevice& video, PaletteFader& fader, const Palette& from, const Palette& to, int32_t steps) {
+  fader.begin(from.data(), to.data(), steps);
+  for (int32_t i = 0; i < steps; ++i) fader.step(video);
+}
+
+}  // namespace
+
 void BandedRevealScene(Stage& stage, PaletteFader& fader) {
-  // Not drawn yet.
-  (void)stage;
-  (void)fader;
+  platform::VideoDevice& video = stage.video;
+  SceneBuffers& buffers = stage.buffers;
+  video.UploadPalette(0, 256, kBlackPalette.data());
+  ClearFrame(video);
+  volume::LoadEntry(stage.volume, kRevealPictureEntry, buffers.scene_picture);
+  volume::LoadEntry(stage.volume, kRevealPaletteEntry, buffers.scene_palette);
+  ClearFrame(video);
+  // Every clear and copy falls while the palette shown is exactly black (the upload
+  // above, then the last step of each fade-out), so each band appears only by its fade.
+  for (int32_t band = 0; band < kRevealBands; ++band) {
+    ClearFrame(video);
+    const int32_t at = band * kBandBytes;
+    std::memcpy(video.FrameBuffer() + at, PicturePixels(buffers.scene_picture.data()) + at, kBandBytes);
+    Fade(video, fader, kBlackPalette, buffers.scene_palette, kBandFadeSteps);
+    Fade(video, fader, buffers.scene_palette, kBlackPalette, kBandFadeSteps);
+  }
 }
 
 void ClosingPictureScene(Stage& stage) {
-  // Not drawn yet.
-  (void)stage;
+  platform::VideoDevice& video = stage.video;
+  SceneBuffers& buffers = stage.buffers;
+  volume::LoadEntry(stage.volume, kClosingPictureEntry, buffers.scene_picture);
+  volume::LoadEntry(stage.volume, kClosingPaletteEntry, buffers.scene_palette);
+  video.UploadPalette(0, 256, buffers.scene_palette.data());
+  std::memcpy(video.FrameBuffer(), PicturePixels(buffers.scene_picture.data()), platform::kScreenBytes);
+  for (int i = 0; i < kClosingRetraces; ++i) video.WaitRetrace();
 }
 
 }  // namespace tusk::fx

@@ -12,6 +12,9 @@ inline constexpr uint16_t kPlayerLoad = 0;
 inline constexpr uint16_t kPlayerPoll = 2;
 inline constexpr uint16_t kPlayerStart = 3;
 
+// The player's tick rate: 50 ticks for every second of music.
+inline constexpr uint32_t kTicksPerSecond = 50;
+
 class Player {
  public:
   virtual ~Player() = default;

@@ -8,8 +8,6 @@
 
 namespace tusk::music {
 
-inline constexpr uint32_t kTicksPerSecond = 50;
-
 class TickPlayer final : public Player {
  public:
   explicit TickPlayer(const platform::FrameClock& clock) : clock_(clock) {}

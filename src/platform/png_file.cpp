@@ -83,4 +83,104 @@ bool WritePngIndexed(const std::string& path, int width, int height, const uint8
       error);
 }
 
+namespace {
+
+// libpng reports errors through longjmp; keep its message for the caller.
+void ReadError(png_structp png, png_const_charp message) {
+  auto* text = static_cast<std::string*>(png_get_error_ptr(png));
+  if (text != nullptr) *text = message != nullptr ? message : "damaged file";
+  png_longjmp(png, 1);
+}
+
+void ReadWarning(png_structp, png_const_charp) {}
+
+const char* ColourTypeName(int colour_type) {
+  switch (colour_type) {
+    case PNG_COLOR_TYPE_GRAY: return "greyscale";
+    case PNG_COLOR_TYPE_GRAY_ALPHA: return "greyscale with alpha";
+    case PNG_COLOR_TYPE_RGB: return "RGB";
+    case PNG_COLOR_TYPE_RGB_ALPHA: return "RGBA";
+    default: return "unknown";
+  }
+}
+
+}  // namespace
+
+bool ReadPngIndexed(const std::string& path, IndexedImage& image, std::string& error) {
+  image = IndexedImage{};
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file) {
+    error = "cannot open " + path;
+    return false;
+  }
+  png_byte signature[8] = {};
+  if (std::fread(signature, 1, sizeof signature, file.get()) != sizeof signature ||
+      png_sig_cmp(signature, 0, sizeof signature) != 0) {
+    error = path + " is not a PNG file";
+    return false;
+  }
+  std::string libpng_message;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &libpng_message, ReadError, ReadWarning);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  if (info == nullptr) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    error = "out of memory";
+    return false;
+  }
+  // Everything that must survive a longjmp lives outside this frame's registers.
+  std::vector<png_bytep> rows;
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    error = path + ": " + (libpng_message.empty() ? std::string("damaged file") : libpng_message);
+    image = IndexedImage{};
+    return false;
+  }
+  png_init_io(png, file.get());
+  png_set_sig_bytes(png, sizeof signature);
+  png_set_user_limits(png, kLargestPngSide, kLargestPngSide);
+  png_read_info(png, info);
+  const png_uint_32 width = png_get_image_width(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
+  const int colour_type = png_get_color_type(png, info);
+  const int bit_depth = png_get_bit_depth(png, info);
+  if (colour_type != PNG_COLOR_TYPE_PALETTE) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    error = path + " is not a paletted PNG (it is " + ColourTypeName(colour_type) + ")";
+    return false;
+  }
+  png_colorp palette = nullptr;
+  int palette_entries = 0;
+  if (png_get_PLTE(png, info, &palette, &palette_entries) == 0 || palette_entries < 1) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    error = path + " has no palette";
+    return false;
+  }
+  if (bit_depth < 8) png_set_packing(png);
+  if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  image.width = static_cast<int>(width);
+  image.height = static_cast<int>(height);
+  image.indices.assign(static_cast<size_t>(width) * height, 0);
+  image.palette_rgb8.resize(static_cast<size_t>(palette_entries) * 3);
+  for (int i = 0; i < palette_entries; ++i) {
+    image.palette_rgb8[static_cast<size_t>(i) * 3] = palette[i].red;
+    image.palette_rgb8[static_cast<size_t>(i) * 3 + 1] = palette[i].green;
+    image.palette_rgb8[static_cast<size_t>(i) * 3 + 2] = palette[i].blue;
+  }
+  rows.resize(height);
+  for (png_uint_32 y = 0; y < height; ++y) rows[y] = image.indices.data() + static_cast<size_t>(y) * width;
+  png_read_image(png, rows.data());
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  for (const uint8_t index : image.indices) {
+    if (index >= palette_entries) {
+      error = path + " uses colour " + std::to_string(index) + " past its " + std::to_string(palette_entries) +
+              "-entry palette";
+      image = IndexedImage{};
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace tusk::platform

@@ -1,5 +1,6 @@
 #pragma once
-// PNG files through libpng: 24-bit RGB and 8-bit paletted images.
+// PNG files through libpng: 24-bit RGB and 8-bit paletted images written, paletted
+// images read.
 
 #include <cstdint>
 #include <string>
@@ -13,5 +14,21 @@ bool WritePngRgb(const std::string& path, int width, int height, const uint32_t*
 // Writes colour indices with a 256-entry palette of 8-bit RGB triples (768 bytes).
 bool WritePngIndexed(const std::string& path, int width, int height, const uint8_t* indices,
                      const uint8_t* palette_rgb8, std::string& error);
+
+// A paletted image as read: one index per pixel, row by row, and the file's palette
+// (3 bytes an entry, as many entries as the file has, at most 256).
+struct IndexedImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> indices;
+  std::vector<uint8_t> palette_rgb8;
+};
+
+// The largest width or height ReadPngIndexed accepts.
+inline constexpr int kLargestPngSide = 16384;
+
+// Reads a paletted PNG (1, 2, 4 or 8 bits an index). Any other colour type, a damaged
+// file, an index past the palette or a side above kLargestPngSide is an error.
+bool ReadPngIndexed(const std::string& path, IndexedImage& image, std::string& error);
 
 }  // namespace tusk::platform

@@ -1,26 +1,49 @@
 #pragma once
-// Orders a mesh's faces far to near. Its storage is taken once from the high pool by
-// prepare, so no frame allocates.
+// Orders a mesh's faces far to near with a three-pass radix sort on 12-bit depth keys.
+// Its storage is taken once from the high pool by prepare, so no frame allocates.
 
 #include <cstdint>
 
 #include "platform/memory_arena.h"
+#include "render3d/geometry.h"
 
 namespace tusk::render3d {
 
 inline constexpr uint32_t kMaxFaces = 2096;
+inline constexpr int16_t DepthKeyBias = 1500;
+inline constexpr uint32_t kBucketCount = 16;
+
+// The low 16 bits are the depth key, the high 16 bits the face's index in its table.
+using SortRecord = uint32_t;
+
+constexpr SortRecord makeSortRecord(uint16_t key, uint16_t faceIndex) {
+  return static_cast<SortRecord>(faceIndex) << 16 | key;
+}
+constexpr uint16_t sortKey(SortRecord record) { return static_cast<uint16_t>(record & 0xFFFFu); }
+constexpr uint16_t sortFaceIndex(SortRecord record) { return static_cast<uint16_t>(record >> 16); }
 
 struct DepthSorter {
   uint32_t max_faces = 0;
-  uint32_t* records = nullptr;       // max_faces sort records
+  SortRecord* records = nullptr;     // max_faces sort records
   uint8_t* bucket_block = nullptr;   // max_faces * 64 + 4096 bytes
-  uint32_t* bucket_starts[16] = {};  // bucket i at byte i * max_faces * 4 of the block
+  SortRecord* bucket_starts[kBucketCount] = {};  // bucket i at byte i * max_faces * 4 of the block
   uint32_t bucket_stride = 0;        // max_faces * 4 bytes
-  uint32_t counters[16] = {};
+  uint32_t counters[kBucketCount] = {};
   uint32_t count = 0;
 
   // Takes the bucket block, then the record array, from the high pool.
   void prepare(platform::MemoryArena& arena, uint32_t faces);
+
+  // One record per face (count 1..max_faces), key = the three rotated z values plus
+  // DepthKeyBias in 16-bit arithmetic, then sorted by the key's low 12 bits, ascending
+  // and stable: the farthest faces come first.
+  void sortFaces(const Vertex3* vertices, const Face* faces, uint32_t faceCount);
+
+  // One stable distribution of the current records by the 4-bit digit at `shift`.
+  void radixPass(uint32_t shift);
+
+  // The record array; its first `count` entries are in drawing order after sortFaces.
+  const SortRecord* sortedRecords() const { return records; }
 };
 
 }  // namespace tusk::render3d

@@ -21,14 +21,15 @@ std::string Binary() {
 
 std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
-// tusk with `arguments` in a tmux pane of 100 x 30, with no window system.
+// tusk with `arguments` in a tmux pane of 100 x 30, with no window system, silent (the
+// music clock runs the same; no sound card is looked for).
 struct TuskInTmux {
   TempDir dir;
   std::unique_ptr<TmuxSession> tmux;
 
   explicit TuskInTmux(const std::string& arguments, bool with_volume = true) {
     if (with_volume) WriteFile(dir / "tusk.vol", BuildTestVolume());
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY '" + Binary() + "' " + arguments;
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY '" + Binary() + "' --mute " + arguments;
     WriteFile(dir / "run.sh", Bytes(RecordingScript(dir.Path(), command)));
     tmux = std::make_unique<TmuxSession>(100, 30, dir / "run.sh");
   }

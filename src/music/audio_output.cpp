@@ -1,0 +1,102 @@
+#include "music/audio_output.h"
+
+#include <SDL.h>
+
+#include "music/audio_timeline.h"
+
+namespace tusk::music {
+
+namespace {
+// 1024 frames: 21 ms a buffer, short enough for the clock, long enough not to starve.
+constexpr uint16_t kRequestedBufferFrames = 1024;
+}  // namespace
+
+std::chrono::nanoseconds AudioOutput::Now() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+AudioOutput::AudioOutput(Source source, uint32_t buffer_frames)
+    : source_(std::move(source)), buffer_frames_(buffer_frames), heard_(buffer_frames, kSampleRateHz) {}
+
+bool AudioOutput::PrepareSystem() { return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; }
+void AudioOutput::ReleaseSystem() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
+
+std::unique_ptr<AudioOutput> AudioOutput::Open(Source source, std::string& error) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  SDL_AudioSpec want{};
+  want.freq = static_cast<int>(kSampleRateHz);
+  want.format = AUDIO_S16SYS;
+  want.channels = static_cast<Uint8>(kAudioChannels);
+  want.samples = kRequestedBufferFrames;
+  want.callback = &AudioOutput::Callback;
+  // The object's address is fixed before the device exists, so the callback's pointer
+  // is good from its first call.
+  std::unique_ptr<AudioOutput> output(new AudioOutput(std::move(source), kRequestedBufferFrames));
+  want.userdata = output.get();
+  SDL_AudioSpec have{};
+  // SDL converts rate, format and channels if the device wants others; only the buffer
+  // size may differ, and the position estimate takes the size obtained.
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+  if (device == 0) {
+    error = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+  }
+  output->buffer_frames_ = have.samples;
+  output->heard_ = HeardPosition(have.samples, kSampleRateHz);
+  const char* driver = SDL_GetCurrentAudioDriver();
+  output->driver_ = driver != nullptr ? driver : "";
+  output->device_.store(device);
+  return output;
+}
+
+AudioOutput::~AudioOutput() { Close(); }
+
+void AudioOutput::Start() {
+  const SDL_AudioDeviceID device = device_.load();
+  if (device != 0) SDL_PauseAudioDevice(device, 0);
+}
+
+void AudioOutput::Close() {
+  const SDL_AudioDeviceID device = device_.exchange(0);
+  if (device == 0) return;
+  {
+    // What has been heard stays heard; nothing more will be.
+    std::lock_guard<std::mutex> lock(mutex_);
+    closed_at_ = heard_.At(Now());
+    closed_ = true;
+  }
+  // SDL_CloseAudioDevice waits for a running callback and joins the audio thread.
+  SDL_CloseAudioDevice(device);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+uint64_t AudioOutput::HeardFrames() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return closed_ ? closed_at_ : heard_.At(Now());
+}
+
+uint64_t AudioOutput::DeliveredFrames() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return delivered_;
+}
+
+void AudioOutput::Callback(void* user, uint8_t* stream, int bytes) {
+  auto* self = static_cast<AudioOutput*>(user);
+  const size_t frames = static_cast<size_t>(bytes) / (kAudioChannels * sizeof(int16_t));
+  uint64_t delivered_before = 0;
+  {
+    std::lock_guard<std::mutex> lock(self->mutex_);
+    delivered_before = self->delivered_;
+    self->heard_.OnRequest(delivered_before, Now());
+  }
+  // The source renders outside the lock, so reading the clock never waits for it.
+  self->source_(reinterpret_cast<int16_t*>(stream), frames);
+  std::lock_guard<std::mutex> lock(self->mutex_);
+  self->delivered_ = delivered_before + frames;
+}
+
+}  // namespace tusk::music

@@ -1,0 +1,131 @@
+#include "music/module_renderer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <libopenmpt/libopenmpt.hpp>
+#include <map>
+#include <ostream>
+#include <streambuf>
+
+#include "music/audio_timeline.h"
+
+namespace tusk::music {
+
+namespace {
+
+// libopenmpt writes its loader's remarks to a log stream; we keep standard error ours.
+class NullBuffer final : public std::streambuf {
+ protected:
+  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+};
+
+std::ostream& NullLog() {
+  static NullBuffer buffer;
+  static std::ostream log(&buffer);
+  return log;
+}
+
+std::unique_ptr<openmpt::module> MakeModule(const std::vector<uint8_t>& bytes, std::string& error) {
+  if (bytes.empty()) {
+    error = "the file is empty";
+    return nullptr;
+  }
+  // No dither: 16-bit output is otherwise dithered with random noise.
+  const std::map<std::string, std::string> ctls = {{"dither", "0"}};
+  try {
+    auto module = std::make_unique<openmpt::module>(bytes.data(), bytes.size(), NullLog(), ctls);
+    module->set_repeat_count(-1);
+    return module;
+  } catch (const std::exception& e) {
+    error = "not a module libopenmpt can play";
+    return nullptr;
+  } catch (...) {
+    error = "not a module libopenmpt can play";
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+bool LoadModuleFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+  bytes.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat info {};
+  if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const int why = fd < 0 ? errno : (S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+    if (fd >= 0) ::close(fd);
+    error = "cannot read '" + path + "': " + std::strerror(why);
+    return false;
+  }
+  bytes.resize(static_cast<size_t>(info.st_size));
+  size_t got = 0;
+  errno = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  const int read_errno = errno;
+  ::close(fd);
+  if (got != bytes.size()) {
+    error = "cannot read '" + path + "': " + std::strerror(read_errno != 0 ? read_errno : EIO);
+    return false;
+  }
+  std::string why;
+  if (MakeModule(bytes, why) == nullptr) {
+    error = "cannot play '" + path + "': " + why;
+    return false;
+  }
+  return true;
+}
+
+std::unique_ptr<ModuleRenderer> ModuleRenderer::Open(const std::vector<uint8_t>& bytes, std::string& error) {
+  auto module = MakeModule(bytes, error);
+  if (module == nullptr) return nullptr;
+  return std::unique_ptr<ModuleRenderer>(new ModuleRenderer(std::move(module)));
+}
+
+ModuleRenderer::ModuleRenderer(std::unique_ptr<openmpt::module> module)
+    : module_(std::move(module)), block_(kFramesPerTick * kAudioChannels), block_used_(kFramesPerTick) {}
+ModuleRenderer::~ModuleRenderer() = default;
+
+void ModuleRenderer::RenderBlock() {
+  size_t done = 0;
+  // A looping module never runs dry; one that does (or fails) is followed by silence.
+  while (done < kFramesPerTick) {
+    size_t got = 0;
+    try {
+      got = module_->read_interleaved_stereo(static_cast<int32_t>(kSampleRateHz), kFramesPerTick - done,
+                                             block_.data() + done * kAudioChannels);
+    } catch (...) {
+      got = 0;
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  std::fill(block_.begin() + static_cast<std::ptrdiff_t>(done * kAudioChannels), block_.end(), int16_t{0});
+  block_used_ = 0;
+}
+
+void ModuleRenderer::Render(int16_t* interleaved, size_t frames) {
+  while (frames > 0) {
+    if (block_used_ == kFramesPerTick) RenderBlock();
+    const size_t n = std::min(frames, static_cast<size_t>(kFramesPerTick) - block_used_);
+    std::memcpy(interleaved, block_.data() + block_used_ * kAudioChannels, n * kAudioChannels * sizeof(int16_t));
+    interleaved += n * kAudioChannels;
+    frames -= n;
+    block_used_ += n;
+  }
+}
+
+double ModuleRenderer::DurationSeconds() const { return module_->get_duration_seconds(); }
+std::string ModuleRenderer::Title() const { return module_->get_metadata("title"); }
+std::string ModuleRenderer::Format() const { return module_->get_metadata("type"); }
+
+}  // namespace tusk::music

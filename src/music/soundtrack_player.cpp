@@ -1,0 +1,130 @@
+#include "music/soundtrack_player.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+namespace tusk::music {
+
+SoundtrackPlayer::SoundtrackPlayer(platform::FrameClock& clock, std::vector<uint8_t> module, bool mute, int report_fd)
+    : clock_(clock),
+      module_bytes_(std::move(module)),
+      mute_(mute),
+      report_fd_(report_fd),
+      mode_(clock.Mode() == platform::ClockMode::Virtual ? AudioMode::Virtual
+            : mute || module_bytes_.empty()             ? AudioMode::SteadyClock
+                                                        : AudioMode::Device) {
+  // The player is made where the program starts, on the thread that owns SDL; the
+  // device itself opens later, when the show calls function 0.
+  if (mode_ == AudioMode::Device) audio_system_ = AudioOutput::PrepareSystem();
+}
+
+SoundtrackPlayer::~SoundtrackPlayer() {
+  StopAudio();
+  output_.reset();
+  if (audio_system_) AudioOutput::ReleaseSystem();
+}
+
+void SoundtrackPlayer::Call(uint16_t function) {
+  switch (function) {
+    case kPlayerLoad:
+      Load();
+      break;
+    case kPlayerStart:
+      Start();
+      break;
+    case kPlayerPoll:
+      (void)Ticks();
+      break;
+    default:
+      break;  // the player answers no other function
+  }
+}
+
+void SoundtrackPlayer::Load() {
+  if (loaded_) return;
+  loaded_ = true;
+  if (!module_bytes_.empty()) {
+    std::string error;
+    renderer_ = ModuleRenderer::Open(module_bytes_, error);
+    // The bytes were checked when the file was read; failing here leaves silence.
+  }
+  if (mode_ != AudioMode::Device) return;
+  if (renderer_ != nullptr) {
+    ModuleRenderer* renderer = renderer_.get();
+    std::string error;
+    output_ = AudioOutput::Open([renderer](int16_t* out, size_t frames) { renderer->Render(out, frames); }, error);
+    if (output_ != nullptr) return;
+    const std::string line = "tusk: no audio device (" + error + "); playing silent, timed by the steady clock\n";
+    if (report_fd_ >= 0) (void)!::write(report_fd_, line.data(), line.size());
+  }
+  mode_ = AudioMode::SteadyClock;
+}
+
+void SoundtrackPlayer::Start() {
+  if (started_) return;
+  Load();
+  started_ = true;
+  // Until now the count stood still at what was last written; it runs from here.
+  const uint32_t count = counter_.At(0);
+  if (mode_ == AudioMode::Device) {
+    output_->Start();
+    counter_.Set(count, 0);
+    return;
+  }
+  start_frame_ = clock_.Elapsed(kSampleRateHz);
+  counter_.Set(count, start_frame_);
+}
+
+uint64_t SoundtrackPlayer::Position() {
+  if (mode_ == AudioMode::Device) return output_->HeardFrames();
+  return clock_.Elapsed(kSampleRateHz);
+}
+
+uint64_t SoundtrackPlayer::MusicFrames() {
+  if (!started_) return 0;
+  const uint64_t position = Position();
+  return mode_ == AudioMode::Device ? position : position - start_frame_;
+}
+
+uint32_t SoundtrackPlayer::Ticks() {
+  if (!started_) return counter_.At(0);
+  return counter_.At(Position());
+}
+
+void SoundtrackPlayer::SetTicks(uint32_t ticks) { counter_.Set(ticks, started_ ? Position() : 0); }
+
+size_t SoundtrackPlayer::RenderUpTo(uint64_t timeline_frame, int16_t* interleaved, size_t capacity_frames) {
+  if (mode_ != AudioMode::Virtual) return 0;
+  const uint64_t now = clock_.Elapsed(kSampleRateHz);
+  if (timeline_frame > now) timeline_frame = now;
+  if (timeline_frame <= rendered_up_to_) return 0;
+  uint64_t wanted = timeline_frame - rendered_up_to_;
+  if (wanted > capacity_frames) wanted = capacity_frames;
+  size_t written = 0;
+  // Silence up to the start of the music (all of it before the start).
+  const uint64_t music_from = started_ ? start_frame_ : UINT64_MAX;
+  if (rendered_up_to_ < music_from) {
+    const uint64_t quiet = music_from - rendered_up_to_ < wanted ? music_from - rendered_up_to_ : wanted;
+    std::memset(interleaved, 0, static_cast<size_t>(quiet) * kAudioChannels * sizeof(int16_t));
+    written = static_cast<size_t>(quiet);
+  }
+  if (written < wanted) {
+    int16_t* out = interleaved + written * kAudioChannels;
+    const size_t frames = static_cast<size_t>(wanted) - written;
+    if (renderer_ != nullptr && !mute_) {
+      renderer_->Render(out, frames);
+    } else {
+      std::memset(out, 0, frames * kAudioChannels * sizeof(int16_t));
+    }
+    written += frames;
+  }
+  rendered_up_to_ += written;
+  return written;
+}
+
+void SoundtrackPlayer::StopAudio() {
+  if (output_ != nullptr) output_->Close();
+}
+
+}  // namespace tusk::music

@@ -1,0 +1,81 @@
+#pragma once
+// Our resident music player: it plays a tracker module and counts 50 ticks for every
+// second of music heard.
+//
+// Functions: 0 loads (prepares the module and opens the output, paused), 3 starts the
+// music from its beginning, 2 polls (brings the count up to date with what has been
+// heard; every read does the same, so nothing depends on it).
+//
+// Where the count comes from:
+// - Device: real time with an audio device; frames the listener has heard, from the
+//   frames handed to the device less its buffering, so pictures and sound agree.
+// - SteadyClock: real time without a device (or muted): the frame clock's steady time.
+// - Virtual: the frame clock's virtual time. Nothing plays; RenderUpTo gives the audio
+//   of each stretch of the timeline, sample-exact, for a recorder.
+// In every mode the count is floor(frames / 960) at 48 kHz: 50 ticks a second.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "music/audio_output.h"
+#include "music/audio_timeline.h"
+#include "music/module_renderer.h"
+#include "music/player.h"
+#include "platform/frame_clock.h"
+
+namespace tusk::music {
+
+enum class AudioMode : uint8_t { Device, SteadyClock, Virtual };
+
+class SoundtrackPlayer final : public Player {
+ public:
+  // `module` holds the bytes of a module (checked with LoadModuleFile), or nothing for
+  // a silent player; `mute` plays silently with the same clock. `report_fd` receives
+  // the one line that says when no audio device could be opened.
+  SoundtrackPlayer(platform::FrameClock& clock, std::vector<uint8_t> module, bool mute, int report_fd = 2);
+  ~SoundtrackPlayer() override;
+  SoundtrackPlayer(const SoundtrackPlayer&) = delete;
+  SoundtrackPlayer& operator=(const SoundtrackPlayer&) = delete;
+
+  void Call(uint16_t function) override;
+  uint32_t Ticks() override;
+  void SetTicks(uint32_t ticks) override;
+
+  AudioMode Mode() const { return mode_; }
+  bool Started() const { return started_; }
+  // Frames of music heard since the start (0 before it).
+  uint64_t MusicFrames();
+
+  // Virtual time only: writes the audio of the timeline from where the last call
+  // stopped up to frame `timeline_frame` (TimelineFrameAtRetrace gives the frame of a
+  // retrace), never past the present, at most `capacity_frames` frames; returns how
+  // many it wrote. Frames before the start of the music are silence.
+  size_t RenderUpTo(uint64_t timeline_frame, int16_t* interleaved, size_t capacity_frames);
+  uint64_t RenderedUpTo() const { return rendered_up_to_; }
+
+  // Closes the audio device at once (any thread): used when the program ends early.
+  void StopAudio();
+
+ private:
+  void Load();
+  void Start();
+  uint64_t Position();
+
+  platform::FrameClock& clock_;
+  std::vector<uint8_t> module_bytes_;
+  bool mute_;
+  int report_fd_;
+  AudioMode mode_;
+  bool audio_system_ = false;  // SDL's audio subsystem taken by the constructor
+  bool loaded_ = false;
+  bool started_ = false;
+  uint64_t start_frame_ = 0;  // timeline frame of the music's start (clock modes)
+  TickCounter counter_;
+  std::unique_ptr<ModuleRenderer> renderer_;
+  std::unique_ptr<AudioOutput> output_;
+  uint64_t rendered_up_to_ = 0;  // RenderUpTo: the timeline frame written next
+};
+
+}  // namespace tusk::music

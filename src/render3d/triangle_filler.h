@@ -1,0 +1,70 @@
+#pragma once
+// Gouraud triangle filling into a 320 x 200 frame of colour indices. Colours run
+// linearly down the edges and across every row in 16.16 fixed point; every row and
+// pixel is clipped to the frame, so corners may lie anywhere off the screen.
+
+#include <array>
+#include <cstdint>
+
+namespace tusk::render3d {
+
+inline constexpr int32_t kFrameWidth = 320;
+inline constexpr int32_t kFrameHeight = 200;
+
+// Corner coordinates in pixels (x and their differences within the signed 16-bit
+// range) and corner colours.
+struct ShadedTriangle {
+  int32_t x0 = 0;
+  int32_t y0 = 0;
+  int32_t x1 = 0;
+  int32_t y1 = 0;
+  int32_t x2 = 0;
+  int32_t y2 = 0;
+  uint8_t colour0 = 0;
+  uint8_t colour1 = 0;
+  uint8_t colour2 = 0;
+};
+
+// Entry y is y * 320: row starts are looked up, not multiplied.
+inline constexpr std::array<uint32_t, kFrameHeight> RowOffsetTable = [] {
+  std::array<uint32_t, kFrameHeight> table{};
+  for (uint32_t y = 0; y < table.size(); ++y) table[y] = y * static_cast<uint32_t>(kFrameWidth);
+  return table;
+}();
+
+// The filler's working state; nothing in it carries over from one call to the next.
+struct TriangleFiller {
+  struct Corner {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t colour = 0;
+  };
+  std::array<Corner, 3> corners{};  // ordered by y
+  // Change per row of x and of colour along the edges 0->1, 1->2 and 0->2.
+  int32_t x_slope01 = 0;
+  int32_t colour_slope01 = 0;
+  int32_t x_slope12 = 0;
+  int32_t colour_slope12 = 0;
+  int32_t x_slope02 = 0;
+  int32_t colour_slope02 = 0;
+  // x and colour on the short edge (0->1, then 1->2) and on the long edge (0->2).
+  int32_t short_x = 0;
+  int32_t short_colour = 0;
+  int32_t long_x = 0;
+  int32_t long_colour = 0;
+
+  // Draws the triangle into `destination` (the first byte of the frame). Writes only
+  // bytes of rows 0..199, columns 0..319.
+  void fillTriangle(const ShadedTriangle& triangle, uint8_t* destination);
+
+  // Draws the row segment from xa to xb, both ends included, into the row that starts
+  // at `rowStart`; ca and cb are the colours (0..255) at xa and xb.
+  static void drawSpan(uint8_t* rowStart, int32_t xa, int32_t xb, int32_t ca, int32_t cb);
+
+ private:
+  // Draws rows `row` up to but not including `end`; false once a row past the
+  // bottom of the frame is reached.
+  bool drawRows(uint8_t* destination, int32_t row, int32_t end, int32_t short_x_slope, int32_t short_colour_slope);
+};
+
+}  // namespace tusk::render3d

@@ -1,0 +1,288 @@
+// The resident player: its clock in virtual time, in real time with an audio device
+// (SDL's disk driver) and without one, and the audio it renders for a recorder.
+#include "music/soundtrack_player.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/player_link.h"
+#include "music/module_renderer.h"
+#include "music/tick_player.h"
+#include "music_fixtures.h"
+#include "platform/display.h"
+#include "platform/video_device.h"
+#include "support/test_support.h"
+
+namespace tusk::music {
+namespace {
+
+constexpr uint64_t kRetraceBatch = 4000;
+
+// A whole start-up in virtual time: detect, functions 0 and 3, the start wait.
+struct VirtualRig {
+  explicit VirtualRig(std::vector<uint8_t> module, bool mute = false)
+      : clock(platform::ClockMode::Virtual), video(clock, display), player(clock, std::move(module), mute),
+        music_clock(video), link(music_clock, &player) {}
+  void StartUp() {
+    ASSERT_TRUE(link.DetectPlayer());
+    link.CallPlayer(kPlayerLoad);
+    link.CallPlayer(kPlayerStart);
+    link.WaitForPlayerStart();
+  }
+  platform::FrameClock clock;
+  platform::NullDisplay display;
+  platform::VideoDevice video;
+  SoundtrackPlayer player;
+  MusicClock music_clock;
+  app::PlayerLink link;
+};
+
+TEST(SoundtrackPlayer, InVirtualTimeTheStartWaitEndsAtTickTwentyFiveAndTheClockRunsFromZero) {
+  VirtualRig rig(testing::ShortModule());
+  rig.StartUp();
+  EXPECT_EQ(rig.player.Mode(), AudioMode::Virtual);
+  EXPECT_EQ(rig.clock.Retrace(), 36u) << "25 ticks of 20 ms take 0.5 s: 36 retraces";
+  EXPECT_EQ(rig.player.Ticks(), 0u);
+  for (int i = 0; i < 71; ++i) rig.video.WaitRetrace();
+  EXPECT_EQ(rig.link.ReadClock(), 51u) << "reset at tick 25 (retrace 36); retrace 107 is tick 76";
+}
+
+TEST(SoundtrackPlayer, InVirtualTimeCountsExactlyAsTheClockAlonePlayer) {
+  platform::FrameClock clock(platform::ClockMode::Virtual);
+  SoundtrackPlayer player(clock, testing::ShortModule(), false);
+  TickPlayer reference(clock);
+  for (Player* p : {static_cast<Player*>(&player), static_cast<Player*>(&reference)}) {
+    p->SetTicks(9);  // before the start the count stands still
+  }
+  for (int i = 0; i < 13; ++i) clock.WaitNextRetrace();
+  ASSERT_EQ(player.Ticks(), 9u);
+  for (Player* p : {static_cast<Player*>(&player), static_cast<Player*>(&reference)}) {
+    p->Call(kPlayerLoad);
+    p->Call(kPlayerStart);
+  }
+  uint32_t previous = player.Ticks();
+  for (uint64_t r = 0; r < kRetraceBatch; ++r) {
+    clock.WaitNextRetrace();
+    if (r == 500 || r == 2999) {
+      player.SetTicks(0);
+      reference.SetTicks(0);
+      previous = 0;
+    }
+    const uint32_t now = player.Ticks();
+    ASSERT_EQ(now, reference.Ticks()) << "retrace " << r;
+    ASSERT_TRUE(now == previous || now == previous + 1) << "steady, never backwards: retrace " << r;
+    previous = now;
+  }
+}
+
+TEST(SoundtrackPlayer, RendersTheTimelineSampleExactAndTheSameEveryRun) {
+  // Audio pulled retrace by retrace, as a recorder would, in two separate runs, and
+  // once more in a single pull at the end: every frame agrees.
+  auto run = [](bool per_retrace) {
+    VirtualRig rig(testing::ShortModule());
+    std::vector<int16_t> audio;
+    std::vector<int16_t> chunk(2 * 4096);
+    auto pull = [&] {
+      const uint64_t until = TimelineFrameAtRetrace(rig.clock.Retrace());
+      size_t n = 0;
+      while ((n = rig.player.RenderUpTo(until, chunk.data(), chunk.size() / 2)) > 0) {
+        audio.insert(audio.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(2 * n));
+      }
+    };
+    for (int i = 0; i < 10; ++i) rig.video.WaitRetrace();  // silence before the start
+    rig.StartUp();
+    for (int i = 0; i < 300; ++i) {
+      rig.video.WaitRetrace();
+      if (per_retrace) pull();
+    }
+    pull();
+    EXPECT_EQ(rig.player.RenderedUpTo(), TimelineFrameAtRetrace(rig.clock.Retrace()));
+    EXPECT_EQ(audio.size(), 2 * TimelineFrameAtRetrace(rig.clock.Retrace()));
+    return audio;
+  };
+  const std::vector<int16_t> first = run(true);
+  const std::vector<int16_t> second = run(true);
+  const std::vector<int16_t> whole = run(false);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(first, whole);
+
+  // Before the start (retrace 10, with functions 0 and 3) nothing plays; from there the
+  // module plays from its beginning.
+  const size_t start = TimelineFrameAtRetrace(10);
+  EXPECT_EQ(testing::Rms(first, 0, start), 0.0);
+  std::string error;
+  auto renderer = ModuleRenderer::Open(testing::ShortModule(), error);
+  ASSERT_NE(renderer, nullptr);
+  std::vector<int16_t> music(first.size() - 2 * start);
+  renderer->Render(music.data(), music.size() / 2);
+  EXPECT_TRUE(std::equal(music.begin(), music.end(), first.begin() + static_cast<std::ptrdiff_t>(2 * start)));
+  EXPECT_GT(testing::Rms(first, start, first.size() / 2), 500.0);
+}
+
+TEST(SoundtrackPlayer, RendersNothingPastThePresentAndSilenceWhenMuted) {
+  VirtualRig loud(testing::ShortModule());
+  VirtualRig muted(testing::ShortModule(), true);
+  loud.StartUp();
+  muted.StartUp();
+  std::vector<int16_t> buffer(2 * 48000, 1);
+  const uint64_t now = TimelineFrameAtRetrace(loud.clock.Retrace());
+  EXPECT_EQ(loud.player.RenderUpTo(now + 10000, buffer.data(), 48000), now) << "up to the present only";
+  EXPECT_EQ(loud.player.RenderUpTo(now + 10000, buffer.data(), 48000), 0u);
+  ASSERT_EQ(muted.player.RenderUpTo(now, buffer.data(), 48000), now);
+  EXPECT_EQ(testing::Rms(buffer, 0, now), 0.0);
+  for (int i = 0; i < 200; ++i) {
+    loud.video.WaitRetrace();
+    muted.video.WaitRetrace();
+    ASSERT_EQ(muted.player.Ticks(), loud.player.Ticks()) << "the same clock, muted or not";
+  }
+}
+
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (had_) {
+      ::setenv(name_, old_.c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string old_;
+};
+
+// Waits (in real time) until the player has counted `ticks`; false after a minute.
+bool WaitForTicks(SoundtrackPlayer& player, uint32_t ticks) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (player.Ticks() < ticks) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+TEST(SoundtrackPlayer, PlaysThroughAnAudioDeviceAndCountsWhatWasHeard) {
+  testing::TempDir dir;
+  const std::string file = (dir / "out.raw").string();
+  ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+  ScopedEnv output("SDL_DISKAUDIOFILE", file);
+  platform::FrameClock clock(platform::ClockMode::RealTime);
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  SoundtrackPlayer player(clock, testing::ShortModule(), false, fds[1]);
+  player.Call(kPlayerLoad);
+  ASSERT_EQ(player.Mode(), AudioMode::Device);
+  EXPECT_EQ(player.Ticks(), 0u);
+  player.Call(kPlayerStart);
+  ASSERT_TRUE(WaitForTicks(player, 25));
+  player.SetTicks(0);
+  uint32_t previous = 0;
+  while (previous < 15) {
+    const uint32_t now = player.Ticks();
+    ASSERT_GE(now, previous);
+    ASSERT_LE(now - previous, 2u) << "no jumps";
+    previous = now;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  player.StopAudio();
+  const uint64_t heard = player.MusicFrames();
+  const uint32_t frozen = player.Ticks();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(player.Ticks(), frozen) << "a closed device is heard no further";
+  ::close(fds[1]);
+  char c = 0;
+  EXPECT_EQ(::read(fds[0], &c, 1), 0) << "nothing reported with a device";
+  ::close(fds[0]);
+
+  // The device wrote the module from its beginning, sample for sample, and at least
+  // all that the clock says was heard.
+  const std::vector<uint8_t> raw = testing::ReadFile(file);
+  std::vector<int16_t> written(raw.size() / 2);
+  std::memcpy(written.data(), raw.data(), written.size() * 2);
+  const size_t frames = written.size() / 2;
+  EXPECT_GE(frames, heard);
+  EXPECT_GE(heard, (25 + 15) * kFramesPerTick);
+  // A paused device plays silence: drop it, and compare what follows.
+  auto first_sound = [](const std::vector<int16_t>& x) {
+    return static_cast<size_t>(std::find_if(x.begin(), x.end(), [](int16_t v) { return v != 0; }) - x.begin()) & ~size_t{1};
+  };
+  std::string error;
+  auto renderer = ModuleRenderer::Open(testing::ShortModule(), error);
+  std::vector<int16_t> expected(written.size());
+  renderer->Render(expected.data(), frames);
+  const size_t lead_in = first_sound(written);
+  ASSERT_LT(lead_in, written.size());
+  const size_t skip = first_sound(expected);
+  const size_t compared = written.size() - lead_in;
+  EXPECT_TRUE(std::equal(written.begin() + static_cast<std::ptrdiff_t>(lead_in), written.end(),
+                         expected.begin() + static_cast<std::ptrdiff_t>(skip)))
+      << "the module as rendered, " << compared / 2 << " frames";
+  EXPECT_GT(testing::Rms(written, 0, frames), 500.0) << "not silent";
+}
+
+TEST(SoundtrackPlayer, WithoutAnAudioDeviceSaysSoOnceAndKeepsTimeByTheSteadyClock) {
+  ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+  platform::FrameClock clock(platform::ClockMode::RealTime);
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  SoundtrackPlayer player(clock, testing::ShortModule(), false, fds[1]);
+  player.Call(kPlayerLoad);
+  player.Call(kPlayerLoad);
+  player.Call(kPlayerStart);
+  EXPECT_EQ(player.Mode(), AudioMode::SteadyClock);
+  ASSERT_TRUE(WaitForTicks(player, 3));
+  ::close(fds[1]);
+  std::string said;
+  char buffer[256];
+  ssize_t n = 0;
+  while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) said.append(buffer, static_cast<size_t>(n));
+  ::close(fds[0]);
+  EXPECT_EQ(said.rfind("tusk: no audio device (", 0), 0u) << said;
+  EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
+  EXPECT_NE(said.find("playing silent"), std::string::npos);
+}
+
+TEST(SoundtrackPlayer, StopsItsDeviceFromAnotherThreadWhileTheClockIsRead) {
+  testing::TempDir dir;
+  ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+  ScopedEnv output("SDL_DISKAUDIOFILE", (dir / "out.raw").string());
+  platform::FrameClock clock(platform::ClockMode::RealTime);
+  SoundtrackPlayer player(clock, testing::ShortModule(), false);
+  player.Call(kPlayerLoad);
+  player.Call(kPlayerStart);
+  std::atomic<bool> stop{false};
+  std::thread reader([&] {
+    uint32_t last = 0;
+    while (!stop.load()) {
+      const uint32_t now = player.Ticks();
+      EXPECT_GE(now, last);
+      last = now;
+      player.Call(kPlayerPoll);
+    }
+  });
+  ASSERT_TRUE(WaitForTicks(player, 3));
+  player.StopAudio();
+  player.StopAudio();
+  stop.store(true);
+  reader.join();
+}
+
+}  // namespace
+}  // namespace tusk::music

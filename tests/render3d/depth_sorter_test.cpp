@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/memory_arena.h"
+#include "render3d/depth_sorter.h"
+
+namespace tusk::render3d {
+namespace {
+
+class DepthSorterTest : public ::testing::Test {
+ protected:
+  void SetUp() override { sorter.prepare(arena, kMaxFaces); }
+
+  // One face per key: vertex 3i has z = key - 1500 and vertices 3i+1, 3i+2 have z 0, so
+  // the face's summed key is exactly `key` (as a 16-bit value).
+  void SortKeys(const std::vector<int32_t>& keys) {
+    vertices.assign(keys.size() * 3, Vertex3{});
+    faces.clear();
+    for (size_t i = 0; i < keys.size(); ++i) {
+      vertices[3 * i].z = static_cast<int16_t>(keys[i] - 1500);
+      faces.push_back({static_cast<uint16_t>(3 * i), static_cast<uint16_t>(3 * i + 1), static_cast<uint16_t>(3 * i + 2)});
+    }
+    sorter.sortFaces(vertices.data(), faces.data(), static_cast<uint32_t>(faces.size()));
+  }
+
+  std::vector<uint16_t> Order() const {
+    std::vector<uint16_t> order;
+    for (uint32_t i = 0; i < sorter.count; ++i) order.push_back(sortFaceIndex(sorter.sortedRecords()[i]));
+    return order;
+  }
+
+  platform::MemoryArena arena;
+  DepthSorter sorter;
+  std::vector<Vertex3> vertices;
+  std::vector<Face> faces;
+};
+
+TEST_F(DepthSorterTest, OrdersByTwelveBitKeyAscendingAndKeepsFaceOrderForEqualKeys) {
+  struct Case {
+    std::vector<int32_t> keys;
+    std::vector<uint16_t> order;
+  };
+  const Case cases[] = {
+      {{20, 10, 20}, {1, 0, 2}},
+      {{1, 2, 3, 4}, {0, 1, 2, 3}},  // already in order: unchanged
+      {{4096 + 4, 5, 4, 3}, {3, 0, 2, 1}},  // 4100 sorts as 4, before face 2's 4 by face order
+      {{1500, 4095, 0, 4094}, {2, 0, 3, 1}},
+      {{0x0F00, 0x00F0, 0x000F, 0x0FFF, 0x0F0F}, {2, 1, 0, 4, 3}},
+      {{7, 7, 7, 7, 7}, {0, 1, 2, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    SortKeys(c.keys);
+    EXPECT_EQ(Order(), c.order);
+  }
+}
+
+TEST_F(DepthSorterTest, SumsTheThreeZValuesAndTheBiasInSixteenBits) {
+  // -1500 - 1 - 0 + 1500 = -1: key 65535, which sorts as 4095, after every key up to 4094.
+  vertices = {{0, 0, -1500}, {0, 0, -1}, {0, 0, 0}, {0, 0, 100}, {0, 0, 200}, {0, 0, 300}, {0, 0, 1000}, {0, 0, 1000}, {0, 0, 594}};
+  faces = {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}};
+  sorter.sortFaces(vertices.data(), faces.data(), 3);
+  const SortRecord* r = sorter.sortedRecords();
+  EXPECT_EQ(r[0], makeSortRecord(2100, 1));
+  EXPECT_EQ(r[1], makeSortRecord(4094, 2));
+  EXPECT_EQ(r[2], makeSortRecord(65535, 0));
+}
+
+TEST_F(DepthSorterTest, IsAStableSortOnTheLowTwelveBits) {
+  std::vector<int32_t> keys;
+  uint32_t seed = 12345;
+  for (int i = 0; i < 600; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    keys.push_back(static_cast<int32_t>((seed >> 8) % 5000));  // some past 4095, many repeats
+  }
+  SortKeys(keys);
+  std::vector<uint16_t> expected(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) expected[i] = static_cast<uint16_t>(i);
+  std::stable_sort(expected.begin(), expected.end(), [&](uint16_t a, uint16_t b) {
+    return (keys[a] & 0xFFF) < (keys[b] & 0xFFF);
+  });
+  EXPECT_EQ(Order(), expected);
+}
+
+TEST_F(DepthSorterTest, OneBucketTakesEveryRecordAndTheBlockTailIsNeverWritten) {
+  uint8_t* tail = sorter.bucket_block + kMaxFaces * 64;
+  std::memset(tail, 0xA5, 4096);
+  // Every key 0xFFF: all records go to bucket 15 in all three passes.
+  SortKeys(std::vector<int32_t>(kMaxFaces, 0x0FFF));
+  EXPECT_EQ(sorter.count, kMaxFaces);
+  for (uint32_t i = 0; i < kMaxFaces; ++i) ASSERT_EQ(sorter.sortedRecords()[i], makeSortRecord(0x0FFF, static_cast<uint16_t>(i)));
+  for (size_t i = 0; i < 4096; ++i) ASSERT_EQ(tail[i], 0xA5) << i;
+}
+
+TEST_F(DepthSorterTest, ARadixPassDistributesByTheDigitAtItsShift) {
+  const SortRecord start[] = {makeSortRecord(0x0120, 0), makeSortRecord(0x0011, 1), makeSortRecord(0x0210, 2),
+                              makeSortRecord(0x0301, 3)};
+  std::memcpy(sorter.records, start, sizeof start);
+  sorter.count = 4;
+  sorter.radixPass(4);  // digits 2, 1, 1, 0
+  EXPECT_EQ(sorter.records[0], start[3]);
+  EXPECT_EQ(sorter.records[1], start[1]);
+  EXPECT_EQ(sorter.records[2], start[2]);
+  EXPECT_EQ(sorter.records[3], start[0]);
+  EXPECT_EQ(sorter.counters[0], 1u);
+  EXPECT_EQ(sorter.counters[1], 2u);
+  EXPECT_EQ(sorter.counters[2], 1u);
+}
+
+}  // namespace
+}  // namespace tusk::render3d

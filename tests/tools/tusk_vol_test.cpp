@@ -1,0 +1,222 @@
+// tusk-vol as a user runs it: list, check, extract, build.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/png_file.h"
+#include "support/test_support.h"
+#include "tool_run.h"
+#include "volume/rle.h"
+#include "volume/volume_check.h"
+
+namespace tusk::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> DefaultVolume() { return ReadFile(BuildDir() / "tusk.vol"); }
+
+TEST(TuskVol, EveryCommandHasHelp) {
+  TempDir dir;
+  for (const char* command : {"list", "check", "extract", "build"}) {
+    const ToolResult r = RunTuskVol(std::string(command) + " --help", dir);
+    EXPECT_EQ(r.status, 0) << command;
+    EXPECT_EQ(r.out.rfind(std::string("usage: tusk-vol ") + command, 0), 0u) << r.out;
+  }
+  const ToolResult top = RunTuskVol("--help", dir);
+  EXPECT_EQ(top.status, 0);
+  EXPECT_NE(top.out.find("extract FILE DIR"), std::string::npos);
+  EXPECT_NE(RunTuskVol("", dir).status, 0);
+  EXPECT_NE(RunTuskVol("frobnicate x", dir).status, 0);
+  EXPECT_NE(RunTuskVol("check", dir).status, 0);
+}
+
+TEST(TuskVol, ListShowsTheDirectoryAndWhatFits) {
+  TempDir dir;
+  std::vector<uint8_t> file = BuildTestVolume();
+  file[volume::Entry(16).offset] = 99;
+  WriteFile(dir / "v.vol", file);
+  const ToolResult r = RunTuskVol("list v.vol", dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("    1  run-length picture       0   9243  panorama-left     yes"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("    8  sprite image        146895   6549  sprite            yes"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("   16  palette             295955    768  pulse-palette     no: byte 0 (colour 0, red) is 99"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(RunTuskVol("list missing.vol", dir).status, 1);
+}
+
+TEST(TuskVol, CheckPassesTheDefaultVolume) {
+  TempDir dir;
+  const ToolResult r = RunTuskVol("check '" + (BuildDir() / "tusk.vol").string() + "'", dir);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("a sound volume of 17 entries, 310773 bytes"), std::string::npos);
+}
+
+TEST(TuskVol, CheckReportsTruncatedAndCorruptedVolumes) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* says;
+  };
+  std::vector<uint8_t> truncated = DefaultVolume();
+  truncated.resize(200000);
+  std::vector<uint8_t> corrupt_palette = DefaultVolume();
+  corrupt_palette[volume::Entry(12).offset + 100] = 200;
+  std::vector<uint8_t> corrupt_stream = DefaultVolume();
+  corrupt_stream[volume::Entry(17).offset + 2] = 0;  // L becomes tiny
+  std::vector<uint8_t> garbage(volume::kVolumeSize);
+  for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+  const Case cases[] = {
+      {"truncated.vol", truncated, "the file is 200000 bytes, a volume is 310773"},
+      {"palette.vol", corrupt_palette, "entry 12 (palette): byte 100 (colour 33, green) is 200, above 63"},
+      {"stream.vol", corrupt_stream, "entry 17 (run-length picture): stream length L is"},
+      {"garbage.vol", garbage, "entry 1 (run-length picture)"},
+      {"empty.vol", {}, "the file is 0 bytes"},
+  };
+  for (const Case& c : cases) {
+    WriteFile(dir / c.name, c.bytes);
+    const ToolResult r = RunTuskVol(std::string("check ") + c.name, dir);
+    EXPECT_EQ(r.status, 1) << c.name << " (-1 is a crash)";
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.name << ":\n" << r.out;
+    EXPECT_NE(r.out.find("fault"), std::string::npos);
+  }
+  fs::create_directory(dir / "folder.vol");
+  const ToolResult folder = RunTuskVol("check folder.vol", dir);
+  EXPECT_EQ(folder.status, 1);
+  EXPECT_NE(folder.err.find("not a regular file"), std::string::npos);
+}
+
+TEST(TuskVol, ExtractThenBuildGivesBackTheIdenticalVolume) {
+  TempDir dir;
+  // The default volume, and the test volume whose streams are laid out unlike the
+  // encoder's: build keeps an unchanged picture's stream as found.
+  WriteFile(dir / "test.vol", BuildTestVolume());
+  const std::pair<std::string, std::vector<uint8_t>> volumes[] = {
+      {(BuildDir() / "tusk.vol").string(), DefaultVolume()}, {"test.vol", BuildTestVolume()}};
+  int k = 0;
+  for (const auto& [path, bytes] : volumes) {
+    const std::string out = "out" + std::to_string(k);
+    const std::string rebuilt = "rebuilt" + std::to_string(k++) + ".vol";
+    const ToolResult x = RunTuskVol("extract '" + path + "' " + out, dir);
+    ASSERT_EQ(x.status, 0) << x.err;
+    for (const char* name : {"01-panorama-left.png", "01-panorama-left.rle", "05-panorama-palette.png", "08-sprite.png",
+                             "11-cycle.png", "17-still.png", "volume.txt"}) {
+      EXPECT_TRUE(fs::exists(dir / out / name)) << name;
+    }
+    const ToolResult b = RunTuskVol("build " + out + " -o " + rebuilt, dir);
+    ASSERT_EQ(b.status, 0) << b.err;
+    EXPECT_EQ(ReadFile(dir / rebuilt), bytes) << path;
+  }
+}
+
+TEST(TuskVol, ExtractWritesEachPictureInThePaletteItIsShownIn) {
+  TempDir dir;
+  ASSERT_EQ(RunTuskVol("extract '" + (BuildDir() / "tusk.vol").string() + "' x", dir).status, 0);
+  const std::vector<uint8_t> file = DefaultVolume();
+  platform::IndexedImage image;
+  std::string error;
+  ASSERT_TRUE(platform::ReadPngIndexed((dir / "x" / "02-panorama-right.png").string(), image, error)) << error;
+  ASSERT_EQ(image.palette_rgb8.size(), 768u);
+  const auto palette5 = volume::EntryBytes(file, 5);
+  for (size_t i = 0; i < 768; ++i) EXPECT_EQ(image.palette_rgb8[i], (palette5[i] * 255 + 31) / 63) << i;
+  // The cycling picture shows colours 0 and 1 as the scene holds them.
+  ASSERT_TRUE(platform::ReadPngIndexed((dir / "x" / "11-cycle.png").string(), image, error)) << error;
+  EXPECT_EQ(std::vector<uint8_t>(image.palette_rgb8.begin(), image.palette_rgb8.begin() + 6),
+            (std::vector<uint8_t>{0, 0, 0, 243, 243, 243}));
+  ASSERT_TRUE(platform::ReadPngIndexed((dir / "x" / "08-sprite.png").string(), image, error)) << error;
+  EXPECT_EQ(image.width * image.height, 6545);
+}
+
+TEST(TuskVol, BuildEncodesAnEditedPictureAnew) {
+  TempDir dir;
+  ASSERT_EQ(RunTuskVol("extract '" + (BuildDir() / "tusk.vol").string() + "' x", dir).status, 0);
+  platform::IndexedImage image;
+  std::string error;
+  const std::string png = (dir / "x" / "13-alternate-a.png").string();
+  ASSERT_TRUE(platform::ReadPngIndexed(png, image, error));
+  for (int x = 0; x < 320; ++x) image.indices[static_cast<size_t>(10) * 320 + x] = 0;  // a black line
+  std::vector<uint8_t> palette = image.palette_rgb8;
+  palette.resize(768);
+  ASSERT_TRUE(platform::WritePngIndexed(png, 320, 200, image.indices.data(), palette.data(), error));
+  const ToolResult b = RunTuskVol("build x -o edited.vol", dir);
+  ASSERT_EQ(b.status, 0) << b.err;
+  const std::vector<uint8_t> edited = ReadFile(dir / "edited.vol");
+  EXPECT_TRUE(volume::CheckVolume(edited, edited.size()).empty());
+  std::vector<uint8_t> picture(volume::kPictureBytes);
+  volume::DecodeRle(volume::EntryBytes(edited, 13), picture);
+  EXPECT_TRUE(std::equal(image.indices.begin(), image.indices.end(), picture.begin() + 4));
+}
+
+TEST(TuskVol, BuildSaysHowManyBytesTooManyAndWritesNothing) {
+  TempDir dir;
+  ASSERT_EQ(RunTuskVol("extract '" + (BuildDir() / "tusk.vol").string() + "' x", dir).status, 0);
+  std::vector<uint8_t> noisy(64000);
+  for (size_t i = 0; i < noisy.size(); ++i) noisy[i] = static_cast<uint8_t>((i * 2654435761u) >> 11);
+  std::vector<uint8_t> palette(768, 0);
+  std::string error;
+  ASSERT_TRUE(platform::WritePngIndexed((dir / "x" / "14-alternate-b.png").string(), 320, 200, noisy.data(),
+                                        palette.data(), error));
+  const ToolResult b = RunTuskVol("build x -o new.vol", dir);
+  EXPECT_EQ(b.status, 1);
+  EXPECT_NE(b.err.find("entry 14 (alternate-b)"), std::string::npos) << b.err;
+  EXPECT_NE(b.err.find("bytes too many for its 5974"), std::string::npos) << b.err;
+  EXPECT_FALSE(fs::exists(dir / "new.vol"));
+  for (const auto& item : fs::directory_iterator(dir.Path())) {
+    EXPECT_EQ(item.path().filename().string().find(".tmp"), std::string::npos) << item.path();
+  }
+}
+
+TEST(TuskVol, NeverOverwritesWithoutForce) {
+  TempDir dir;
+  const std::string vol = (BuildDir() / "tusk.vol").string();
+  ASSERT_EQ(RunTuskVol("extract '" + vol + "' x", dir).status, 0);
+  const ToolResult again = RunTuskVol("extract '" + vol + "' x", dir);
+  EXPECT_EQ(again.status, 1);
+  EXPECT_NE(again.err.find("already exists (use --force to replace it)"), std::string::npos);
+  EXPECT_EQ(RunTuskVol("extract '" + vol + "' x --force", dir).status, 0);
+
+  WriteFile(dir / "taken.vol", {1, 2, 3});
+  const ToolResult refused = RunTuskVol("build x -o taken.vol", dir);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("taken.vol already exists (use --force to replace it)"), std::string::npos) << refused.err;
+  EXPECT_EQ(ReadFile(dir / "taken.vol"), (std::vector<uint8_t>{1, 2, 3}));
+  const ToolResult forced = RunTuskVol("build x -o taken.vol --force", dir);
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(ReadFile(dir / "taken.vol"), DefaultVolume());
+}
+
+TEST(TuskVol, PaletteSwatchesKeepEverySixBitValue) {
+  TempDir dir;
+  std::vector<uint8_t> file = BuildTestVolume();
+  for (uint32_t i = 0; i < 768; ++i) file[volume::Entry(3).offset + i] = static_cast<uint8_t>(i % 64);
+  WriteFile(dir / "v.vol", file);
+  ASSERT_EQ(RunTuskVol("extract v.vol x", dir).status, 0);
+  ASSERT_EQ(RunTuskVol("build x -o w.vol", dir).status, 0);
+  EXPECT_EQ(ReadFile(dir / "w.vol"), file);
+}
+
+TEST(TuskVol, BuildReportsABadManifestOrPicture) {
+  TempDir dir;
+  ASSERT_EQ(RunTuskVol("extract '" + (BuildDir() / "tusk.vol").string() + "' x", dir).status, 0);
+  std::vector<uint8_t> manifest = ReadFile(dir / "x" / "volume.txt");
+  std::string text(manifest.begin(), manifest.end());
+  const std::string broken = text.substr(0, text.find("\n3 ")) + "\n3 x.png header=zz\n";
+  WriteFile(dir / "x" / "volume.txt", std::vector<uint8_t>(broken.begin(), broken.end()));
+  ToolResult r = RunTuskVol("build x -o a.vol", dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("cannot read \"header=zz\""), std::string::npos) << r.err;
+  WriteFile(dir / "x" / "volume.txt", manifest);
+  std::vector<uint8_t> small(10 * 10);
+  std::vector<uint8_t> palette(768);
+  std::string error;
+  ASSERT_TRUE(platform::WritePngIndexed((dir / "x" / "04-closing.png").string(), 10, 10, small.data(), palette.data(), error));
+  r = RunTuskVol("build x -o a.vol", dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("entry 4 (closing):"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("is 10 x 10, a picture is 320 x 200"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace tusk::testing

@@ -1,0 +1,210 @@
+// tusk-vol build: a volume from the PNG files and manifest that extract writes.
+#include <cstdio>
+#include <filesystem>
+
+#include "commands.h"
+#include "manifest.h"
+#include "platform/png_file.h"
+#include "volume/rle.h"
+#include "volume/rle_encoder.h"
+#include "volume/volume_builder.h"
+#include "volume/volume_check.h"
+#include "volume_files.h"
+
+namespace tusk::tools {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kBuildHelp[] =
+    "usage: tusk-vol build DIR -o FILE [--force]\n"
+    "\n"
+    "Builds a volume from DIR as tusk-vol extract writes it: DIR/volume.txt names each\n"
+    "entry's PNG file (and for pictures their 4 head bytes, for run-length pictures the\n"
+    "stream they were found in). Pictures are 8-bit paletted 320 x 200 PNGs whose colour\n"
+    "indices are the pixels (their colours are only for viewing); the sprite a paletted\n"
+    "PNG of 6545 pixels (width x height); palettes are swatches: 16 x 16 equal cells,\n"
+    "cell i in colour i, each 8-bit component taken to the nearest 6-bit one (0..63).\n"
+    "A run-length picture still equal to its stream file keeps that stream; any other is\n"
+    "encoded to exactly its entry's size, or the build fails saying how many bytes too\n"
+    "many it needs. FILE is written through a temporary file and a rename, and an\n"
+    "existing FILE is replaced only with --force. Exit status 0 on success.\n";
+
+struct BuildError {
+  std::string text;
+};
+
+std::string Where(int entry) { return "entry " + std::to_string(entry) + " (" + volume::EntryName(entry) + ")"; }
+
+bool ReadPicture(const fs::path& path, int entry, const ManifestEntry& item, std::vector<uint8_t>& picture,
+                 std::string& error) {
+  platform::IndexedImage image;
+  if (!platform::ReadPngIndexed(path.string(), image, error)) return false;
+  if (image.width != 320 || image.height != 200) {
+    error = Where(entry) + ": " + path.string() + " is " + std::to_string(image.width) + " x " +
+            std::to_string(image.height) + ", a picture is 320 x 200";
+    return false;
+  }
+  const auto header = item.header.value_or(volume::kDefaultPictureHeader);
+  picture.assign(header.begin(), header.end());
+  picture.insert(picture.end(), image.indices.begin(), image.indices.end());
+  return true;
+}
+
+bool ReadSwatch(const fs::path& path, int entry, std::vector<uint8_t>& palette, std::string& error) {
+  platform::IndexedImage image;
+  if (!platform::ReadPngIndexed(path.string(), image, error)) return false;
+  if (image.width < kSwatchCells || image.height < kSwatchCells || image.width % kSwatchCells != 0 ||
+      image.height % kSwatchCells != 0) {
+    error = Where(entry) + ": " + path.string() + " is " + std::to_string(image.width) + " x " +
+            std::to_string(image.height) + ", a swatch is 16 x 16 equal cells";
+    return false;
+  }
+  const int cell_w = image.width / kSwatchCells;
+  const int cell_h = image.height / kSwatchCells;
+  palette.assign(volume::kPaletteEntryBytes, 0);
+  for (int colour = 0; colour < 256; ++colour) {
+    const int x = (colour % kSwatchCells) * cell_w + cell_w / 2;
+    const int y = (colour / kSwatchCells) * cell_h + cell_h / 2;
+    const size_t index = image.indices[static_cast<size_t>(y) * static_cast<size_t>(image.width) + x];
+    for (size_t c = 0; c < 3; ++c) {
+      palette[static_cast<size_t>(colour) * 3 + c] = Reduce8To6(image.palette_rgb8[index * 3 + c]);
+    }
+  }
+  return true;
+}
+
+bool ReadSprite(const fs::path& path, int entry, std::vector<uint8_t>& sprite, std::string& error) {
+  platform::IndexedImage image;
+  if (!platform::ReadPngIndexed(path.string(), image, error)) return false;
+  const int64_t pixels = static_cast<int64_t>(image.width) * image.height;
+  const uint32_t wanted = volume::Entry(entry).size - 4;
+  if (pixels != wanted || image.width > INT16_MAX || image.height > INT16_MAX) {
+    error = Where(entry) + ": " + path.string() + " is " + std::to_string(image.width) + " x " +
+            std::to_string(image.height) + " = " + std::to_string(pixels) + " pixels, the sprite holds " +
+            std::to_string(wanted);
+    return false;
+  }
+  sprite = {static_cast<uint8_t>(image.width & 0xFF), static_cast<uint8_t>(image.width >> 8),
+            static_cast<uint8_t>(image.height & 0xFF), static_cast<uint8_t>(image.height >> 8)};
+  sprite.insert(sprite.end(), image.indices.begin(), image.indices.end());
+  return true;
+}
+
+// The stream file as found, when it still decodes to `picture` at the entry's size.
+bool KeptStream(const fs::path& path, int entry, const std::vector<uint8_t>& picture, std::vector<uint8_t>& stream) {
+  std::string ignored;
+  const uint32_t size = volume::Entry(entry).size;
+  if (!ReadSmallFile(path, size, stream, ignored) || stream.size() != size) return false;
+  if (!volume::CheckEntry(entry, stream).empty()) return false;
+  std::vector<uint8_t> decoded(volume::kPictureBytes);
+  volume::DecodeRle(stream, decoded);
+  return decoded == picture;
+}
+
+bool BuildEntry(const fs::path& dir, int entry, const ManifestEntry& item, std::vector<uint8_t>& bytes,
+                std::string& error) {
+  const fs::path path = dir / item.file;
+  switch (volume::KindOf(entry)) {
+    case volume::EntryKind::Palette: return ReadSwatch(path, entry, bytes, error);
+    case volume::EntryKind::Picture: return ReadPicture(path, entry, item, bytes, error);
+    case volume::EntryKind::Sprite: return ReadSprite(path, entry, bytes, error);
+    case volume::EntryKind::RlePicture: {
+      std::vector<uint8_t> picture;
+      if (!ReadPicture(path, entry, item, picture, error)) return false;
+      if (!item.stream.empty() && KeptStream(dir / item.stream, entry, picture, bytes)) return true;
+      const volume::RleEncoding encoded = volume::EncodeRle(picture, volume::Entry(entry).size);
+      if (!encoded.ok) {
+        error = Where(entry) + ": " + path.string() + " " + encoded.error;
+        if (encoded.smallest_bytes > volume::Entry(entry).size) {
+          error = Where(entry) + ": " + path.string() + " needs " + std::to_string(encoded.smallest_bytes) +
+                  " bytes as a run-length stream, " +
+                  std::to_string(encoded.smallest_bytes - volume::Entry(entry).size) + " bytes too many for its " +
+                  std::to_string(volume::Entry(entry).size) + " (use fewer, longer runs of one colour)";
+        }
+        return false;
+      }
+      bytes = encoded.stream;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+int BuildCommand(const Args& args) {
+  Args positional;
+  std::string output;
+  bool force = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(kBuildHelp, stdout);
+      return 0;
+    }
+    if (a == "--force") {
+      force = true;
+    } else if (a == "-o" || a == "--output") {
+      if (i + 1 == args.size()) {
+        std::fputs("tusk-vol build: -o needs a file name\n", stderr);
+        return 2;
+      }
+      output = args[++i];
+    } else if (!a.empty() && a[0] == '-') {
+      std::fprintf(stderr, "tusk-vol build: unknown option %s\n", a.c_str());
+      return 2;
+    } else {
+      positional.push_back(a);
+    }
+  }
+  if (positional.size() != 1 || output.empty()) {
+    std::fputs(kBuildHelp, stderr);
+    return 2;
+  }
+  const fs::path dir = positional[0];
+  std::string error;
+  std::vector<uint8_t> text;
+  constexpr uint64_t kLargestManifest = 1 << 20;
+  if (!ReadSmallFile(dir / "volume.txt", kLargestManifest, text, error)) {
+    std::fprintf(stderr, "tusk-vol build: %s\n", error.c_str());
+    return 1;
+  }
+  Manifest manifest;
+  if (!ParseManifest(std::string(text.begin(), text.end()), manifest, error)) {
+    std::fprintf(stderr, "tusk-vol build: %s: %s\n", (dir / "volume.txt").string().c_str(), error.c_str());
+    return 1;
+  }
+  std::error_code ec;
+  if (!force && fs::exists(fs::symlink_status(output, ec))) {
+    std::fprintf(stderr, "tusk-vol build: %s already exists (use --force to replace it)\n", output.c_str());
+    return 1;
+  }
+  volume::VolumeEntries entries;
+  for (int entry = 1; entry <= volume::kEntryCount; ++entry) {
+    const ManifestEntry& item = *manifest.entries[static_cast<size_t>(entry - 1)];
+    if (!BuildEntry(dir, entry, item, entries[static_cast<size_t>(entry - 1)], error)) {
+      std::fprintf(stderr, "tusk-vol build: %s\n", error.c_str());
+      return 1;
+    }
+  }
+  std::vector<uint8_t> volume_bytes;
+  if (!volume::AssembleVolume(entries, volume_bytes, error)) {
+    std::fprintf(stderr, "tusk-vol build: %s\n", error.c_str());
+    return 1;
+  }
+  const std::vector<std::string> faults = volume::CheckVolume(volume_bytes, volume_bytes.size());
+  if (!faults.empty()) {
+    std::fprintf(stderr, "tusk-vol build: %s\n", faults.front().c_str());
+    return 1;
+  }
+  if (!WriteFileAtomically(output, volume_bytes, force, error)) {
+    std::fprintf(stderr, "tusk-vol build: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("%s: %u bytes built from %s\n", output.c_str(), volume::kVolumeSize, dir.string().c_str());
+  return 0;
+}
+
+}  // namespace tusk::tools

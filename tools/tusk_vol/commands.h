@@ -1,0 +1,27 @@
+#pragma once
+// The commands of tusk-vol. Each takes its own arguments (after the command word),
+// writes its results to standard output and its errors to standard error, and returns
+// the process exit status.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tusk::tools {
+
+using Args = std::vector<std::string>;
+
+int ListCommand(const Args& args);
+int CheckCommand(const Args& args);
+int ExtractCommand(const Args& args);
+int BuildCommand(const Args& args);
+
+// 6-bit palette intensities as 8-bit PNG colours and back; Reduce8To6 inverts
+// platform::Expand6To8 exactly and takes any other 8-bit value to the nearest 6-bit one.
+constexpr uint8_t Reduce8To6(uint8_t v) { return static_cast<uint8_t>((v * 63u + 127u) / 255u); }
+
+// A palette swatch: 16 x 16 cells of 8 x 8 pixels, cell i (row-major) in colour i.
+inline constexpr int kSwatchCells = 16;
+inline constexpr int kSwatchCellPixels = 8;
+
+}  // namespace tusk::tools

@@ -1,0 +1,37 @@
+#pragma once
+// The manifest that `tusk-vol extract` writes beside the PNG files and `tusk-vol build`
+// reads: one line an entry, giving the file that holds it and the bytes no PNG keeps.
+//
+//   # comment
+//   <entry> <file> [header=<8 hex digits>] [stream=<file>] [palette=<entry>]
+//
+// header: the 4 bytes before a picture's pixels; stream: the run-length stream as it
+// was found, used again while the picture is unchanged; palette: the palette the
+// picture is shown in (for the reader; build does not need it).
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "volume/volume_directory.h"
+
+namespace tusk::tools {
+
+struct ManifestEntry {
+  std::string file;
+  std::optional<std::array<uint8_t, volume::kPictureHeaderBytes>> header;
+  std::string stream;  // empty: none
+  int palette = 0;     // 0: not given
+};
+
+struct Manifest {
+  std::array<std::optional<ManifestEntry>, volume::kEntryCount> entries;
+};
+
+std::string FormatManifest(const Manifest& manifest);
+
+// Reads a manifest; every entry must be named exactly once. Errors give the line.
+bool ParseManifest(const std::string& text, Manifest& manifest, std::string& error);
+
+}  // namespace tusk::tools
