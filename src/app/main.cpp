@@ -7,12 +7,15 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "app/options.h"
 #include "app/show.h"
 #include "music/module_renderer.h"
 #include "music/soundtrack_search.h"
 #include "platform/display.h"
 #include "platform/standard_streams.h"
+#include "platform/terminal_display.h"
 #include "platform/window_display.h"
 
 namespace {
@@ -50,6 +53,30 @@ int RunInWindow(tusk::app::ShowSettings settings, std::unique_ptr<tusk::platform
   window.reset();
   std::fflush(stdout);
   std::_Exit(end == tusk::platform::WindowEnd::Interrupted ? kExitInterrupted : tusk::app::kExitComplete);
+}
+
+int RunInTerminal(tusk::app::ShowSettings settings, std::unique_ptr<tusk::platform::TerminalDisplay> terminal) {
+  settings.clock_mode = tusk::platform::ClockMode::RealTime;
+  settings.console_fd = terminal->ConsoleFd();
+  tusk::app::Show show(settings, *terminal);
+  std::atomic<bool> finished{false};
+  int status = tusk::app::kExitComplete;
+  // As in the window: the show on its own thread, the terminal written from this one.
+  std::thread runner([&] {
+    status = show.Run();
+    finished.store(true);
+    tusk::platform::TerminalDisplay::WakeUp();
+  });
+  if (terminal->Run(finished) == tusk::platform::TerminalEnd::ShowFinished) {
+    runner.join();
+    terminal.reset();  // the terminal as it was, the show's messages below the start-up lines
+    return status;
+  }
+  // Interrupted: end at once, as the window does, with the terminal given back first.
+  // The display stays alive for the show's thread, which is left where it stands.
+  show.StopAudio();
+  terminal->Close();
+  std::_Exit(kExitInterrupted);
 }
 
 }  // namespace
@@ -99,15 +126,32 @@ int main(int argc, char** argv) {
   using tusk::app::DisplayChoice;
   if (options.display != DisplayChoice::Headless) {
     std::string error;
-    if (options.display == DisplayChoice::Window || tusk::platform::WindowDisplay::Available()) {
+    bool window_failed = false;
+    if (options.display == DisplayChoice::Terminal) {
+      // Straight to the terminal below.
+    } else if (options.display == DisplayChoice::Window || tusk::platform::WindowDisplay::Available()) {
       auto window = tusk::platform::WindowDisplay::Open(options.fullscreen, error);
       if (window) return RunInWindow(settings, std::move(window));
+      window_failed = true;
     } else {
       error = "no window system found";
     }
     if (options.display == DisplayChoice::Window) {
       std::fprintf(stderr, "tusk: cannot open a window: %s\n", error.c_str());
       return 1;
+    }
+    // No window: the terminal, when standard output is one.
+    if (options.display == DisplayChoice::Terminal || tusk::platform::TerminalDisplay::Available(STDOUT_FILENO)) {
+      std::string terminal_error;
+      auto terminal = tusk::platform::TerminalDisplay::Open(STDOUT_FILENO, terminal_error);
+      if (terminal) {
+        if (window_failed) std::fprintf(stderr, "tusk: cannot open a window: %s; playing in the terminal\n", error.c_str());
+        return RunInTerminal(settings, std::move(terminal));
+      }
+      if (options.display == DisplayChoice::Terminal) {
+        std::fprintf(stderr, "tusk: cannot play in the terminal: %s\n", terminal_error.c_str());
+        return 1;
+      }
     }
     std::fprintf(stderr, "tusk: %s; playing headless\n", error.c_str());
   }

@@ -21,6 +21,7 @@ void VideoDevice::Present(uint64_t retrace) {
   last_presented_ = retrace;
   if (!display_.WantsFrames()) return;
   frame_.retrace = retrace;
+  frame_.show_owns_display = owns_display_;
   display_.Present(frame_);
 }
 
