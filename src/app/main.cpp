@@ -58,6 +58,9 @@ int RunInWindow(tusk::app::ShowSettings settings, std::unique_ptr<tusk::platform
 int RunInTerminal(tusk::app::ShowSettings settings, std::unique_ptr<tusk::platform::TerminalDisplay> terminal) {
   settings.clock_mode = tusk::platform::ClockMode::RealTime;
   settings.console_fd = terminal->ConsoleFd();
+  // Notes for standard error would land on the show's picture when that is this same
+  // terminal: they go out with the console text instead, after it, in order.
+  if (tusk::platform::SameTerminal(STDERR_FILENO, STDOUT_FILENO)) settings.note_fd = terminal->ConsoleFd();
   tusk::app::Show show(settings, *terminal);
   std::atomic<bool> finished{false};
   int status = tusk::app::kExitComplete;

@@ -33,7 +33,7 @@ Show::Show(const ShowSettings& settings, platform::Display& display)
     : settings_(settings),
       clock_(settings.clock_mode),
       video_(clock_, display),
-      console_(&video_, settings.console_fd),
+      console_(&video_, settings.console_fd, settings.note_fd),
       resident_player_(settings.player_resident
                            ? std::make_unique<music::SoundtrackPlayer>(clock_, std::move(settings_.soundtrack), settings.mute)
                            : nullptr),

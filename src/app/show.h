@@ -31,6 +31,7 @@ struct ShowSettings {
   bool mute = false;                       // play silently, with the same clock
   std::string volume_path = volume::kVolumeName;
   int console_fd = 1;                      // where console messages go outside the show's text screen
+  int note_fd = 2;                         // where notes about bad data go (standard error)
 };
 
 // Exit statuses of a show.

@@ -1,6 +1,7 @@
 #include "platform/standard_streams.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +19,14 @@ void GuardStandardStreams() {
       ::close(got);
     }
   }
+}
+
+bool SameTerminal(int fd_a, int fd_b) {
+  if (::isatty(fd_a) == 0 || ::isatty(fd_b) == 0) return false;
+  struct stat a {};
+  struct stat b {};
+  if (::fstat(fd_a, &a) != 0 || ::fstat(fd_b, &b) != 0) return false;
+  return a.st_rdev == b.st_rdev;
 }
 
 }  // namespace tusk::platform

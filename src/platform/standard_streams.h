@@ -9,4 +9,8 @@ namespace tusk::platform {
 // and the loss is seen as for any other broken output.
 void GuardStandardStreams();
 
+// True when both descriptors are the same terminal (standard output and error of a
+// program started at a shell prompt, say).
+bool SameTerminal(int fd_a, int fd_b);
+
 }  // namespace tusk::platform

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -97,6 +98,28 @@ TEST(StandardStreams, AClosedOutputKeepsItsNumberAndStillFails) {
         std::_Exit(number_kept && write_fails ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// A pseudo-terminal's far end, opened twice, and a second pseudo-terminal.
+TEST(StandardStreams, SameTerminalTellsOneTerminalFromAnotherAndFromAPipe) {
+  auto open_terminal = [](int& master) {
+    master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return -1;
+    return ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  };
+  int master_a = -1;
+  int master_b = -1;
+  const int a = open_terminal(master_a);
+  const int b = open_terminal(master_b);
+  if (a < 0 || b < 0) GTEST_SKIP() << "no pseudo-terminals here";
+  const int a_again = ::open(::ptsname(master_a), O_RDWR | O_NOCTTY);
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  EXPECT_TRUE(SameTerminal(a, a_again));
+  EXPECT_FALSE(SameTerminal(a, b));
+  EXPECT_FALSE(SameTerminal(a, fds[1]));
+  EXPECT_FALSE(SameTerminal(fds[0], fds[1])) << "pipes are no terminal";
+  for (const int fd : {a, a_again, b, master_a, master_b, fds[0], fds[1]}) ::close(fd);
 }
 
 TEST(StandardStreams, OpenDescriptorsAreLeftAlone) {

@@ -83,8 +83,9 @@ TEST(TuskInATerminal, TheVolumeFailureMessagesStayReadable) {
   TuskInTmux run("--display=terminal", false);
   ASSERT_TRUE(run.tmux->Started());
   EXPECT_EQ(run.Status(), "1");
+  // Then the program's note of why, which standard error shares the terminal for.
   run.ExpectGivenBack({"Waiting for Tonbox to start....", "GO!", "Press a key to end .Can't find Tusk.Vol ...", "",
-                       "Restart your fucking computer ..."});
+                       "Restart your fucking computer ...", "tusk: cannot open tusk.vol: No such file or directory"});
 }
 
 TEST(TuskInATerminal, TheTerminalDisplayNeedsATerminal) {
