@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include "app/options.h"
+#include "app/recording.h"
+#include "app/seek_display.h"
 #include "app/show.h"
 #include "music/module_renderer.h"
 #include "music/soundtrack_search.h"
@@ -30,9 +32,21 @@ std::string VolumePath(const tusk::app::Options& options) {
   return path + tusk::volume::kVolumeName;
 }
 
-int RunInWindow(tusk::app::ShowSettings settings, std::unique_ptr<tusk::platform::WindowDisplay> window) {
-  settings.clock_mode = tusk::platform::ClockMode::RealTime;
-  tusk::app::Show show(settings, *window);
+// A late start that never came: the show ended first.
+void ReportMissedStart(const tusk::app::SeekDisplay& shown) {
+  if (shown.Live()) return;
+  std::fprintf(stderr, "tusk: the show ended before %.3f s, where watching was to start\n",
+               tusk::app::RetraceSeconds(shown.StartRetrace()));
+}
+
+int RunInWindow(tusk::app::ShowSettings settings, std::unique_ptr<tusk::platform::WindowDisplay> window,
+                uint64_t start_retrace) {
+  // Up to a late start the clock is virtual; the seek display takes it live.
+  settings.late_start = start_retrace > 0;
+  settings.clock_mode = settings.late_start ? tusk::platform::ClockMode::Virtual : tusk::platform::ClockMode::RealTime;
+  tusk::app::SeekDisplay shown(*window, start_retrace);
+  tusk::app::Show show(settings, shown);
+  shown.Attach(show.Clock(), show.Soundtrack());
   std::atomic<bool> finished{false};
   int status = tusk::app::kExitComplete;
   // The show runs on its own thread; this one keeps the window alive and presents.
@@ -44,6 +58,7 @@ int RunInWindow(tusk::app::ShowSettings settings, std::unique_ptr<tusk::platform
   const tusk::platform::WindowEnd end = window->Run(finished);
   if (end == tusk::platform::WindowEnd::ShowFinished) {
     runner.join();
+    ReportMissedStart(shown);
     return status;
   }
   // Closed or interrupted: end at once. The show's thread is left where it stands;
@@ -55,13 +70,17 @@ int RunInWindow(tusk::app::ShowSettings settings, std::unique_ptr<tusk::platform
   std::_Exit(end == tusk::platform::WindowEnd::Interrupted ? kExitInterrupted : tusk::app::kExitComplete);
 }
 
-int RunInTerminal(tusk::app::ShowSettings settings, std::unique_ptr<tusk::platform::TerminalDisplay> terminal) {
-  settings.clock_mode = tusk::platform::ClockMode::RealTime;
+int RunInTerminal(tusk::app::ShowSettings settings, std::unique_ptr<tusk::platform::TerminalDisplay> terminal,
+                  uint64_t start_retrace) {
+  settings.late_start = start_retrace > 0;
+  settings.clock_mode = settings.late_start ? tusk::platform::ClockMode::Virtual : tusk::platform::ClockMode::RealTime;
   settings.console_fd = terminal->ConsoleFd();
   // Notes for standard error would land on the show's picture when that is this same
   // terminal: they go out with the console text instead, after it, in order.
   if (tusk::platform::SameTerminal(STDERR_FILENO, STDOUT_FILENO)) settings.note_fd = terminal->ConsoleFd();
-  tusk::app::Show show(settings, *terminal);
+  tusk::app::SeekDisplay shown(*terminal, start_retrace);
+  tusk::app::Show show(settings, shown);
+  shown.Attach(show.Clock(), show.Soundtrack());
   std::atomic<bool> finished{false};
   int status = tusk::app::kExitComplete;
   // As in the window: the show on its own thread, the terminal written from this one.
@@ -73,6 +92,7 @@ int RunInTerminal(tusk::app::ShowSettings settings, std::unique_ptr<tusk::platfo
   if (terminal->Run(finished) == tusk::platform::TerminalEnd::ShowFinished) {
     runner.join();
     terminal.reset();  // the terminal as it was, the show's messages below the start-up lines
+    ReportMissedStart(shown);
     return status;
   }
   // Interrupted: end at once, as the window does, with the terminal given back first.
@@ -126,6 +146,10 @@ int main(int argc, char** argv) {
     }
   }
 
+  // Recordings and pictures are made unseen, in virtual time.
+  if (options.MakesOutputs()) return tusk::app::RunOutputs(settings, tusk::app::MakeOutputRequest(options));
+  const uint64_t start_retrace = tusk::app::RetraceAtMicroseconds(options.start_us);
+
   using tusk::app::DisplayChoice;
   if (options.display != DisplayChoice::Headless) {
     std::string error;
@@ -134,7 +158,7 @@ int main(int argc, char** argv) {
       // Straight to the terminal below.
     } else if (options.display == DisplayChoice::Window || tusk::platform::WindowDisplay::Available()) {
       auto window = tusk::platform::WindowDisplay::Open(options.fullscreen, error);
-      if (window) return RunInWindow(settings, std::move(window));
+      if (window) return RunInWindow(settings, std::move(window), start_retrace);
       window_failed = true;
     } else {
       error = "no window system found";
@@ -149,7 +173,7 @@ int main(int argc, char** argv) {
       auto terminal = tusk::platform::TerminalDisplay::Open(STDOUT_FILENO, terminal_error);
       if (terminal) {
         if (window_failed) std::fprintf(stderr, "tusk: cannot open a window: %s; playing in the terminal\n", error.c_str());
-        return RunInTerminal(settings, std::move(terminal));
+        return RunInTerminal(settings, std::move(terminal), start_retrace);
       }
       if (options.display == DisplayChoice::Terminal) {
         std::fprintf(stderr, "tusk: cannot play in the terminal: %s\n", terminal_error.c_str());

@@ -1,7 +1,8 @@
 #pragma once
 // The command line. Options choose how the platform is realised (display, data
-// directory, player), never what the show does.
+// directory, player, recording, where watching starts), never what the show does.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,29 @@ struct Options {
   bool fullscreen = false;
   bool help = false;
   bool version = false;
+
+  // Made without a display, in virtual time (times in microseconds of the show).
+  struct ScreenshotOption {
+    uint64_t microseconds = 0;
+    std::string path;
+  };
+  std::string record;                          // --record FILE
+  bool lossless = false;                       // --lossless
+  bool force = false;                          // --force: replace existing files
+  int width = 0;                               // --size WxH (0: each output's default)
+  int height = 0;
+  std::string frames_dir;                      // --frames DIR
+  std::vector<ScreenshotOption> screenshots;   // --screenshot SECONDS FILE, any number
+  uint64_t from_us = 0;                        // --from SECONDS
+  uint64_t to_us = UINT64_MAX;                 // --to SECONDS (none: the end of the show)
+  // Watched: where the show starts to be shown (--start SECONDS).
+  uint64_t start_us = 0;
+
+  bool MakesOutputs() const { return !record.empty() || !frames_dir.empty() || !screenshots.empty(); }
 };
+
+// "90", "12.5", "1:30" or "1:30.25" as microseconds; false when it is none of these.
+bool ParseSeconds(const std::string& text, uint64_t& microseconds);
 
 struct ParseResult {
   Options options;

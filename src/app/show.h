@@ -32,6 +32,7 @@ struct ShowSettings {
   std::string volume_path = volume::kVolumeName;
   int console_fd = 1;                      // where console messages go outside the show's text screen
   int note_fd = 2;                         // where notes about bad data go (standard error)
+  bool late_start = false;                 // virtual clock now, real time later (see SeekDisplay)
 };
 
 // Exit statuses of a show.

@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace tusk::music {
 
-SoundtrackPlayer::SoundtrackPlayer(platform::FrameClock& clock, std::vector<uint8_t> module, bool mute, int report_fd)
+SoundtrackPlayer::SoundtrackPlayer(platform::FrameClock& clock, std::vector<uint8_t> module, bool mute, int report_fd,
+                                   bool goes_live)
     : clock_(clock),
       module_bytes_(std::move(module)),
       mute_(mute),
@@ -16,7 +18,8 @@ SoundtrackPlayer::SoundtrackPlayer(platform::FrameClock& clock, std::vector<uint
                                                         : AudioMode::Device) {
   // The player is made where the program starts, on the thread that owns SDL; the
   // device itself opens later, when the show calls function 0.
-  if (mode_ == AudioMode::Device) audio_system_ = AudioOutput::PrepareSystem();
+  const bool device_later = goes_live && !mute && !module_bytes_.empty();
+  if (mode_ == AudioMode::Device || device_later) audio_system_ = AudioOutput::PrepareSystem();
 }
 
 SoundtrackPlayer::~SoundtrackPlayer() {
@@ -49,7 +52,10 @@ void SoundtrackPlayer::Load() {
     renderer_ = ModuleRenderer::Open(module_bytes_, error);
     // The bytes were checked when the file was read; failing here leaves silence.
   }
-  if (mode_ != AudioMode::Device) return;
+  if (mode_ == AudioMode::Device) OpenDevice();
+}
+
+void SoundtrackPlayer::OpenDevice() {
   if (renderer_ != nullptr) {
     ModuleRenderer* renderer = renderer_.get();
     std::string error;
@@ -59,6 +65,39 @@ void SoundtrackPlayer::Load() {
     if (report_fd_ >= 0) (void)!::write(report_fd_, line.data(), line.size());
   }
   mode_ = AudioMode::SteadyClock;
+}
+
+void SoundtrackPlayer::GoLive() {
+  if (mode_ != AudioMode::Virtual) return;
+  const uint64_t now = clock_.Elapsed(kSampleRateHz);
+  const bool audible = !mute_ && renderer_ != nullptr;
+  mode_ = mute_ || module_bytes_.empty() ? AudioMode::SteadyClock : AudioMode::Device;
+  if (!loaded_ || mode_ == AudioMode::SteadyClock) {
+    // Not loaded: function 0 opens the device as in any real-time run. The steady
+    // clock goes on from the frame clock's present, which is the timeline's.
+    return;
+  }
+  if (!started_) {
+    // Loaded but not started: the device opens paused, as function 0 would have.
+    OpenDevice();
+    return;
+  }
+  if (audible) {
+    // The renderer stands where the music began, or where a recorder stopped pulling;
+    // render the music up to the present and drop it. Rendering is in whole ticks, so
+    // what follows is sample for sample what an unbroken run would play.
+    const uint64_t reached = rendered_up_to_ > start_frame_ ? rendered_up_to_ : start_frame_;
+    uint64_t skip = now > reached ? now - reached : 0;
+    std::vector<int16_t> scratch(static_cast<size_t>(kFramesPerTick) * 50 * kAudioChannels);
+    while (skip > 0) {
+      const size_t frames = static_cast<size_t>(std::min<uint64_t>(skip, scratch.size() / kAudioChannels));
+      renderer_->Render(scratch.data(), frames);
+      skip -= frames;
+    }
+  }
+  device_from_ = now;
+  OpenDevice();
+  if (mode_ == AudioMode::Device) output_->Start();
 }
 
 void SoundtrackPlayer::Start() {
@@ -77,14 +116,15 @@ void SoundtrackPlayer::Start() {
 }
 
 uint64_t SoundtrackPlayer::Position() {
-  if (mode_ == AudioMode::Device) return output_->HeardFrames();
+  if (mode_ == AudioMode::Device) return device_from_ + output_->HeardFrames();
   return clock_.Elapsed(kSampleRateHz);
 }
 
 uint64_t SoundtrackPlayer::MusicFrames() {
   if (!started_) return 0;
-  const uint64_t position = Position();
-  return mode_ == AudioMode::Device ? position : position - start_frame_;
+  // A device started with the music counts from it (start_frame_ 0); a late start
+  // keeps the timeline's frames.
+  return Position() - start_frame_;
 }
 
 uint32_t SoundtrackPlayer::Ticks() {

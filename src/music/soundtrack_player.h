@@ -13,6 +13,11 @@
 // - Virtual: the frame clock's virtual time. Nothing plays; RenderUpTo gives the audio
 //   of each stretch of the timeline, sample-exact, for a recorder.
 // In every mode the count is floor(frames / 960) at 48 kHz: 50 ticks a second.
+//
+// A late start (seeking) begins in virtual time and goes live at a retrace: GoLive
+// carries the music from the very sample it has reached on the timeline to the device
+// (or the steady clock), so from there it sounds and counts exactly as if it had
+// played in real time from the start.
 
 #include <cstdint>
 #include <memory>
@@ -33,8 +38,11 @@ class SoundtrackPlayer final : public Player {
  public:
   // `module` holds the bytes of a module (checked with LoadModuleFile), or nothing for
   // a silent player; `mute` plays silently with the same clock. `report_fd` receives
-  // the one line that says when no audio device could be opened.
-  SoundtrackPlayer(platform::FrameClock& clock, std::vector<uint8_t> module, bool mute, int report_fd = 2);
+  // the one line that says when no audio device could be opened. `goes_live`: the
+  // clock is virtual now and GoLive will be called; the audio system is taken here,
+  // on the thread that owns SDL, as for a device.
+  SoundtrackPlayer(platform::FrameClock& clock, std::vector<uint8_t> module, bool mute, int report_fd = 2,
+                   bool goes_live = false);
   ~SoundtrackPlayer() override;
   SoundtrackPlayer(const SoundtrackPlayer&) = delete;
   SoundtrackPlayer& operator=(const SoundtrackPlayer&) = delete;
@@ -55,12 +63,19 @@ class SoundtrackPlayer final : public Player {
   size_t RenderUpTo(uint64_t timeline_frame, int16_t* interleaved, size_t capacity_frames);
   uint64_t RenderedUpTo() const { return rendered_up_to_; }
 
+  // Virtual time only; call while the frame clock is still virtual, right before it
+  // switches to real time. The music goes on from the timeline's present moment on the
+  // audio device (muted, without a module or without a device: by the steady clock).
+  void GoLive();
+
   // Closes the audio device at once (any thread): used when the program ends early.
   void StopAudio();
 
  private:
   void Load();
   void Start();
+  // Opens the device for the renderer; falls back to the steady clock, saying so.
+  void OpenDevice();
   uint64_t Position();
 
   platform::FrameClock& clock_;
@@ -71,7 +86,8 @@ class SoundtrackPlayer final : public Player {
   bool audio_system_ = false;  // SDL's audio subsystem taken by the constructor
   bool loaded_ = false;
   bool started_ = false;
-  uint64_t start_frame_ = 0;  // timeline frame of the music's start (clock modes)
+  uint64_t start_frame_ = 0;  // timeline frame of the music's start (clock modes, late starts)
+  uint64_t device_from_ = 0;  // timeline frame where the device's first frame stands (late starts)
   TickCounter counter_;
   std::unique_ptr<ModuleRenderer> renderer_;
   std::unique_ptr<AudioOutput> output_;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 namespace tusk::platform {
@@ -93,6 +94,20 @@ void WindowDisplay::ToggleFullscreen() {
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
+void WindowDisplay::SaveScreenshot() {
+  if (!have_picture_) {
+    std::fputs("tusk: no screenshot: nothing is shown yet\n", stderr);
+    return;
+  }
+  const std::string path = "tusk-" + std::to_string(shown_.retrace) + ".png";
+  std::string error;
+  if (screenshots_.Write(shown_, path, false, error)) {
+    std::fprintf(stderr, "tusk: saved %s\n", path.c_str());
+  } else {
+    std::fprintf(stderr, "tusk: no screenshot: %s\n", error.c_str());
+  }
+}
+
 void WindowDisplay::Draw() {
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
@@ -148,6 +163,7 @@ WindowEnd WindowDisplay::Run(const std::atomic<bool>& finished) {
         if (event.type == SDL_KEYDOWN) {
           const SDL_Keycode key = event.key.keysym.sym;
           if (key == SDLK_F11 || (key == SDLK_RETURN && (event.key.keysym.mod & KMOD_ALT) != 0)) ToggleFullscreen();
+          if (key == SDLK_F12 && event.key.repeat == 0) SaveScreenshot();
         }
       } while (SDL_PollEvent(&event) != 0);
     }

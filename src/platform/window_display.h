@@ -1,7 +1,8 @@
 #pragma once
 // The window: the latest retrace's picture at 4:3, sharp at any size, presented at the
 // monitor's refresh on the main thread while the show runs on its own thread, so that
-// presentation never slows the show.
+// presentation never slows the show. F11 (or Alt+Enter) toggles full screen, F12 saves
+// a screenshot; no key changes what the show does.
 
 #include <atomic>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "platform/display.h"
+#include "platform/frame_writer.h"
 #include "platform/screen_image.h"
 
 struct SDL_Window;
@@ -40,6 +42,8 @@ class WindowDisplay final : public Display {
   WindowDisplay() = default;
   void Draw();
   void ToggleFullscreen();
+  // F12: the picture shown now, as tusk-RETRACE.png in the current directory.
+  void SaveScreenshot();
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -53,6 +57,7 @@ class WindowDisplay final : public Display {
   DisplayFrame shown_;
   ScreenImage image_;
   bool have_picture_ = false;
+  FrameWriter screenshots_{kSharpPictureWidth, kSharpPictureHeight};
 };
 
 }  // namespace tusk::platform

@@ -1,0 +1,39 @@
+#pragma once
+// Pictures of single retraces as PNG files: the picture the display shows, at its own
+// size (graphics 320 x 200, the text screen 720 x 400) or scaled to a chosen size at
+// 4:3 with sharp pixels, as a recording would show it.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/display.h"
+#include "platform/picture_scaler.h"
+#include "platform/screen_image.h"
+
+namespace tusk::platform {
+
+class FrameWriter {
+ public:
+  // 0 x 0: each picture at its own size.
+  FrameWriter(int width = 0, int height = 0) : width_(width), height_(height) {}
+
+  // Writes the picture of `frame` to `path`, through a temporary file beside it, so
+  // the file is either complete or absent. An existing file is replaced only when
+  // `overwrite` is set. False with the reason in `error`.
+  bool Write(const DisplayFrame& frame, const std::string& path, bool overwrite, std::string& error);
+
+  // The picture as it would be written (scaled when a size was chosen).
+  const ScreenImage& Compose(const DisplayFrame& frame);
+
+  // The name of the picture of retrace `retrace` in a directory of frames: "000123.png".
+  static std::string FrameFileName(uint64_t retrace);
+
+ private:
+  int width_;
+  int height_;
+  ScreenImage native_;
+  ScreenImage scaled_;
+  PictureScaler scaler_;
+};
+
+}  // namespace tusk::platform

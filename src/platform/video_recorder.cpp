@@ -1,0 +1,475 @@
+#include "platform/video_recorder.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+}
+
+#include "platform/output_file.h"
+#include "platform/picture_scaler.h"
+#include "platform/screen_image.h"
+#include "platform/yuv_picture.h"
+
+namespace tusk::platform {
+
+namespace {
+
+enum class Container : uint8_t { Mp4, Matroska, WebM };
+
+bool EndsWith(const std::string& s, const char* suffix) {
+  const size_t n = std::strlen(suffix);
+  if (s.size() < n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    const char c = s[s.size() - n + i];
+    if (std::tolower(static_cast<unsigned char>(c)) != suffix[i]) return false;
+  }
+  return true;
+}
+
+bool ContainerOf(const std::string& path, Container& container) {
+  if (EndsWith(path, ".mp4")) {
+    container = Container::Mp4;
+  } else if (EndsWith(path, ".mkv")) {
+    container = Container::Matroska;
+  } else if (EndsWith(path, ".webm")) {
+    container = Container::WebM;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+std::string AvError(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+
+const AVCodec* FirstEncoder(std::initializer_list<const char*> names, std::string& label, const char* family) {
+  for (const char* name : names) {
+    if (const AVCodec* codec = avcodec_find_encoder_by_name(name)) {
+      label = std::string(family) + " (" + name + ")";
+      return codec;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string CheckRecorderSettings(const RecorderSettings& settings) {
+  Container container = Container::Mp4;
+  if (!ContainerOf(settings.path, container)) {
+    return "cannot tell the kind of video from '" + settings.path + "' (name it .mp4, .mkv or .webm)";
+  }
+  if (settings.width < kSmallestRecordSide || settings.height < kSmallestRecordSide ||
+      settings.width > kLargestRecordSide || settings.height > kLargestRecordSide) {
+    return "a video side must be " + std::to_string(kSmallestRecordSide) + " to " +
+           std::to_string(kLargestRecordSide) + " pixels";
+  }
+  if (settings.width % 2 != 0 || settings.height % 2 != 0) return "a video's width and height must be even";
+  if (settings.lossless && container != Container::Matroska) return "a lossless recording must be a .mkv file";
+  return {};
+}
+
+struct VideoRecorder::State {
+  RecorderSettings settings;
+  Container container = Container::Mp4;
+  std::string temp_path;
+  bool temp_exists = false;
+  bool finished = false;
+  bool failed = false;
+  std::string error;
+
+  AVFormatContext* format = nullptr;
+  AVCodecContext* video = nullptr;
+  AVCodecContext* audio = nullptr;
+  AVStream* video_stream = nullptr;
+  AVStream* audio_stream = nullptr;
+  AVFrame* picture = nullptr;
+  AVFrame* sound = nullptr;
+  AVPacket* packet = nullptr;
+  std::string video_label;
+  std::string audio_label;
+
+  // Pictures.
+  PictureRect rect;
+  ScreenImage native;           // this retrace's picture at its own size
+  ScreenImage previous;         // the last one encoded
+  bool have_previous = false;
+  PictureScaler rgb_scaler;
+  YuvComposer composer;
+  uint64_t frames = 0;
+
+  // Sound: what has not yet filled a whole encoder frame.
+  std::vector<int16_t> pending;
+  int audio_frame_size = 0;
+  uint64_t audio_frames_in = 0;
+  uint64_t audio_pts = 0;
+
+  ~State() {
+    av_frame_free(&picture);
+    av_frame_free(&sound);
+    av_packet_free(&packet);
+    avcodec_free_context(&video);
+    avcodec_free_context(&audio);
+    if (format != nullptr) {
+      if (format->pb != nullptr) avio_closep(&format->pb);
+      avformat_free_context(format);
+      format = nullptr;
+    }
+    RemoveTemp();
+  }
+
+  void RemoveTemp() {
+    if (temp_exists && !finished) ::unlink(temp_path.c_str());
+    temp_exists = false;
+  }
+
+  bool Fail(const std::string& why) {
+    if (!failed) error = why;
+    failed = true;
+    return false;
+  }
+
+  bool Drain(AVCodecContext* encoder, AVStream* stream) {
+    while (true) {
+      const int got = avcodec_receive_packet(encoder, packet);
+      if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return true;
+      if (got < 0) return Fail("encoding failed: " + AvError(got));
+      av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
+      packet->stream_index = stream->index;
+      const int wrote = av_interleaved_write_frame(format, packet);
+      if (wrote < 0) return Fail("cannot write '" + temp_path + "': " + AvError(wrote));
+    }
+  }
+
+  bool Send(AVCodecContext* encoder, AVStream* stream, AVFrame* frame) {
+    const int sent = avcodec_send_frame(encoder, frame);
+    if (sent < 0) return Fail("encoding failed: " + AvError(sent));
+    return Drain(encoder, stream);
+  }
+
+  bool OpenVideo();
+  bool OpenAudio();
+  bool OpenFile();
+  void DrawPicture();
+  bool EncodeAudio(int count);
+};
+
+bool VideoRecorder::State::OpenVideo() {
+  const AVCodec* codec = nullptr;
+  AVPixelFormat pixels = AV_PIX_FMT_YUV420P;
+  AVDictionary* options = nullptr;
+  if (container == Container::WebM) {
+    codec = FirstEncoder({"libvpx-vp9"}, video_label, "VP9");
+    if (codec == nullptr) codec = FirstEncoder({"libvpx"}, video_label, "VP8");
+    // Constant quality, and the encoder's fastest setting that still looks clean.
+    av_dict_set(&options, "crf", "24", 0);
+    av_dict_set(&options, "b", "0", 0);
+    av_dict_set(&options, "deadline", "realtime", 0);
+    av_dict_set(&options, "cpu-used", "8", 0);
+    av_dict_set(&options, "row-mt", "1", 0);
+  } else if (settings.lossless) {
+    codec = FirstEncoder({"libx264rgb"}, video_label, "H.264 RGB lossless");
+    pixels = AV_PIX_FMT_BGR0;
+    av_dict_set(&options, "preset", "ultrafast", 0);
+    av_dict_set(&options, "qp", "0", 0);
+  } else {
+    codec = FirstEncoder({"libx264"}, video_label, "H.264");
+    av_dict_set(&options, "preset", kH264Preset, 0);
+    av_dict_set(&options, "crf", kH264Quality, 0);
+    av_dict_set(&options, "x264-params", kH264Tuning, 0);
+  }
+  if (codec == nullptr) {
+    av_dict_free(&options);
+    return Fail("FFmpeg here has no encoder for this kind of video");
+  }
+  video = avcodec_alloc_context3(codec);
+  video->width = settings.width;
+  video->height = settings.height;
+  video->time_base = AVRational{kRetraceRateDenominator, kRetraceRateNumerator};
+  video->framerate = AVRational{kRetraceRateNumerator, kRetraceRateDenominator};
+  video->sample_aspect_ratio = AVRational{1, 1};
+  video->pix_fmt = pixels;
+  video->gop_size = 4 * kRetraceRateNumerator / kRetraceRateDenominator;  // a key frame every 4 s
+  video->thread_count = 0;                                                 // as many as the encoder likes
+  video->flags |= AV_CODEC_FLAG_BITEXACT;
+  if (pixels == AV_PIX_FMT_YUV420P) {
+    video->color_range = AVCOL_RANGE_MPEG;
+    video->colorspace = AVCOL_SPC_BT709;
+    video->color_primaries = AVCOL_PRI_BT709;
+    video->color_trc = AVCOL_TRC_BT709;
+    video->chroma_sample_location = AVCHROMA_LOC_CENTER;  // chroma is the mean of its 2 x 2 pixels
+  } else {
+    video->color_range = AVCOL_RANGE_JPEG;
+    video->colorspace = AVCOL_SPC_RGB;
+  }
+  if ((format->oformat->flags & AVFMT_GLOBALHEADER) != 0) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  const int opened = avcodec_open2(video, codec, &options);
+  av_dict_free(&options);
+  if (opened < 0) return Fail("cannot start the video encoder " + video_label + ": " + AvError(opened));
+  video_stream = avformat_new_stream(format, nullptr);
+  if (video_stream == nullptr) return Fail("out of memory");
+  avcodec_parameters_from_context(video_stream->codecpar, video);
+  video_stream->time_base = video->time_base;
+  video_stream->avg_frame_rate = video->framerate;
+  video_stream->r_frame_rate = video->framerate;
+
+  picture = av_frame_alloc();
+  picture->format = pixels;
+  picture->width = settings.width;
+  picture->height = settings.height;
+  if (av_frame_get_buffer(picture, 0) < 0) return Fail("out of memory");
+  rect = FourByThreeRect(settings.width, settings.height);
+  return true;
+}
+
+bool VideoRecorder::State::OpenAudio() {
+  const AVCodec* codec = nullptr;
+  int64_t bit_rate = 0;
+  if (container == Container::WebM) {
+    codec = FirstEncoder({"libopus"}, audio_label, "Opus");
+    if (codec == nullptr) codec = FirstEncoder({"libvorbis"}, audio_label, "Vorbis");
+    bit_rate = 160000;
+  } else if (settings.lossless) {
+    codec = FirstEncoder({"flac"}, audio_label, "FLAC");
+  } else {
+    codec = FirstEncoder({"aac"}, audio_label, "AAC");
+    bit_rate = 192000;
+  }
+  if (codec == nullptr) return Fail("FFmpeg here has no encoder for this kind of sound");
+  // Our samples are s16; take the first of the encoder's formats we can convert to.
+  AVSampleFormat chosen = AV_SAMPLE_FMT_NONE;
+  for (const AVSampleFormat* f = codec->sample_fmts; f != nullptr && *f != AV_SAMPLE_FMT_NONE; ++f) {
+    if (*f == AV_SAMPLE_FMT_S16 || *f == AV_SAMPLE_FMT_S16P || *f == AV_SAMPLE_FMT_FLT || *f == AV_SAMPLE_FMT_FLTP) {
+      chosen = *f;
+      break;
+    }
+  }
+  if (chosen == AV_SAMPLE_FMT_NONE) return Fail("the sound encoder " + audio_label + " takes no format we make");
+  audio = avcodec_alloc_context3(codec);
+  audio->sample_rate = static_cast<int>(settings.sample_rate_hz);
+  av_channel_layout_default(&audio->ch_layout, 2);
+  audio->sample_fmt = chosen;
+  audio->time_base = AVRational{1, static_cast<int>(settings.sample_rate_hz)};
+  if (bit_rate > 0) audio->bit_rate = bit_rate;
+  audio->thread_count = 1;
+  audio->flags |= AV_CODEC_FLAG_BITEXACT;
+  if ((format->oformat->flags & AVFMT_GLOBALHEADER) != 0) audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  const int opened = avcodec_open2(audio, codec, nullptr);
+  if (opened < 0) return Fail("cannot start the sound encoder " + audio_label + ": " + AvError(opened));
+  audio_stream = avformat_new_stream(format, nullptr);
+  if (audio_stream == nullptr) return Fail("out of memory");
+  avcodec_parameters_from_context(audio_stream->codecpar, audio);
+  audio_stream->time_base = audio->time_base;
+
+  audio_frame_size = audio->frame_size > 0 ? audio->frame_size : 1024;
+  sound = av_frame_alloc();
+  sound->format = chosen;
+  sound->nb_samples = audio_frame_size;
+  sound->sample_rate = audio->sample_rate;
+  av_channel_layout_copy(&sound->ch_layout, &audio->ch_layout);
+  if (av_frame_get_buffer(sound, 0) < 0) return Fail("out of memory");
+  pending.reserve(static_cast<size_t>(audio_frame_size) * 2 * 4);
+  return true;
+}
+
+bool VideoRecorder::State::OpenFile() {
+  std::string why;
+  temp_path = MakeTemporaryBeside(settings.path, why);
+  if (temp_path.empty()) return Fail(why);
+  temp_exists = true;
+  // The muxer opens the file again by name to move the index to the front.
+  format->url = av_strdup(temp_path.c_str());
+  const int opened = avio_open(&format->pb, temp_path.c_str(), AVIO_FLAG_WRITE);
+  if (opened < 0) return Fail("cannot write '" + temp_path + "': " + AvError(opened));
+  AVDictionary* options = nullptr;
+  // The index up front, so the file plays while it downloads.
+  if (container == Container::Mp4) av_dict_set(&options, "movflags", "+faststart", 0);
+  const int header = avformat_write_header(format, &options);
+  av_dict_free(&options);
+  if (header < 0) return Fail("cannot write '" + temp_path + "': " + AvError(header));
+  return true;
+}
+
+std::unique_ptr<VideoRecorder> VideoRecorder::Open(const RecorderSettings& settings, std::string& error) {
+  error = CheckRecorderSettings(settings);
+  if (!error.empty()) return nullptr;
+  auto state = std::make_unique<State>();
+  state->settings = settings;
+  ContainerOf(settings.path, state->container);
+  struct stat info {};
+  if (!settings.overwrite && ::stat(settings.path.c_str(), &info) == 0) {
+    error = ExistsMessage(settings.path);
+    return nullptr;
+  }
+  // Failures come back as our own one-line reasons; FFmpeg's log would repeat them.
+  av_log_set_level(AV_LOG_QUIET);
+  const char* muxer = state->container == Container::Mp4 ? "mp4" : state->container == Container::WebM ? "webm" : "matroska";
+  if (avformat_alloc_output_context2(&state->format, nullptr, muxer, nullptr) < 0 || state->format == nullptr) {
+    error = "FFmpeg here cannot write " + std::string(muxer) + " files";
+    return nullptr;
+  }
+  // No version strings or random ids: the same recording gives the same bytes.
+  state->format->flags |= AVFMT_FLAG_BITEXACT;
+  state->packet = av_packet_alloc();
+  if (!state->OpenVideo() || !state->OpenAudio() || !state->OpenFile()) {
+    error = state->error;
+    return nullptr;
+  }
+  return std::unique_ptr<VideoRecorder>(new VideoRecorder(std::move(state)));
+}
+
+VideoRecorder::VideoRecorder(std::unique_ptr<State> state) : state_(std::move(state)) {}
+VideoRecorder::~VideoRecorder() = default;
+
+void VideoRecorder::State::DrawPicture() {
+  if (picture->format == AV_PIX_FMT_BGR0) {
+    // 0xAARRGGBB in memory is B, G, R, A: the encoder's BGR0.
+    uint32_t* base = reinterpret_cast<uint32_t*>(picture->data[0]);
+    const size_t stride = static_cast<size_t>(picture->linesize[0]) / 4;
+    if (rect.width != settings.width || rect.height != settings.height) {
+      for (int y = 0; y < settings.height; ++y) std::fill_n(base + static_cast<size_t>(y) * stride, settings.width, 0xFF000000u);
+    }
+    rgb_scaler.Plan(native.width, native.height, rect.width, rect.height);
+    rgb_scaler.Scale(native.pixels.data(), static_cast<size_t>(native.width),
+                     base + static_cast<size_t>(rect.y) * stride + static_cast<size_t>(rect.x), stride);
+    return;
+  }
+  YuvPlanes planes;
+  for (int p = 0; p < 3; ++p) {
+    planes.data[p] = picture->data[p];
+    planes.stride[p] = static_cast<size_t>(picture->linesize[p]);
+  }
+  planes.width = settings.width;
+  planes.height = settings.height;
+  composer.Compose(native, planes);
+}
+
+bool VideoRecorder::AddFrame(const DisplayFrame& frame) {
+  State& s = *state_;
+  if (s.failed || s.finished) return false;
+  RenderScreenImage(frame, s.native);
+  // Most retraces show what the one before showed: the encoder gets the same picture
+  // again, without drawing it again.
+  const bool same = s.have_previous && s.native.width == s.previous.width && s.native.height == s.previous.height &&
+                    s.native.pixels == s.previous.pixels;
+  if (!same) {
+    const int writable = av_frame_make_writable(s.picture);
+    if (writable < 0) return s.Fail("out of memory");
+    s.DrawPicture();
+    std::swap(s.native, s.previous);
+    s.have_previous = true;
+  }
+  s.picture->pts = static_cast<int64_t>(s.frames);
+  ++s.frames;
+  return s.Send(s.video, s.video_stream, s.picture);
+}
+
+bool VideoRecorder::RepeatFrame() {
+  State& s = *state_;
+  if (s.failed || s.finished) return false;
+  if (!s.have_previous) return s.Fail("no picture to repeat");
+  s.picture->pts = static_cast<int64_t>(s.frames);
+  ++s.frames;
+  return s.Send(s.video, s.video_stream, s.picture);
+}
+
+bool VideoRecorder::State::EncodeAudio(int count) {
+  const int writable = av_frame_make_writable(sound);
+  if (writable < 0) return Fail("out of memory");
+  sound->nb_samples = count;
+  const int16_t* in = pending.data();
+  const auto n = static_cast<size_t>(count);
+  switch (static_cast<AVSampleFormat>(sound->format)) {
+    case AV_SAMPLE_FMT_S16:
+      std::memcpy(sound->data[0], in, n * 2 * sizeof(int16_t));
+      break;
+    case AV_SAMPLE_FMT_S16P:
+      for (size_t i = 0; i < n; ++i) {
+        reinterpret_cast<int16_t*>(sound->data[0])[i] = in[2 * i];
+        reinterpret_cast<int16_t*>(sound->data[1])[i] = in[2 * i + 1];
+      }
+      break;
+    case AV_SAMPLE_FMT_FLT:
+      for (size_t i = 0; i < 2 * n; ++i) reinterpret_cast<float*>(sound->data[0])[i] = static_cast<float>(in[i]) / 32768.0f;
+      break;
+    default:  // AV_SAMPLE_FMT_FLTP
+      for (size_t i = 0; i < n; ++i) {
+        reinterpret_cast<float*>(sound->data[0])[i] = static_cast<float>(in[2 * i]) / 32768.0f;
+        reinterpret_cast<float*>(sound->data[1])[i] = static_cast<float>(in[2 * i + 1]) / 32768.0f;
+      }
+      break;
+  }
+  pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(2 * n));
+  sound->pts = static_cast<int64_t>(audio_pts);
+  audio_pts += n;
+  return Send(audio, audio_stream, sound);
+}
+
+bool VideoRecorder::AddAudio(const int16_t* interleaved, size_t frames) {
+  State& s = *state_;
+  if (s.failed || s.finished) return false;
+  s.pending.insert(s.pending.end(), interleaved, interleaved + 2 * frames);
+  s.audio_frames_in += frames;
+  while (s.pending.size() >= static_cast<size_t>(s.audio_frame_size) * 2) {
+    if (!s.EncodeAudio(s.audio_frame_size)) return false;
+  }
+  return true;
+}
+
+bool VideoRecorder::Finish() {
+  State& s = *state_;
+  if (s.failed) return false;
+  if (s.finished) return true;
+  if (s.frames == 0) return s.Fail("nothing to record");
+  if (!s.pending.empty()) {
+    const int left = static_cast<int>(s.pending.size() / 2);
+    // An encoder that takes only whole frames gets the last one filled with silence.
+    const bool small_ok = (s.audio->codec->capabilities &
+                           (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE)) != 0;
+    if (!small_ok) s.pending.resize(static_cast<size_t>(s.audio_frame_size) * 2, 0);
+    if (!s.EncodeAudio(small_ok ? left : s.audio_frame_size)) return false;
+  }
+  if (!s.Send(s.video, s.video_stream, nullptr) || !s.Send(s.audio, s.audio_stream, nullptr)) return false;
+  const int trailer = av_write_trailer(s.format);
+  if (trailer < 0) return s.Fail("cannot complete '" + s.temp_path + "': " + AvError(trailer));
+  const int closed = avio_closep(&s.format->pb);
+  if (closed < 0) return s.Fail("cannot write '" + s.temp_path + "': " + AvError(closed));
+  std::string why;
+  if (!MoveIntoPlace(s.temp_path, s.settings.path, s.settings.overwrite, why)) return s.Fail(why);
+  s.finished = true;
+  s.temp_exists = false;
+  return true;
+}
+
+void VideoRecorder::Abort() {
+  State& s = *state_;
+  if (s.finished) return;
+  s.failed = true;
+  if (s.format != nullptr && s.format->pb != nullptr) avio_closep(&s.format->pb);
+  s.RemoveTemp();
+}
+
+const std::string& VideoRecorder::Error() const { return state_->error; }
+uint64_t VideoRecorder::FramesAdded() const { return state_->frames; }
+uint64_t VideoRecorder::AudioFramesAdded() const { return state_->audio_frames_in; }
+
+std::string VideoRecorder::Describe() const {
+  return std::to_string(state_->settings.width) + "x" + std::to_string(state_->settings.height) + " " +
+         state_->video_label + " + " + state_->audio_label;
+}
+
+}  // namespace tusk::platform

@@ -1,0 +1,181 @@
+#include "record_fixtures.h"
+
+#include <png.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "music/audio_timeline.h"
+#include "music/module_renderer.h"
+
+namespace tusk::testing {
+
+std::string BuildDir() {
+  const char* dir = std::getenv("TUSK_BUILD_DIR");
+  if (dir != nullptr) return dir;
+  return std::filesystem::path(TuskBinary()).parent_path().string();
+}
+
+std::string TuskBinary() {
+  const char* path = std::getenv("TUSK_BINARY");
+  return path != nullptr ? path : "tusk";
+}
+
+bool HaveProgram(const std::string& name) {
+  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+RunResult RunTusk(const TempDir& dir, const std::string& args, const std::string& env) {
+  const std::string command = "cd '" + dir.Path().string() + "' && " + env + " '" + TuskBinary() + "' --data '" +
+                              BuildDir() + "' " + args + " >stdout.bin 2>stderr.bin";
+  const int raw = std::system(command.c_str());
+  RunResult r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  const auto out = ReadFile(dir / "stdout.bin");
+  const auto err = ReadFile(dir / "stderr.bin");
+  r.out.assign(out.begin(), out.end());
+  r.err.assign(err.begin(), err.end());
+  std::filesystem::remove(dir / "stdout.bin");
+  std::filesystem::remove(dir / "stderr.bin");
+  return r;
+}
+
+std::vector<uint8_t> Capture(const std::string& command, int& status) {
+  std::vector<uint8_t> bytes;
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) {
+    status = -1;
+    return bytes;
+  }
+  uint8_t buffer[1 << 16];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+  const int raw = ::pclose(pipe);
+  status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return bytes;
+}
+
+std::map<std::string, std::string> ProbeStream(const std::filesystem::path& file, const std::string& which) {
+  int status = 0;
+  const auto bytes = Capture("ffprobe -v error -count_frames -select_streams " + which +
+                                 " -show_entries stream -of default=noprint_wrappers=1 '" + file.string() + "'",
+                             status);
+  std::map<std::string, std::string> fields;
+  std::istringstream lines(std::string(bytes.begin(), bytes.end()));
+  std::string line;
+  while (std::getline(lines, line)) {
+    const size_t eq = line.find('=');
+    if (eq != std::string::npos) fields[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return fields;
+}
+
+double ProbeFormatDuration(const std::filesystem::path& file) {
+  int status = 0;
+  const auto bytes = Capture("ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 '" +
+                                 file.string() + "'",
+                             status);
+  return std::atof(std::string(bytes.begin(), bytes.end()).c_str());
+}
+
+std::vector<std::vector<uint32_t>> DecodeFrames(const std::filesystem::path& file, int width, int height) {
+  int status = 0;
+  const auto bytes =
+      Capture("ffmpeg -v error -i '" + file.string() + "' -map 0:v -f rawvideo -pix_fmt bgra -", status);
+  std::vector<std::vector<uint32_t>> frames;
+  const size_t frame_bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+  for (size_t at = 0; at + frame_bytes <= bytes.size(); at += frame_bytes) {
+    std::vector<uint32_t> frame(frame_bytes / 4);
+    std::memcpy(frame.data(), bytes.data() + at, frame_bytes);
+    frames.push_back(std::move(frame));
+  }
+  return frames;
+}
+
+std::vector<int16_t> DecodeAudio(const std::filesystem::path& file) {
+  int status = 0;
+  const auto bytes =
+      Capture("ffmpeg -v error -i '" + file.string() + "' -map 0:a -f s16le -ac 2 -ar 48000 -", status);
+  std::vector<int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  return samples;
+}
+
+platform::ScreenImage ReadPng(const std::filesystem::path& file) {
+  platform::ScreenImage image;
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&png, file.c_str()) == 0) return image;
+  png.format = PNG_FORMAT_BGRA;  // bytes B, G, R, A: 0xAARRGGBB in memory order
+  std::vector<uint32_t> pixels(static_cast<size_t>(png.width) * png.height);
+  if (png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr) == 0) return image;
+  image.width = static_cast<int>(png.width);
+  image.height = static_cast<int>(png.height);
+  image.pixels = std::move(pixels);
+  return image;
+}
+
+app::ShowSettings DefaultShowSettings() {
+  app::ShowSettings settings;
+  settings.clock_mode = platform::ClockMode::Virtual;
+  settings.volume_path = BuildDir() + "/tusk.vol";
+  settings.console_fd = -1;
+  std::string error;
+  music::LoadModuleFile(BuildDir() + "/tusk.xm", settings.soundtrack, error);
+  return settings;
+}
+
+namespace {
+
+class KeepingDisplay final : public platform::Display {
+ public:
+  KeepingDisplay(ReferenceRun& run, uint64_t from, uint64_t to) : run_(run), from_(from), to_(to) {}
+  void Present(const platform::DisplayFrame& frame) override {
+    if (frame.retrace >= from_ && frame.retrace < to_) run_.frames.push_back(frame);
+    if (player_ != nullptr && frame.retrace <= to_) Pull(frame.retrace);
+  }
+  void Pull(uint64_t retrace) {
+    const uint64_t until = music::TimelineFrameAtRetrace(retrace);
+    const uint64_t keep_from = music::TimelineFrameAtRetrace(from_);
+    std::vector<int16_t> chunk(8192);
+    while (true) {
+      const uint64_t at = player_->RenderedUpTo();
+      const size_t n = player_->RenderUpTo(until, chunk.data(), chunk.size() / 2);
+      if (n == 0) break;
+      for (size_t i = 0; i < n; ++i) {
+        if (at + i >= keep_from) run_.audio.insert(run_.audio.end(), chunk.begin() + 2 * i, chunk.begin() + 2 * i + 2);
+      }
+    }
+  }
+  music::SoundtrackPlayer* player_ = nullptr;
+
+ private:
+  ReferenceRun& run_;
+  uint64_t from_;
+  uint64_t to_;
+};
+
+}  // namespace
+
+ReferenceRun RunReference(uint64_t from, uint64_t to, bool with_audio) {
+  ReferenceRun run;
+  KeepingDisplay display(run, from, to);
+  app::Show show(DefaultShowSettings(), display);
+  if (with_audio) display.player_ = show.Soundtrack();
+  if (from == 0) run.frames.push_back(show.Video().CurrentFrame());
+  show.Run();
+  run.last_retrace = show.Clock().Retrace();
+  if (with_audio && to > run.last_retrace) {
+    // The sound of the last frame runs to the start of the retrace after it.
+    const uint64_t end = std::min<uint64_t>(to, run.last_retrace + 1);
+    while (show.Clock().Retrace() < end) show.Clock().WaitNextRetrace();
+    display.Pull(end);
+  }
+  return run;
+}
+
+}  // namespace tusk::testing

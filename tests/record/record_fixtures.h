@@ -1,0 +1,60 @@
+#pragma once
+// What the recording tests share: the built program and its default data, a run of
+// the program, ffprobe's and ffmpeg's view of a file, and the show as a display sees
+// it, run in this process for comparison.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/show.h"
+#include "platform/display.h"
+#include "platform/screen_image.h"
+#include "support/test_support.h"
+
+namespace tusk::testing {
+
+std::string BuildDir();
+std::string TuskBinary();
+// True when the program exists on the path (ffprobe, ffmpeg, Xvfb, xdotool).
+bool HaveProgram(const std::string& name);
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs `tusk --data BUILD ARGS` in `dir` with standard output and error captured.
+RunResult RunTusk(const TempDir& dir, const std::string& args, const std::string& env = "");
+
+// Runs a shell command and gives its standard output (bytes) and status.
+std::vector<uint8_t> Capture(const std::string& command, int& status);
+
+// ffprobe's fields of one stream ("codec_type", "r_frame_rate", "nb_read_frames",
+// "duration", ...), frames counted by decoding.
+std::map<std::string, std::string> ProbeStream(const std::filesystem::path& file, const std::string& which);
+double ProbeFormatDuration(const std::filesystem::path& file);
+
+// Every video frame of a file as 0xAARRGGBB pixels (ffmpeg converts), one vector a frame.
+std::vector<std::vector<uint32_t>> DecodeFrames(const std::filesystem::path& file, int width, int height);
+// The file's sound as 48 kHz interleaved stereo s16.
+std::vector<int16_t> DecodeAudio(const std::filesystem::path& file);
+
+// An RGB or RGBA PNG as 0xAARRGGBB; width 0 when it cannot be read.
+platform::ScreenImage ReadPng(const std::filesystem::path& file);
+
+// The show with the default data, run in this process in virtual time: the frames of
+// retraces [from, to) as the display got them, and the sound of the timeline over the
+// same span, pulled as a recorder pulls it.
+struct ReferenceRun {
+  std::vector<platform::DisplayFrame> frames;  // frames[i] is retrace from + i
+  std::vector<int16_t> audio;
+  uint64_t last_retrace = 0;                   // the show's last retrace
+};
+app::ShowSettings DefaultShowSettings();
+ReferenceRun RunReference(uint64_t from, uint64_t to, bool with_audio = true);
+
+}  // namespace tusk::testing

@@ -1,0 +1,143 @@
+// The command line of recording, pictures and late starts: what it accepts, what it
+// makes of it, and what it refuses with a reason.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "app/recording.h"
+
+namespace tusk::app {
+namespace {
+
+std::vector<std::string> Split(const std::string& line) {
+  std::vector<std::string> args;
+  size_t at = 0;
+  while (at < line.size()) {
+    const size_t space = line.find(' ', at);
+    const size_t end = space == std::string::npos ? line.size() : space;
+    if (end > at) args.push_back(line.substr(at, end - at));
+    at = end + 1;
+  }
+  return args;
+}
+
+struct SecondsCase {
+  const char* text;
+  bool ok;
+  uint64_t microseconds;
+};
+
+TEST(ParseSeconds, TakesSecondsOrMinutesAndSeconds) {
+  const SecondsCase cases[] = {
+      {"0", true, 0},
+      {"12", true, 12000000},
+      {"12.5", true, 12500000},
+      {".25", true, 250000},
+      {"7.", true, 7000000},
+      {"1:30", true, 90000000},
+      {"2:05.125", true, 125125000},
+      {"0.000001", true, 1},
+      {"1000000", true, 1000000000000},
+      {"", false, 0},
+      {".", false, 0},
+      {"-1", false, 0},
+      {"1e3", false, 0},
+      {"12s", false, 0},
+      {"1:7", false, 0},     // seconds after a colon take two digits
+      {"1:60", false, 0},    // and stay below 60
+      {":30", false, 0},
+      {"0.0000001", false, 0},  // finer than a microsecond
+      {"1000001", false, 0},
+  };
+  for (const SecondsCase& c : cases) {
+    uint64_t us = 99;
+    EXPECT_EQ(ParseSeconds(c.text, us), c.ok) << "'" << c.text << "'";
+    if (c.ok) {
+      EXPECT_EQ(us, c.microseconds) << "'" << c.text << "'";
+    }
+  }
+}
+
+TEST(RecordOptions, AreReadIntoTheirFields) {
+  const ParseResult r = ParseOptions(Split(
+      "--record out.mkv --lossless --size 640x480 --from 10 --to=1:00 --frames dir --force "
+      "--screenshot 3.5 a.png --screenshot=90 b.png"));
+  ASSERT_EQ(r.error, "");
+  const Options& o = r.options;
+  EXPECT_EQ(o.record, "out.mkv");
+  EXPECT_TRUE(o.lossless);
+  EXPECT_TRUE(o.force);
+  EXPECT_EQ(o.width, 640);
+  EXPECT_EQ(o.height, 480);
+  EXPECT_EQ(o.from_us, 10000000u);
+  EXPECT_EQ(o.to_us, 60000000u);
+  EXPECT_EQ(o.frames_dir, "dir");
+  ASSERT_EQ(o.screenshots.size(), 2u);
+  EXPECT_EQ(o.screenshots[0].microseconds, 3500000u);
+  EXPECT_EQ(o.screenshots[0].path, "a.png");
+  EXPECT_EQ(o.screenshots[1].microseconds, 90000000u);
+  EXPECT_EQ(o.screenshots[1].path, "b.png");
+  EXPECT_TRUE(o.MakesOutputs());
+
+  // Times become retraces: the one shown at that moment (70.086 a second).
+  const OutputRequest request = MakeOutputRequest(o);
+  EXPECT_EQ(request.from_retrace, 700u);   // 10 s: retrace 700.86
+  EXPECT_EQ(request.to_retrace, 4205u);    // 60 s: retrace 4205.2
+  EXPECT_EQ(request.screenshots[0].retrace, 245u);  // 3.5 s: 245.3
+  EXPECT_EQ(request.screenshots[1].retrace, 6307u);  // 90 s: 6307.8
+  EXPECT_EQ(request.width, 640);
+  EXPECT_TRUE(request.overwrite);
+}
+
+TEST(RecordOptions, StartIsForWatching) {
+  const ParseResult r = ParseOptions(Split("--start 2:00.5 --display=window"));
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.options.start_us, 120500000u);
+  EXPECT_FALSE(r.options.MakesOutputs());
+  EXPECT_EQ(RetraceAtMicroseconds(r.options.start_us), 8445u);  // 120.5 s: retrace 8445.4
+}
+
+struct RefusedCase {
+  const char* line;
+  const char* reason;  // a part of the message
+};
+
+TEST(RecordOptions, RefuseWhatCannotBeDoneWithAReason) {
+  const RefusedCase cases[] = {
+      {"--record", "needs a value"},
+      {"--record out.avi", ".mp4, .mkv or .webm"},
+      {"--record out", ".mp4, .mkv or .webm"},
+      {"--record out.mp4 --lossless", "lossless recording must be a .mkv"},
+      {"--lossless", "--lossless goes with --record"},
+      {"--record out.mp4 --size 641x480", "both even"},
+      {"--record out.mp4 --size 8x6", "both even, 16 to 8192"},
+      {"--record out.mp4 --size 640", "WIDTHxHEIGHT"},
+      {"--record out.mp4 --size 640x480x2", "WIDTHxHEIGHT"},
+      {"--size 640x480", "--size goes with"},
+      {"--force", "--force goes with"},
+      {"--from 3", "--from and --to go with --record or --frames"},
+      {"--screenshot 3 a.png --to 4", "--from and --to go with --record or --frames"},
+      {"--record out.mp4 --from 5 --to 5", "--to must come after --from"},
+      {"--record out.mp4 --from 9 --to 1:00 --from 1:01", "--to must come after --from"},
+      {"--record out.mp4 --start 3", "--start is for watching"},
+      {"--record out.mp4 --display=window", "without a display"},
+      {"--screenshot 3", "needs a time and a file"},
+      {"--screenshot x a.png", "needs a time in seconds"},
+      {"--start soon", "needs a time in seconds"},
+      {"--frames=", "needs a directory"},
+  };
+  for (const RefusedCase& c : cases) {
+    const ParseResult r = ParseOptions(Split(c.line));
+    EXPECT_NE(r.error.find(c.reason), std::string::npos) << c.line << " -> '" << r.error << "'";
+  }
+}
+
+TEST(RecordOptions, AHeadlessDisplayMayBeNamedForOutputs) {
+  const ParseResult r = ParseOptions(Split("--display=headless --screenshot 1 a.png"));
+  EXPECT_EQ(r.error, "");
+}
+
+}  // namespace
+}  // namespace tusk::app

@@ -1,0 +1,290 @@
+// The recorder on its own: which files it makes and how, exact pictures and sound in
+// a lossless recording, the stream facts of an ordinary one, same input same bytes,
+// and nothing left behind when a recording does not complete.
+#include "platform/video_recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/frame_writer.h"
+#include "record_fixtures.h"
+
+namespace tusk::platform {
+namespace {
+
+using testing::TempDir;
+
+// A few different pictures: graphics with random pixels and palettes, and a text
+// screen with a blinking cursor.
+std::vector<DisplayFrame> SampleFrames(int count) {
+  std::mt19937 random(11);
+  std::vector<DisplayFrame> frames(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    DisplayFrame& f = frames[static_cast<size_t>(i)];
+    f.retrace = static_cast<uint64_t>(i);
+    if (i % 5 == 4) {
+      f.mode = VideoMode::Text;
+      f.palette = DefaultVgaPalette();
+      f.text.Clear();
+      for (const char c : std::string("Hello from retrace ") + std::to_string(i)) f.text.Write(static_cast<uint8_t>(c));
+      continue;
+    }
+    f.mode = VideoMode::Graphics;
+    // Tiles of flat colour, a different arrangement each picture, and a thin line.
+    const uint32_t shuffle = static_cast<uint32_t>(random() % 5);
+    for (int y = 0; y < kScreenHeight; ++y) {
+      for (int x = 0; x < kScreenWidth; ++x) {
+        f.pixels[static_cast<size_t>(y * kScreenWidth + x)] = static_cast<uint8_t>((x / 20 + y / 25 * 3 + shuffle) % 7);
+      }
+      if (y % 2 == 0) f.pixels[static_cast<size_t>(y * kScreenWidth + i)] = 200;
+    }
+    for (uint8_t& c : f.palette) c = static_cast<uint8_t>(random() % 64);
+    // Every other picture repeats the one before.
+    if (i % 2 == 1 && frames[static_cast<size_t>(i - 1)].mode == VideoMode::Graphics) {
+      f.pixels = frames[static_cast<size_t>(i - 1)].pixels;
+      f.palette = frames[static_cast<size_t>(i - 1)].palette;
+    }
+  }
+  return frames;
+}
+
+std::vector<int16_t> SampleAudio(size_t frames) {
+  std::mt19937 random(3);
+  std::vector<int16_t> audio(frames * 2);
+  for (size_t i = 0; i < audio.size(); ++i) {
+    audio[i] = static_cast<int16_t>(static_cast<int>(8000.0 * std::sin(static_cast<double>(i / 2) * 0.05)) +
+                                    static_cast<int>(random() % 64) - 32);
+  }
+  return audio;
+}
+
+// Records `frames` and `audio` (handed over in uneven pieces) to `path`.
+bool Record(const RecorderSettings& settings, const std::vector<DisplayFrame>& frames,
+            const std::vector<int16_t>& audio, std::string& error) {
+  auto recorder = VideoRecorder::Open(settings, error);
+  if (recorder == nullptr) return false;
+  size_t at = 0;
+  const size_t per_frame = audio.size() / 2 / frames.size();
+  for (size_t i = 0; i < frames.size(); ++i) {
+    if (!recorder->AddFrame(frames[i])) break;
+    const size_t n = std::min(audio.size() / 2 - at, per_frame + (i % 3) * 7);
+    if (!recorder->AddAudio(audio.data() + at * 2, i + 1 == frames.size() ? audio.size() / 2 - at : n)) break;
+    at += n;
+  }
+  if (!recorder->Finish()) {
+    error = recorder->Error();
+    return false;
+  }
+  return true;
+}
+
+bool DirectoryHolds(const std::filesystem::path& dir, size_t entries) {
+  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(dir), {})) == entries;
+}
+
+struct SettingsCase {
+  const char* path;
+  int width, height;
+  bool lossless;
+  const char* reason;  // "" when fine
+};
+
+TEST(RecorderSettings, AreCheckedBeforeAnythingIsDone) {
+  const SettingsCase cases[] = {
+      {"a.mp4", 1600, 1200, false, ""},
+      {"dir/A.MKV", 640, 480, true, ""},
+      {"a.webm", 1920, 1080, false, ""},
+      {"a.avi", 1600, 1200, false, "name it .mp4, .mkv or .webm"},
+      {"mp4", 1600, 1200, false, "name it .mp4, .mkv or .webm"},
+      {"a.mp4", 1601, 1200, false, "even"},
+      {"a.mp4", 14, 12, false, "16 to 8192"},
+      {"a.mp4", 9000, 1200, false, "16 to 8192"},
+      {"a.mp4", 640, 480, true, "must be a .mkv"},
+      {"a.webm", 640, 480, true, "must be a .mkv"},
+  };
+  for (const SettingsCase& c : cases) {
+    RecorderSettings s;
+    s.path = c.path;
+    s.width = c.width;
+    s.height = c.height;
+    s.lossless = c.lossless;
+    const std::string why = CheckRecorderSettings(s);
+    if (*c.reason == '\0') {
+      EXPECT_EQ(why, "") << c.path;
+    } else {
+      EXPECT_NE(why.find(c.reason), std::string::npos) << c.path << ": " << why;
+    }
+  }
+}
+
+TEST(VideoRecorder, ALosslessRecordingKeepsEveryPixelAndSample) {
+  if (!testing::HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  TempDir dir;
+  const auto frames = SampleFrames(12);
+  const auto audio = SampleAudio(12 * 685 + 3);
+  RecorderSettings settings;
+  settings.path = (dir / "exact.mkv").string();
+  settings.width = 400;  // 320 x 200 becomes 1.25 x 1.5: blended edges, all exact
+  settings.height = 300;
+  settings.lossless = true;
+  std::string error;
+  ASSERT_TRUE(Record(settings, frames, audio, error)) << error;
+  EXPECT_TRUE(DirectoryHolds(dir.Path(), 1)) << "only the recording";
+
+  const auto decoded = testing::DecodeFrames(dir / "exact.mkv", 400, 300);
+  ASSERT_EQ(decoded.size(), frames.size());
+  FrameWriter composer(400, 300);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_TRUE(decoded[i] == composer.Compose(frames[i]).pixels) << "frame " << i;
+  }
+  EXPECT_EQ(testing::DecodeAudio(dir / "exact.mkv"), audio);
+}
+
+TEST(VideoRecorder, AnMp4HasOneFrameARetraceAtTheExactRateAndSoundAsLong) {
+  if (!testing::HaveProgram("ffprobe")) GTEST_SKIP() << "ffprobe is not installed";
+  TempDir dir;
+  const auto frames = SampleFrames(40);
+  // The sound of 40 retraces: floor(40 x 359200 x 48000 / 25175000) frames.
+  const auto audio = SampleAudio(27394);
+  RecorderSettings settings;
+  settings.path = (dir / "a.mp4").string();
+  settings.width = 320;
+  settings.height = 240;
+  std::string error;
+  ASSERT_TRUE(Record(settings, frames, audio, error)) << error;
+
+  auto video = testing::ProbeStream(dir / "a.mp4", "v");
+  EXPECT_EQ(video["codec_name"], "h264");
+  EXPECT_EQ(video["pix_fmt"], "yuv420p");
+  EXPECT_EQ(video["width"], "320");
+  EXPECT_EQ(video["height"], "240");
+  EXPECT_EQ(video["r_frame_rate"], "125875/1796");
+  EXPECT_EQ(video["avg_frame_rate"], "125875/1796");
+  EXPECT_EQ(video["nb_read_frames"], "40");
+  EXPECT_EQ(video["color_space"], "bt709");
+  EXPECT_EQ(video["color_range"], "tv");
+  const double seconds = 40 * 1796.0 / 125875.0;
+  EXPECT_NEAR(std::atof(video["duration"].c_str()), seconds, 1e-5);
+  auto sound = testing::ProbeStream(dir / "a.mp4", "a");
+  EXPECT_EQ(sound["codec_name"], "aac");
+  EXPECT_EQ(sound["sample_rate"], "48000");
+  EXPECT_EQ(sound["channels"], "2");
+  EXPECT_NEAR(std::atof(sound["duration"].c_str()), seconds, 1e-3);
+
+  // Lossy, but the colours are the pictures' own: compare with what was shown.
+  const auto decoded = testing::DecodeFrames(dir / "a.mp4", 320, 240);
+  ASSERT_EQ(decoded.size(), frames.size());
+  FrameWriter composer(320, 240);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const auto& expected = composer.Compose(frames[i]).pixels;
+    double difference = 0;
+    for (size_t p = 0; p < expected.size(); ++p) {
+      for (int shift = 0; shift < 24; shift += 8) {
+        difference += std::abs(static_cast<int>((expected[p] >> shift) & 0xFF) - static_cast<int>((decoded[i][p] >> shift) & 0xFF));
+      }
+    }
+    EXPECT_LT(difference / static_cast<double>(expected.size() * 3), 6.0) << "frame " << i;
+  }
+}
+
+TEST(VideoRecorder, TheSameInputGivesTheSameBytes) {
+  TempDir dir;
+  const auto frames = SampleFrames(30);
+  const auto audio = SampleAudio(30 * 685);
+  for (const char* name : {"a.mp4", "b.mp4", "a.webm", "b.webm"}) {
+    RecorderSettings settings;
+    settings.path = (dir / name).string();
+    settings.width = 320;
+    settings.height = 240;
+    std::string error;
+    ASSERT_TRUE(Record(settings, frames, audio, error)) << name << ": " << error;
+  }
+  EXPECT_EQ(testing::ReadFile(dir / "a.mp4"), testing::ReadFile(dir / "b.mp4"));
+  EXPECT_EQ(testing::ReadFile(dir / "a.webm"), testing::ReadFile(dir / "b.webm"));
+}
+
+TEST(VideoRecorder, AnExistingFileIsReplacedOnlyWhenAllowed) {
+  TempDir dir;
+  const std::string path = (dir / "taken.mp4").string();
+  testing::WriteFile(path, {'o', 'l', 'd'});
+  const auto frames = SampleFrames(3);
+  const auto audio = SampleAudio(3 * 685);
+  RecorderSettings settings;
+  settings.path = path;
+  settings.width = 64;
+  settings.height = 48;
+  std::string error;
+  EXPECT_FALSE(Record(settings, frames, audio, error));
+  EXPECT_NE(error.find("exists (--force replaces it)"), std::string::npos) << error;
+  EXPECT_EQ(testing::ReadFile(path), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  EXPECT_TRUE(DirectoryHolds(dir.Path(), 1));
+
+  settings.overwrite = true;
+  ASSERT_TRUE(Record(settings, frames, audio, error)) << error;
+  EXPECT_GT(testing::ReadFile(path).size(), 100u);
+  EXPECT_TRUE(DirectoryHolds(dir.Path(), 1));
+}
+
+TEST(VideoRecorder, AFileThatAppearsMeanwhileIsNotReplaced) {
+  TempDir dir;
+  const std::string path = (dir / "late.mkv").string();
+  RecorderSettings settings;
+  settings.path = path;
+  settings.width = 64;
+  settings.height = 48;
+  std::string error;
+  auto recorder = VideoRecorder::Open(settings, error);
+  ASSERT_NE(recorder, nullptr) << error;
+  ASSERT_TRUE(recorder->AddFrame(SampleFrames(1)[0]));
+  testing::WriteFile(path, {'m', 'i', 'n', 'e'});
+  EXPECT_FALSE(recorder->Finish());
+  EXPECT_NE(recorder->Error().find("exists"), std::string::npos) << recorder->Error();
+  recorder.reset();
+  EXPECT_EQ(testing::ReadFile(path), (std::vector<uint8_t>{'m', 'i', 'n', 'e'}));
+  EXPECT_TRUE(DirectoryHolds(dir.Path(), 1)) << "the temporary file is gone";
+}
+
+TEST(VideoRecorder, ARecordingThatDoesNotCompleteLeavesNothing) {
+  TempDir dir;
+  const auto frames = SampleFrames(4);
+  for (int way = 0; way < 3; ++way) {
+    RecorderSettings settings;
+    settings.path = (dir / "gone.mp4").string();
+    settings.width = 64;
+    settings.height = 48;
+    std::string error;
+    auto recorder = VideoRecorder::Open(settings, error);
+    ASSERT_NE(recorder, nullptr) << error;
+    EXPECT_TRUE(DirectoryHolds(dir.Path(), 1)) << "a temporary file while it records";
+    if (way == 0) {
+      // Given up.
+      for (const DisplayFrame& f : frames) ASSERT_TRUE(recorder->AddFrame(f));
+      recorder->Abort();
+      EXPECT_FALSE(recorder->AddFrame(frames[0]));
+    } else if (way == 1) {
+      // Dropped without being finished.
+      ASSERT_TRUE(recorder->AddFrame(frames[0]));
+    } else {
+      // Nothing to record.
+      EXPECT_FALSE(recorder->Finish());
+      EXPECT_EQ(recorder->Error(), "nothing to record");
+    }
+    recorder.reset();
+    EXPECT_TRUE(DirectoryHolds(dir.Path(), 0)) << "way " << way;
+  }
+}
+
+TEST(VideoRecorder, ADirectoryThatCannotBeWrittenIsSaidAtOnce) {
+  RecorderSettings settings;
+  settings.path = "/nonexistent-dir/for/sure.mp4";
+  std::string error;
+  EXPECT_EQ(VideoRecorder::Open(settings, error), nullptr);
+  EXPECT_NE(error.find("cannot write in '/nonexistent-dir/for/'"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace tusk::platform

@@ -1,0 +1,136 @@
+// Watching from a late start in a real window (under a virtual X server), and F12's
+// screenshot of what the window shows.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "app/recording.h"
+#include "platform/frame_writer.h"
+#include "record_fixtures.h"
+
+namespace tusk::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A virtual X server on a display of its own for the life of the object.
+class VirtualServer {
+ public:
+  VirtualServer() {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string number;
+    char c = 0;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+    ::close(fds[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+  ~VirtualServer() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& Display() const { return display_; }
+
+ private:
+  std::string display_;
+  pid_t pid_ = -1;
+};
+
+TEST(WatchingLate, TheWindowShowsTheShowFromTheStartAskedAndF12SavesWhatItShows) {
+  if (!HaveProgram("Xvfb") || !HaveProgram("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+  VirtualServer server;
+  ASSERT_FALSE(server.Display().empty()) << "the virtual X server did not start";
+  TempDir dir;
+  // A second and a half before the end.
+  const uint64_t last = app::MeasureShow(DefaultShowSettings());
+  const uint64_t start = last - 105;
+  char start_text[32];
+  std::snprintf(start_text, sizeof start_text, "%.6f", app::RetraceSeconds(start) + 0.000001);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(dir.Path().c_str()) != 0) ::_exit(126);
+    ::setenv("DISPLAY", server.Display().c_str(), 1);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (std::freopen("stdout.bin", "w", stdout) == nullptr) ::_exit(126);
+    if (std::freopen("stderr.bin", "w", stderr) == nullptr) ::_exit(126);
+    const std::string binary = TuskBinary();
+    const std::string data = BuildDir();
+    ::execl(binary.c_str(), binary.c_str(), "--data", data.c_str(), "--display=window", "--start", start_text,
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  const std::string xdotool = "DISPLAY=" + server.Display() + " xdotool ";
+  bool shown = false;
+  const auto give_up = std::chrono::steady_clock::now() + 30s;
+  while (!shown && std::chrono::steady_clock::now() < give_up) {
+    shown = std::system((xdotool + "search --name '^tusk$' >/dev/null 2>&1").c_str()) == 0;
+    if (!shown) std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_TRUE(shown) << "no window appeared";
+  // F12 until a picture is saved: before the start nothing is shown yet.
+  bool saved = false;
+  const auto saved_by = std::chrono::steady_clock::now() + 30s;
+  while (shown && !saved && std::chrono::steady_clock::now() < saved_by) {
+    const int pressed = std::system((xdotool + "search --name '^tusk$' windowfocus key F12 >/dev/null 2>&1").c_str());
+    (void)pressed;
+    std::this_thread::sleep_for(100ms);
+    const auto err = ReadFile(dir / "stderr.bin");
+    saved = std::string(err.begin(), err.end()).find("tusk: saved") != std::string::npos;
+  }
+  // The show ends by itself, a moment later.
+  int status = 0;
+  bool ended = false;
+  const auto end_by = std::chrono::steady_clock::now() + 30s;
+  while (!ended && std::chrono::steady_clock::now() < end_by) {
+    ended = ::waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended) std::this_thread::sleep_for(20ms);
+  }
+  if (!ended) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  ASSERT_TRUE(ended) << "the show did not end";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const auto out = ReadFile(dir / "stdout.bin");
+  EXPECT_EQ(std::string(out.begin(), out.end()), "Waiting for Tonbox to start....\n\rGO!\r\nPress a key to end .");
+
+  // One line names the screenshot; it is the picture of a retrace after the start,
+  // as a recording would show it.
+  const auto err_bytes = ReadFile(dir / "stderr.bin");
+  const std::string err(err_bytes.begin(), err_bytes.end());
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(err, match, std::regex("(^|\n)tusk: saved (tusk-([0-9]+)\\.png)\n"))) << err;
+  EXPECT_TRUE(std::regex_match(err, std::regex("(tusk: no screenshot: nothing is shown yet\n)*(tusk: saved tusk-[0-9]+\\.png\n)+")))
+      << err;
+  const uint64_t retrace = std::stoull(match[3].str());
+  EXPECT_GE(retrace, start);
+  EXPECT_LE(retrace, last);
+  const platform::ScreenImage png = ReadPng(dir / match[2].str());
+  ASSERT_EQ(png.width, 1600);
+  ASSERT_EQ(png.height, 1200);
+  const ReferenceRun reference = RunReference(retrace, retrace + 1, false);
+  platform::FrameWriter composer(1600, 1200);
+  EXPECT_TRUE(png.pixels == composer.Compose(reference.frames[0]).pixels);
+}
+
+}  // namespace
+}  // namespace tusk::testing
