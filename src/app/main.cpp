@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "app/options.h"
 #include "app/recording.h"
 #include "app/seek_display.h"
@@ -14,6 +16,8 @@
 #include "music/module_renderer.h"
 #include "music/soundtrack_search.h"
 #include "platform/display.h"
+#include "platform/standard_streams.h"
+#include "platform/terminal_display.h"
 #include "platform/window_display.h"
 
 namespace {
@@ -64,9 +68,43 @@ int RunInWindow(tusk::app::ShowSettings settings, std::unique_ptr<tusk::platform
   std::_Exit(end == tusk::platform::WindowEnd::Interrupted ? kExitInterrupted : tusk::app::kExitComplete);
 }
 
+int RunInTerminal(tusk::app::ShowSettings settings, std::unique_ptr<tusk::platform::TerminalDisplay> terminal,
+                  uint64_t start_retrace) {
+  settings.late_start = start_retrace > 0;
+  settings.clock_mode = settings.late_start ? tusk::platform::ClockMode::Virtual : tusk::platform::ClockMode::RealTime;
+  settings.console_fd = terminal->ConsoleFd();
+  // Notes for standard error would land on the show's picture when that is this same
+  // terminal: they go out with the console text instead, after it, in order.
+  if (tusk::platform::SameTerminal(STDERR_FILENO, STDOUT_FILENO)) settings.note_fd = terminal->ConsoleFd();
+  tusk::app::SeekDisplay shown(*terminal, start_retrace);
+  tusk::app::Show show(settings, shown);
+  shown.Attach(show.Clock(), show.Soundtrack());
+  std::atomic<bool> finished{false};
+  int status = tusk::app::kExitComplete;
+  // As in the window: the show on its own thread, the terminal written from this one.
+  std::thread runner([&] {
+    status = show.Run();
+    finished.store(true);
+    tusk::platform::TerminalDisplay::WakeUp();
+  });
+  if (terminal->Run(finished) == tusk::platform::TerminalEnd::ShowFinished) {
+    runner.join();
+    terminal.reset();  // the terminal as it was, the show's messages below the start-up lines
+    ReportMissedStart(shown);
+    return status;
+  }
+  // Interrupted: end at once, as the window does, with the terminal given back first.
+  // The display stays alive for the show's thread, which is left where it stands.
+  show.StopAudio();
+  terminal->Close();
+  std::_Exit(kExitInterrupted);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  tusk::platform::GuardStandardStreams();
+  // A pipe whose reader has gone makes writes fail instead of ending the program.
   std::signal(SIGPIPE, SIG_IGN);
   const tusk::app::ParseResult parsed = tusk::app::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.error.empty()) {
@@ -76,11 +114,11 @@ int main(int argc, char** argv) {
   const tusk::app::Options& options = parsed.options;
   if (options.help) {
     std::fputs(tusk::app::UsageText().c_str(), stdout);
-    return 0;
+    return std::fflush(stdout) == 0 ? 0 : tusk::app::kExitOutputLost;
   }
   if (options.version) {
     std::puts("tusk " TUSK_VERSION);
-    return 0;
+    return std::fflush(stdout) == 0 ? 0 : tusk::app::kExitOutputLost;
   }
 
   tusk::app::ShowSettings settings;
@@ -113,15 +151,32 @@ int main(int argc, char** argv) {
   using tusk::app::DisplayChoice;
   if (options.display != DisplayChoice::Headless) {
     std::string error;
-    if (options.display == DisplayChoice::Window || tusk::platform::WindowDisplay::Available()) {
+    bool window_failed = false;
+    if (options.display == DisplayChoice::Terminal) {
+      // Straight to the terminal below.
+    } else if (options.display == DisplayChoice::Window || tusk::platform::WindowDisplay::Available()) {
       auto window = tusk::platform::WindowDisplay::Open(options.fullscreen, error);
       if (window) return RunInWindow(settings, std::move(window), start_retrace);
+      window_failed = true;
     } else {
       error = "no window system found";
     }
     if (options.display == DisplayChoice::Window) {
       std::fprintf(stderr, "tusk: cannot open a window: %s\n", error.c_str());
       return 1;
+    }
+    // No window: the terminal, when standard output is one.
+    if (options.display == DisplayChoice::Terminal || tusk::platform::TerminalDisplay::Available(STDOUT_FILENO)) {
+      std::string terminal_error;
+      auto terminal = tusk::platform::TerminalDisplay::Open(STDOUT_FILENO, terminal_error);
+      if (terminal) {
+        if (window_failed) std::fprintf(stderr, "tusk: cannot open a window: %s; playing in the terminal\n", error.c_str());
+        return RunInTerminal(settings, std::move(terminal), start_retrace);
+      }
+      if (options.display == DisplayChoice::Terminal) {
+        std::fprintf(stderr, "tusk: cannot play in the terminal: %s\n", terminal_error.c_str());
+        return 1;
+      }
     }
     std::fprintf(stderr, "tusk: %s; playing headless\n", error.c_str());
   }

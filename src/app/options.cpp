@@ -178,10 +178,12 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         o.display = DisplayChoice::Auto;
       } else if (value == "window") {
         o.display = DisplayChoice::Window;
+      } else if (value == "terminal") {
+        o.display = DisplayChoice::Terminal;
       } else if (value == "headless") {
         o.display = DisplayChoice::Headless;
       } else {
-        result.error = "unknown display '" + value + "' (choose auto, window or headless)";
+        result.error = "unknown display '" + value + "' (choose auto, window, terminal or headless)";
       }
     } else if (TakeValue(args, i, "--data", value, result.error)) {
       if (!result.error.empty()) break;
@@ -206,8 +208,10 @@ std::string UsageText() {
          "come from tusk.vol in the current directory.\n"
          "\n"
          "  --display=MODE   where to show it: auto (a window when a display exists,\n"
-         "                   else headless), window, or headless (nothing shown; the\n"
-         "                   show runs in virtual time, as fast as it can)\n"
+         "                   else the terminal when standard output is one, else\n"
+         "                   headless), window, terminal (colour half-block cells and\n"
+         "                   text), or headless (nothing shown; the show runs in\n"
+         "                   virtual time, as fast as it can)\n"
          "  --data DIR       read tusk.vol from DIR instead of the current directory\n"
          "  --music FILE     play FILE (any module libopenmpt reads: MOD, XM, S3M, IT...)\n"
          "                   instead of the default soundtrack, tusk.xm, which is looked\n"

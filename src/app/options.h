@@ -8,7 +8,7 @@
 
 namespace tusk::app {
 
-enum class DisplayChoice { Auto, Window, Headless };
+enum class DisplayChoice { Auto, Window, Terminal, Headless };
 
 struct Options {
   DisplayChoice display = DisplayChoice::Auto;

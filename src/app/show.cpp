@@ -1,6 +1,8 @@
 #include "app/show.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "fx/banded_reveal_scene.h"
 #include "fx/colour_cycle_scene.h"
@@ -15,13 +17,23 @@ namespace {
 constexpr const char* kWaitingMessage = "Waiting for Tonbox to start....$";
 constexpr const char* kGoMessage = "\n\rGO!\r\nPress a key to end .$";
 constexpr const char* kAbsentMessage = "Tonbox is not present!$";
+
+// Console text that could not be written (standard output closed, or a pipe whose
+// reader has gone) is said once on standard error, and the run does not count as
+// complete: the show plays on, but nobody may take its output for whole.
+int Finish(const platform::Console& console, int status) {
+  if (console.OutputError() == 0) return status;
+  console.Note(std::string("cannot write to standard output (") + std::strerror(console.OutputError()) +
+               "): console messages were lost");
+  return status == kExitComplete ? kExitOutputLost : status;
+}
 }  // namespace
 
 Show::Show(const ShowSettings& settings, platform::Display& display)
     : settings_(settings),
       clock_(settings.clock_mode),
       video_(clock_, display),
-      console_(&video_, settings.console_fd),
+      console_(&video_, settings.console_fd, settings.note_fd),
       resident_player_(settings.player_resident
                            ? std::make_unique<music::SoundtrackPlayer>(clock_, std::move(settings_.soundtrack), settings.mute,
                                                                      2, settings.late_start)
@@ -47,14 +59,14 @@ int Show::Run() {
   }
   if (!player_link_.DetectPlayer()) {
     console_.PrintString(kAbsentMessage);
-    return kExitComplete;
+    return Finish(console_, kExitComplete);
   }
   console_.PrintString(kWaitingMessage);
   player_link_.CallPlayer(music::kPlayerLoad);
   player_link_.CallPlayer(music::kPlayerStart);
   player_link_.WaitForPlayerStart();
   console_.PrintString(kGoMessage);
-  return RunScenes();
+  return Finish(console_, RunScenes());
 }
 
 int Show::RunScenes() {

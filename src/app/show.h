@@ -31,6 +31,7 @@ struct ShowSettings {
   bool mute = false;                       // play silently, with the same clock
   std::string volume_path = volume::kVolumeName;
   int console_fd = 1;                      // where console messages go outside the show's text screen
+  int note_fd = 2;                         // where notes about bad data go (standard error)
   bool late_start = false;                 // virtual clock now, real time later (see SeekDisplay)
 };
 
@@ -38,6 +39,7 @@ struct ShowSettings {
 inline constexpr int kExitComplete = 0;
 inline constexpr int kExitVolumeFailure = 1;
 inline constexpr int kExitNoMemory = 3;
+inline constexpr int kExitOutputLost = 4;  // the show ran, but console text could not be written
 
 class Show {
  public:

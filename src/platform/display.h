@@ -25,6 +25,9 @@ struct DisplayFrame {
   std::array<uint8_t, kScreenBytes> pixels{};
   PaletteBytes palette{};
   TextConsole text{};
+  // False until the show first switches modes: before that the display still belongs
+  // to the console the program was started from.
+  bool show_owns_display = false;
 };
 
 class Display {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace tusk::platform {
 
@@ -14,9 +15,17 @@ struct FileHandle {
   bool Valid() const { return fd >= 0; }
 };
 
-// Opens an existing regular file for reading; a missing file, a directory or one
-// without read permission gives an invalid handle.
-FileHandle OpenFileForReading(const char* path);
+// Why an opening failed: an errno value, or kNotRegularFile.
+inline constexpr int kNotRegularFile = -1;
+
+// Opens an existing regular file for reading; a missing file, a directory, a device,
+// a pipe or one without read permission gives an invalid handle, and `error` (when
+// given) says why. Never waits: a pipe with no writer is refused at once.
+FileHandle OpenFileForReading(const char* path, int* error = nullptr);
+// Words for an `error` of OpenFileForReading, or for an errno value.
+std::string FileErrorText(int error);
+// The file's length in bytes; false if it cannot be had.
+bool FileSize(FileHandle handle, uint64_t& bytes);
 bool CloseFile(FileHandle& handle);
 // Positions the next read at offset bytes from the start of the file.
 bool SeekFile(FileHandle handle, uint32_t offset);
@@ -24,6 +33,7 @@ bool SeekFile(FileHandle handle, uint32_t offset);
 struct ReadResult {
   uint32_t bytes = 0;
   bool ok = true;
+  int error = 0;  // errno of a failed read
 };
 
 // One read service: up to count bytes, fewer only at the end of the file.
@@ -45,7 +55,7 @@ ReadResult FileRead(Service&& service, uint8_t* destination, uint32_t count) {
     uint32_t chunk = remaining < kReadChunk ? remaining : kReadChunk;
     if (chunk > room) chunk = room;
     const ReadResult got = service(destination + (offset < count ? offset : count), chunk);
-    if (!got.ok) return {total, false};
+    if (!got.ok) return {total, false, got.error};
     total += got.bytes;
     if (got.bytes >= remaining) return {total, true};
     remaining -= got.bytes;

@@ -21,6 +21,7 @@ void VideoDevice::Present(uint64_t retrace) {
   last_presented_ = retrace;
   if (!display_.WantsFrames()) return;
   frame_.retrace = retrace;
+  frame_.show_owns_display = owns_display_;
   display_.Present(frame_);
 }
 
@@ -31,7 +32,8 @@ void VideoDevice::WaitFrames(int count) {
 }
 
 void VideoDevice::UploadPalette(int first, int count, const uint8_t* source) {
-  if (first < 0 || count < 0 || first + count > 256) return;
+  // Written so that no sum of two ints can overflow.
+  if (first < 0 || count < 0 || first > 256 || count > 256 - first) return;
   WaitRetrace();
   std::memcpy(frame_.palette.data() + first * 3, source, static_cast<size_t>(count) * 3);
 }

@@ -1,6 +1,7 @@
 #include "volume/data_volume.h"
 
 #include <algorithm>
+#include <string>
 
 namespace tusk::volume {
 
@@ -9,14 +10,47 @@ constexpr const char* kOpenFailure[] = {"Can't find Tusk.Vol ...\r\n$", "\r\n$",
                                         "Restart your fucking computer ...\r\n$"};
 constexpr const char* kBufferFailure[] = {"Fucking out of memory ...\r\n$", "\r\n$", "Restart this shit ...\r\n$"};
 constexpr const char* kCloseFailure = "Close Volume Error ...\r\n$";
+
+std::string EntryRange(int first, int last) {
+  if (first == last) return "entry " + std::to_string(first) + " is";
+  return "entries " + std::to_string(first) + " to " + std::to_string(last) + " are";
+}
+
+// What a file of `file_bytes` bytes lacks or has too much, as a note; empty when its
+// length is the volume's.
+std::string LengthNote(const std::string& path, uint64_t file_bytes) {
+  if (file_bytes == kVolumeSize) return {};
+  std::string note = path + ": " + std::to_string(file_bytes) + " bytes where the volume has " +
+                     std::to_string(kVolumeSize) + ": ";
+  if (file_bytes > kVolumeSize) {
+    return note + "the " + std::to_string(file_bytes - kVolumeSize) + " bytes past entry 17 are not used";
+  }
+  int first_missing = kEntryCount + 1;
+  for (int entry = kEntryCount; entry >= 1 && Entry(entry).offset >= file_bytes; --entry) first_missing = entry;
+  const int cut = first_missing - 1;  // the entry the file ends inside, if any
+  const bool cut_inside = cut >= 1 && Entry(cut).offset + Entry(cut).size > file_bytes;
+  if (cut_inside) {
+    note += "entry " + std::to_string(cut) + " is cut short after " +
+            std::to_string(file_bytes - Entry(cut).offset) + " of its " + std::to_string(Entry(cut).size) + " bytes";
+    if (first_missing <= kEntryCount) note += " and ";
+  }
+  if (first_missing <= kEntryCount) note += EntryRange(first_missing, kEntryCount) + " missing";
+  return note + "; the show plays on with what there is";
+}
+
 }  // namespace
 
 bool OpenVolume(DataVolume& volume, platform::MemoryArena& arena, platform::Console& console,
                 const std::string& path) {
+  volume.console = &console;
+  volume.path = path;
+  volume.noted_entries = 0;
   // The show only ever reads the volume, so a read-only file serves as well.
-  volume.handle = platform::OpenFileForReading(path.c_str());
+  int error = 0;
+  volume.handle = platform::OpenFileForReading(path.c_str(), &error);
   if (!volume.handle.Valid()) {
     for (const char* text : kOpenFailure) console.PrintString(text);
+    console.Note("cannot open " + path + ": " + platform::FileErrorText(error));
     return false;
   }
   volume.load_buffer = arena.AllocLow(kLoadBufferBytes);
@@ -24,19 +58,34 @@ bool OpenVolume(DataVolume& volume, platform::MemoryArena& arena, platform::Cons
     for (const char* text : kBufferFailure) console.PrintString(text);
     return false;
   }
+  volume.file_bytes = 0;
+  if (platform::FileSize(volume.handle, volume.file_bytes)) {
+    const std::string note = LengthNote(path, volume.file_bytes);
+    if (!note.empty()) console.Note(note);
+  }
   return true;
 }
 
-uint32_t LoadEntry(const DataVolume& volume, int entry, std::span<uint8_t> destination) {
+uint32_t LoadEntry(DataVolume& volume, int entry, std::span<uint8_t> destination) {
   if (!IsEntryNumber(entry)) return 0;
   const VolumeEntry& row = Entry(entry);
   platform::SeekFile(volume.handle, row.offset);
   const auto count = static_cast<uint32_t>(std::min<size_t>(row.size, destination.size()));
-  return platform::FileRead(volume.handle, destination.data(), count).bytes;
+  const platform::ReadResult result = platform::FileRead(volume.handle, destination.data(), count);
+  if (!result.ok) NoteEntry(volume, entry, "read failed: " + platform::FileErrorText(result.error));
+  return result.bytes;
 }
 
 void CloseVolume(DataVolume& volume, platform::Console& console) {
   if (!platform::CloseFile(volume.handle)) console.PrintString(kCloseFailure);
+}
+
+void NoteEntry(DataVolume& volume, int entry, const std::string& text) {
+  if (volume.console == nullptr || !IsEntryNumber(entry)) return;
+  const uint32_t bit = 1u << entry;
+  if ((volume.noted_entries & bit) != 0) return;
+  volume.noted_entries |= bit;
+  volume.console->Note(volume.path + ", entry " + std::to_string(entry) + ": " + text);
 }
 
 }  // namespace tusk::volume

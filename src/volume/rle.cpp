@@ -1,6 +1,7 @@
 #include "volume/rle.h"
 
 #include <cstring>
+#include <string>
 
 namespace tusk::volume {
 
@@ -40,21 +41,31 @@ RleResult DecodeRle(std::span<const uint8_t> source, std::span<uint8_t> destinat
     const uint8_t value = in[consumed];
     const uint8_t count = in[consumed + 1];
     consumed += 2;
-    if (count > room - written) {
-      std::memset(out + written, value, room - written);
-      return {RleStatus::OutputFull, static_cast<uint32_t>(room)};
-    }
-    std::memset(out + written, value, count);
-    written += count;
+    // memset must not be handed the null pointer of an empty destination, even for
+    // no bytes at all.
+    const size_t fill = count <= room - written ? count : room - written;
+    if (fill != 0) std::memset(out + written, value, fill);
+    written += fill;
+    if (fill != count) return {RleStatus::OutputFull, static_cast<uint32_t>(written)};
   }
   result.written = static_cast<uint32_t>(written);
   return result;
 }
 
-RleResult LoadRlePicture(const DataVolume& volume, int entry, std::span<uint8_t> destination) {
-  if (volume.load_buffer == nullptr) return {RleStatus::PastLoaded, 0};
+RleResult LoadRlePicture(DataVolume& volume, int entry, std::span<uint8_t> destination) {
+  if (volume.load_buffer == nullptr || !IsEntryNumber(entry)) return {RleStatus::PastLoaded, 0};
   const uint32_t loaded = LoadEntry(volume, entry, {volume.load_buffer, kLoadBufferBytes});
-  return DecodeRle({volume.load_buffer, loaded}, destination);
+  const RleResult result = DecodeRle({volume.load_buffer, loaded}, destination);
+  // An entry the file cuts short has had its note when the volume was opened.
+  const bool whole = loaded == Entry(entry).size;
+  if (whole && (result.status != RleStatus::Complete || result.written < destination.size())) {
+    std::string note = "bad run-length picture: ";
+    note += result.status != RleStatus::Complete ? RleStatusText(result.status) : "the stream ends early";
+    note += "; " + std::to_string(result.written) + " of " + std::to_string(destination.size()) +
+            " picture bytes decoded";
+    NoteEntry(volume, entry, note);
+  }
+  return result;
 }
 
 }  // namespace tusk::volume

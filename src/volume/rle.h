@@ -32,7 +32,8 @@ const char* RleStatusText(RleStatus status);
 // without reading past `source` or writing past `destination`, and says why.
 RleResult DecodeRle(std::span<const uint8_t> source, std::span<uint8_t> destination);
 
-// Loads a run-length entry into the volume's load buffer and decodes it.
-RleResult LoadRlePicture(const DataVolume& volume, int entry, std::span<uint8_t> destination);
+// Loads a run-length entry into the volume's load buffer and decodes it. A stream
+// that is malformed, or that fills less than the destination, is noted.
+RleResult LoadRlePicture(DataVolume& volume, int entry, std::span<uint8_t> destination);
 
 }  // namespace tusk::volume

@@ -194,11 +194,17 @@ TEST(SoundtrackPlayer, PlaysThroughAnAudioDeviceAndCountsWhatWasHeard) {
   ASSERT_TRUE(WaitForTicks(player, 25));
   player.SetTicks(0);
   uint32_t previous = 0;
+  auto previous_at = std::chrono::steady_clock::now();
   while (previous < 15) {
     const uint32_t now = player.Ticks();
+    const auto now_at = std::chrono::steady_clock::now();
     ASSERT_GE(now, previous);
-    ASSERT_LE(now - previous, 2u) << "no jumps";
+    // A loaded machine may read late, but the count never moves on faster than the
+    // time that passed: 50 ticks a second, with a tick or two of slack.
+    const auto elapsed_ms = std::chrono::duration_cast<std::chrono::milliseconds>(now_at - previous_at).count();
+    ASSERT_LE(now - previous, static_cast<uint32_t>(elapsed_ms / 20 + 2)) << "no jumps";
     previous = now;
+    previous_at = now_at;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   player.StopAudio();

@@ -1,7 +1,12 @@
 #include "platform/file_io.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
 
 #include <vector>
 
@@ -89,10 +94,61 @@ TEST(FileServices, ReadRealFilesIncludingReadOnlyOnes) {
   EXPECT_FALSE(CloseFile(handle)) << "closing twice fails";
 }
 
-TEST(FileServices, MissingFilesAndDirectoriesDoNotOpen) {
+struct UnopenableCase {
+  const char* name;
+  void (*make)(const std::filesystem::path& path);
+  int error;
+  const char* text;
+};
+
+class UnopenableFiles : public ::testing::TestWithParam<UnopenableCase> {};
+
+TEST_P(UnopenableFiles, DoNotOpenAndSayWhy) {
   testing::TempDir dir;
-  EXPECT_FALSE(OpenFileForReading((dir / "absent").c_str()).Valid());
-  EXPECT_FALSE(OpenFileForReading(dir.Path().c_str()).Valid());
+  const auto path = dir / "volume";
+  GetParam().make(path);
+  int error = 12345;
+  FileHandle handle = OpenFileForReading(path.c_str(), &error);
+  EXPECT_FALSE(handle.Valid());
+  EXPECT_EQ(error, GetParam().error);
+  EXPECT_EQ(FileErrorText(error), GetParam().text);
+}
+
+void PrintTo(const UnopenableCase& c, std::ostream* os) { *os << c.name; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnopenableFiles,
+    ::testing::Values(
+        UnopenableCase{"Missing", [](const std::filesystem::path&) {}, ENOENT, "No such file or directory"},
+        UnopenableCase{"Directory", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); },
+                       EISDIR, "Is a directory"},
+        // Opening a named pipe normally waits for a writer; this one has none.
+        UnopenableCase{"NamedPipe", [](const std::filesystem::path& p) { ::mkfifo(p.c_str(), 0644); },
+                       kNotRegularFile, "not a regular file"},
+        UnopenableCase{"Device", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); },
+                       kNotRegularFile, "not a regular file"}),
+    [](const ::testing::TestParamInfo<UnopenableCase>& param) { return std::string(param.param.name); });
+
+TEST(FileServices, AnOpenedFileReportsNoErrorItsLengthAndReadsBlocking) {
+  testing::TempDir dir;
+  testing::WriteFile(dir / "data", std::vector<uint8_t>(1234, 7));
+  int error = 12345;
+  FileHandle handle = OpenFileForReading((dir / "data").c_str(), &error);
+  ASSERT_TRUE(handle.Valid());
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(::fcntl(handle.fd, F_GETFL) & O_NONBLOCK, 0) << "the opening's non-blocking mode is cleared";
+  uint64_t bytes = 0;
+  EXPECT_TRUE(FileSize(handle, bytes));
+  EXPECT_EQ(bytes, 1234u);
+  CloseFile(handle);
+  EXPECT_FALSE(FileSize(handle, bytes));
+}
+
+TEST(FileServices, AReadOnAClosedHandleFailsWithItsReason) {
+  uint8_t byte = 0;
+  const ReadResult r = ReadService(FileHandle{}, &byte, 1);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, EBADF);
 }
 
 }  // namespace

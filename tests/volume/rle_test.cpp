@@ -17,6 +17,8 @@ struct DecodeCase {
   Bytes expected;  // the destination's first bytes afterwards
 };
 
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+
 class DecodeRleCases : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeRleCases, DecodesExactlyAndStopsSafely) {
@@ -49,6 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"RunCutByTheLoadedBytes", {0xFF, 10, 0, 1, 0xFF, 2}, 8, RleStatus::PastLoaded, {1}},
         DecodeCase{"HeaderCut", {0xFF, 10}, 8, RleStatus::PastLoaded, {}},
         DecodeCase{"LiteralsOverflow", {0xFF, 7, 0, 1, 2, 3, 4}, 3, RleStatus::OutputFull, {1, 2, 3}},
+        DecodeCase{"RunIntoNoRoom", {0xFF, 6, 0, 0xFF, 5, 2}, 0, RleStatus::OutputFull, {}},
+        DecodeCase{"EmptyRunIntoNoRoom", {0xFF, 6, 0, 0xFF, 5, 0}, 0, RleStatus::Complete, {}},
         DecodeCase{"RunOverflowFillsWhatFits", {0xFF, 7, 0, 1, 0xFF, 5, 200}, 4, RleStatus::OutputFull,
                    {1, 5, 5, 5}}),
     [](const ::testing::TestParamInfo<DecodeCase>& param) { return std::string(param.param.name); });

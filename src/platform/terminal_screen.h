@@ -1,0 +1,102 @@
+#pragma once
+// What a terminal shows of a DisplayFrame, and the bytes that bring a terminal there.
+//
+// Graphics become 24-bit-colour half-block cells: each cell is two dots, the upper one
+// the foreground of U+2580 (upper half block), the lower one its background. The
+// picture is fitted to the terminal at 4:3, taking a cell as twice as tall as wide (so
+// a dot is square), and centred; each dot is the average colour of the screen pixels
+// it covers. The text screen becomes real text: each code page 437 byte its Unicode
+// character, in the colours of its attribute, with the terminal's own cursor placed
+// where the show's cursor stands.
+//
+// TerminalScreen remembers what the terminal shows, so that each frame is sent as the
+// cells that changed only, with as few cursor moves and colour changes as it takes.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/display.h"
+
+namespace tusk::platform {
+
+struct TerminalSize {
+  int columns = 80;
+  int rows = 24;
+  bool operator==(const TerminalSize&) const = default;
+};
+
+// Where the graphics picture stands: `left`/`top` in cells, `width` x `height` dots
+// (one dot a column, two a row), `rows` cells high.
+struct PictureFit {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  int rows = 0;
+  bool operator==(const PictureFit&) const = default;
+};
+PictureFit FitPicture(TerminalSize size);
+
+// Where the 80 x 25 text screen stands: terminal cell (top + r, left + c) shows text
+// row first_row + r, column c. Centred when the terminal is large enough; a smaller
+// terminal shows the left columns and the rows around the cursor.
+struct TextFit {
+  int left = 0;
+  int top = 0;
+  int first_row = 0;
+  bool operator==(const TextFit&) const = default;
+};
+TextFit FitText(TerminalSize size, int cursor_row);
+
+inline constexpr char32_t kUpperHalfBlock = U'\u2580';
+
+struct TerminalCell {
+  char32_t character = U' ';
+  uint32_t fg = 0;  // 0xRRGGBB; 0 for a blank, whose foreground never shows
+  uint32_t bg = 0;
+  bool operator==(const TerminalCell&) const = default;
+};
+
+class TerminalScreen {
+ public:
+  // Sets the terminal's size; the next Encode redraws every cell.
+  void Resize(TerminalSize size);
+  TerminalSize Size() const { return size_; }
+  // Forgets what the terminal shows (after it was cleared or disturbed): the next
+  // Encode clears it and redraws every cell.
+  void Invalidate() { valid_ = false; }
+
+  // Appends to `out` the bytes that turn what the terminal shows into `frame`. Nothing
+  // is appended when nothing changed.
+  void Encode(const DisplayFrame& frame, std::string& out);
+
+  // The cells `frame` becomes at this size, row by row (tests, benchmarks).
+  const std::vector<TerminalCell>& Compose(const DisplayFrame& frame);
+
+ private:
+  void ComposeGraphics(const DisplayFrame& frame);
+  void ComposeText(const DisplayFrame& frame);
+  void MoveTo(int row, int column, std::string& out);
+  void SetColours(const TerminalCell& cell, std::string& out);
+
+  TerminalSize size_{};
+  std::vector<TerminalCell> wanted_;
+  std::vector<TerminalCell> shown_;
+  bool valid_ = false;
+  // The picture's sampling: the screen pixels each dot column and row covers.
+  PictureFit fit_{};
+  std::vector<int> column_begin_, column_end_, row_begin_, row_end_;
+  std::vector<uint32_t> dot_sums_;  // r, g, b sums and pixel counts of one dot row
+  // The terminal's state as the bytes sent so far leave it; -1 where unknown.
+  int cursor_row_ = -1;
+  int cursor_column_ = -1;
+  int64_t fg_ = -1;
+  int64_t bg_ = -1;
+  int cursor_visible_ = -1;
+  // Where the show's cursor wants the terminal's cursor; row -1 hides it.
+  int want_cursor_row_ = -1;
+  int want_cursor_column_ = 0;
+};
+
+}  // namespace tusk::platform

@@ -1,0 +1,233 @@
+// The built program over whatever stands in the data volume's place, end to end,
+// headless: it never crashes or hangs, the show's own output stays byte for byte, and
+// standard error says what is wrong.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "hardening/bad_volumes.h"
+#include "hardening/tusk_process.h"
+#include "support/test_support.h"
+#include "volume/volume_directory.h"
+
+namespace tusk::hardening {
+namespace {
+
+namespace fs = std::filesystem;
+namespace vol = volume;
+
+const std::vector<std::string> kHeadless = {"--display=headless"};
+constexpr char kOpenFailure[] = "Can't find Tusk.Vol ...\r\n\r\nRestart your fucking computer ...\r\n";
+
+struct OpenCase {
+  const char* name;
+  std::function<void(const fs::path& volume)> make;
+  const char* reason;
+};
+
+class VolumeThatCannotBeOpened : public ::testing::TestWithParam<OpenCase> {};
+
+TEST_P(VolumeThatCannotBeOpened, EndsWithTheOpenFailureAndSaysWhy) {
+  testing::TempDir dir;
+  GetParam().make(dir / "tusk.vol");
+  RunOptions options;
+  options.timeout_s = 120;  // the opening comes first: a hang there shows as a timeout
+  const RunResult r = RunTusk(dir, kHeadless, options);
+  ASSERT_TRUE(r.exited) << Describe(r);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, std::string(kStartUpMessages) + kOpenFailure);
+  EXPECT_EQ(r.err, std::string("tusk: cannot open tusk.vol: ") + GetParam().reason + "\n");
+}
+
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VolumeThatCannotBeOpened,
+    ::testing::Values(
+        OpenCase{"Missing", [](const fs::path&) {}, "No such file or directory"},
+        OpenCase{"Directory", [](const fs::path& p) { fs::create_directory(p); }, "Is a directory"},
+        // A named pipe with no writer must not hold the program at its opening.
+        OpenCase{"NamedPipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "not a regular file"},
+        OpenCase{"LinkToADevice", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "not a regular file"},
+        OpenCase{"DanglingLink", [](const fs::path& p) { fs::create_symlink("nowhere.vol", p); },
+                 "No such file or directory"}),
+    [](const ::testing::TestParamInfo<OpenCase>& param) { return std::string(param.param.name); });
+
+TEST(VolumeThatCannotBeOpened, ADataDirectoryThatIsMissingOrAFileSaysWhy) {
+  testing::TempDir dir;
+  testing::WriteFile(dir / "plain", {1, 2, 3});
+  const struct {
+    const char* data;
+    const char* note;
+  } cases[] = {
+      {"absent", "tusk: cannot open absent/tusk.vol: No such file or directory\n"},
+      {"plain", "tusk: cannot open plain/tusk.vol: Not a directory\n"},
+  };
+  for (const auto& c : cases) {
+    const RunResult r = RunTusk(dir, {"--display=headless", "--data", c.data});
+    ASSERT_TRUE(r.exited) << Describe(r);
+    EXPECT_EQ(r.status, 1) << c.data;
+    EXPECT_EQ(r.out, std::string(kStartUpMessages) + kOpenFailure) << c.data;
+    EXPECT_EQ(r.err, c.note);
+  }
+}
+
+TEST(VolumeThatCannotBeOpened, UnreadableEndsWithTheOpenFailureAndSaysWhy) {
+  testing::TempDir dir;
+  fs::permissions(dir.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+  testing::WriteFile(dir / "tusk.vol", testing::BuildTestVolume());
+  ASSERT_EQ(::chmod((dir / "tusk.vol").c_str(), 0), 0);
+  RunOptions options;
+  // Permission bits do not stop root, so as root the program runs as nobody.
+  options.unprivileged = ::geteuid() == 0;
+  if (options.unprivileged) {
+    const RunResult probe = RunTusk(dir, {"--version"}, options);
+    if (!probe.exited || probe.status != 0) {
+      GTEST_SKIP() << "the program cannot be run as an unprivileged user here (" << Describe(probe) << ")";
+    }
+  }
+  const RunResult r = RunTusk(dir, kHeadless, options);
+  ASSERT_TRUE(r.exited) << Describe(r);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, std::string(kStartUpMessages) + kOpenFailure);
+  EXPECT_EQ(r.err, "tusk: cannot open tusk.vol: Permission denied\n");
+}
+
+struct LengthCase {
+  std::string name;
+  uint32_t bytes;
+};
+
+std::vector<LengthCase> Lengths() {
+  std::vector<LengthCase> cases{{"Empty", 0}};
+  for (int entry = 2; entry <= vol::kEntryCount; ++entry) {
+    cases.push_back({"AtEntry" + std::to_string(entry), vol::Entry(entry).offset});
+  }
+  for (int entry = 1; entry <= vol::kEntryCount; ++entry) {
+    cases.push_back({"InsideEntry" + std::to_string(entry), vol::Entry(entry).offset + vol::Entry(entry).size / 2});
+  }
+  cases.push_back({"Whole", vol::kVolumeSize});
+  cases.push_back({"Longer", vol::kVolumeSize + 4096});
+  return cases;
+}
+
+class VolumeOfAnyLength : public ::testing::TestWithParam<LengthCase> {};
+
+TEST_P(VolumeOfAnyLength, ShowPlaysToItsEndAndNotesWhatIsMissing) {
+  testing::TempDir dir;
+  std::vector<uint8_t> file = testing::BuildTestVolume();
+  file.resize(GetParam().bytes, 0x5C);
+  testing::WriteFile(dir / "tusk.vol", file);
+  const RunResult r = RunTusk(dir, kHeadless);
+  ASSERT_TRUE(r.exited) << Describe(r);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, kStartUpMessages);
+  // Pictures cut by the end of the file are covered by the one note on its length.
+  const std::string note = LengthNote("tusk.vol", GetParam().bytes);
+  EXPECT_EQ(r.err, note.empty() ? "" : "tusk: " + note + "\n");
+}
+
+void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.name; }
+
+INSTANTIATE_TEST_SUITE_P(Files, VolumeOfAnyLength, ::testing::ValuesIn(Lengths()),
+                         [](const ::testing::TestParamInfo<LengthCase>& param) { return param.param.name; });
+
+TEST(VolumeOfAnyLength, OneLargerThan4GiBPlaysLikeAnyLongerOne) {
+  testing::TempDir dir;
+  testing::WriteFile(dir / "tusk.vol", testing::BuildTestVolume());
+  // Sparse: the file takes no room beyond the test volume's.
+  constexpr uint64_t kBytes = (uint64_t{5} << 30) + 7;
+  fs::resize_file(dir / "tusk.vol", kBytes);
+  const RunResult r = RunTusk(dir, kHeadless);
+  ASSERT_TRUE(r.exited) << Describe(r);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, kStartUpMessages);
+  EXPECT_EQ(r.err, "tusk: " + LengthNote("tusk.vol", kBytes) + "\n");
+}
+
+class VolumeWithBrokenPictures : public ::testing::TestWithParam<RleFault> {};
+
+TEST_P(VolumeWithBrokenPictures, ShowPlaysToItsEndAndNotesEachBrokenPicture) {
+  testing::TempDir dir;
+  testing::WriteFile(dir / "tusk.vol", VolumeWithBrokenRle(GetParam()));
+  const RunResult r = RunTusk(dir, kHeadless);
+  ASSERT_TRUE(r.exited) << Describe(r);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, kStartUpMessages);
+  // The show loads every run-length picture; each gets its note, once.
+  std::multiset<std::string> expected;
+  for (const int entry : kRleEntries) expected.insert("tusk: " + BrokenRleNote("tusk.vol", entry, GetParam()));
+  const std::vector<std::string> lines = Lines(r.err);
+  EXPECT_EQ(std::multiset<std::string>(lines.begin(), lines.end()), expected) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, VolumeWithBrokenPictures, ::testing::ValuesIn(kRleFaults),
+                         [](const ::testing::TestParamInfo<RleFault>& param) { return FaultName(param.param); });
+
+// Whole files of the right length with contents nobody planned for: every palette,
+// picture, sprite head and stream whatever the bytes say.
+struct ContentCase {
+  const char* name;
+  void (*mutate)(std::vector<uint8_t>& file);
+};
+
+void SetSpriteHead(std::vector<uint8_t>& file, int16_t width, int16_t height) {
+  const uint32_t at = vol::Entry(8).offset;
+  const auto w = static_cast<uint16_t>(width);
+  const auto h = static_cast<uint16_t>(height);
+  file[at] = static_cast<uint8_t>(w & 0xFF);
+  file[at + 1] = static_cast<uint8_t>(w >> 8);
+  file[at + 2] = static_cast<uint8_t>(h & 0xFF);
+  file[at + 3] = static_cast<uint8_t>(h >> 8);
+}
+
+constexpr ContentCase kContents[] = {
+    {"AllZero", [](std::vector<uint8_t>& f) { std::fill(f.begin(), f.end(), uint8_t{0}); }},
+    {"AllOnes", [](std::vector<uint8_t>& f) { std::fill(f.begin(), f.end(), uint8_t{0xFF}); }},
+    {"RandomBytes",
+     [](std::vector<uint8_t>& f) {
+       uint32_t x = 2463534242u;  // xorshift: the same bytes on every run
+       for (uint8_t& b : f) {
+         x ^= x << 13;
+         x ^= x >> 17;
+         x ^= x << 5;
+         b = static_cast<uint8_t>(x >> 24);
+       }
+     }},
+    {"SpriteHeadClaimsMoreThanItsEntry", [](std::vector<uint8_t>& f) { SetSpriteHead(f, 32767, 32767); }},
+    {"SpriteTallerThanTheScreen", [](std::vector<uint8_t>& f) { SetSpriteHead(f, 20, 327); }},
+    {"SpriteWiderThanTheScreen", [](std::vector<uint8_t>& f) { SetSpriteHead(f, 650, 10); }},
+    {"SpriteOfNegativeSize", [](std::vector<uint8_t>& f) { SetSpriteHead(f, -85, -77); }},
+    {"SpriteOfNoWidth", [](std::vector<uint8_t>& f) { SetSpriteHead(f, 0, 77); }},
+};
+
+class VolumeWithOddContent : public ::testing::TestWithParam<ContentCase> {};
+
+TEST_P(VolumeWithOddContent, ShowPlaysToItsEndAndNotesOnlyEntries) {
+  testing::TempDir dir;
+  std::vector<uint8_t> file = testing::BuildTestVolume();
+  GetParam().mutate(file);
+  testing::WriteFile(dir / "tusk.vol", file);
+  const RunResult r = RunTusk(dir, kHeadless);
+  ASSERT_TRUE(r.exited) << Describe(r);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, kStartUpMessages);
+  // Notes about entries, nothing else: no sanitizer report, no stray output.
+  for (const std::string& line : Lines(r.err)) EXPECT_EQ(line.rfind("tusk: tusk.vol, entry ", 0), 0u) << line;
+}
+
+void PrintTo(const ContentCase& c, std::ostream* os) { *os << c.name; }
+
+INSTANTIATE_TEST_SUITE_P(Files, VolumeWithOddContent, ::testing::ValuesIn(kContents),
+                         [](const ::testing::TestParamInfo<ContentCase>& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace tusk::hardening

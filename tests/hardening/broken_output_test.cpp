@@ -1,0 +1,80 @@
+// Standard output closed, full, or a pipe whose reader has gone. The show still plays
+// to its end (the display is what it is for), nothing dies of SIGPIPE, and because
+// its console text was lost the run does not report success: standard error says
+// so and the exit status is 4. A failure to open the volume keeps its own status.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "hardening/tusk_process.h"
+#include "support/test_support.h"
+
+namespace tusk::hardening {
+namespace {
+
+struct OutputCase {
+  const char* name;
+  Output output;
+  const char* reason;
+};
+
+constexpr OutputCase kOutputs[] = {
+    {"Closed", Output::Closed, "Bad file descriptor"},
+    {"BrokenPipe", Output::BrokenPipe, "Broken pipe"},
+    {"Full", Output::Full, "No space left on device"},
+};
+
+std::string LostNote(const char* reason) {
+  return std::string("tusk: cannot write to standard output (") + reason + "): console messages were lost\n";
+}
+
+class LostOutput : public ::testing::TestWithParam<OutputCase> {};
+
+TEST_P(LostOutput, TheShowPlaysOnAndTheLossIsReported) {
+  testing::TempDir dir;
+  testing::WriteFile(dir / "tusk.vol", testing::BuildTestVolume());
+  RunOptions options;
+  options.output = GetParam().output;
+  const RunResult r = RunTusk(dir, {"--display=headless"}, options);
+  ASSERT_TRUE(r.exited) << Describe(r);
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.err, LostNote(GetParam().reason));
+}
+
+TEST_P(LostOutput, WithoutAPlayerTheLostAbsentMessageIsReported) {
+  testing::TempDir dir;
+  RunOptions options;
+  options.output = GetParam().output;
+  const RunResult r = RunTusk(dir, {"--display=headless", "--no-player"}, options);
+  ASSERT_TRUE(r.exited) << Describe(r);
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.err, LostNote(GetParam().reason));
+}
+
+TEST_P(LostOutput, AMissingVolumeKeepsItsOwnStatus) {
+  testing::TempDir dir;
+  RunOptions options;
+  options.output = GetParam().output;
+  const RunResult r = RunTusk(dir, {"--display=headless"}, options);
+  ASSERT_TRUE(r.exited) << Describe(r);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "tusk: cannot open tusk.vol: No such file or directory\n" + LostNote(GetParam().reason));
+}
+
+TEST_P(LostOutput, HelpThatCannotBeWrittenFails) {
+  testing::TempDir dir;
+  RunOptions options;
+  options.output = GetParam().output;
+  const RunResult r = RunTusk(dir, {"--help"}, options);
+  ASSERT_TRUE(r.exited) << Describe(r);
+  EXPECT_EQ(r.status, 4);
+}
+
+void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
+
+INSTANTIATE_TEST_SUITE_P(Outputs, LostOutput, ::testing::ValuesIn(kOutputs),
+                         [](const ::testing::TestParamInfo<OutputCase>& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace tusk::hardening

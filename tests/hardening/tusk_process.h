@@ -1,0 +1,48 @@
+#pragma once
+// Runs the built tusk program (TUSK_BINARY) as a user would, in a directory of its
+// own, with its standard output and error captured, closed or broken as a test asks.
+
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace tusk::hardening {
+
+enum class Output : uint8_t {
+  Captured,    // a file, read back afterwards
+  Closed,      // the program starts without descriptor 1
+  BrokenPipe,  // a pipe whose reader has already gone
+  Full,        // /dev/full: every write fails for want of space
+};
+
+struct RunOptions {
+  Output output = Output::Captured;
+  bool unprivileged = false;  // run as nobody (only possible when the tests run as root)
+  std::vector<std::string> prefix;  // a program that runs tusk, such as valgrind, and its options
+  int timeout_s = 600;
+};
+
+struct RunResult {
+  bool exited = false;    // false: killed by a signal or timed out
+  int status = -1;        // exit status when exited
+  int signal = 0;         // the signal that ended it, if one did
+  bool timed_out = false;
+  long peak_rss_kb = 0;   // the largest resident set the program reached
+  std::string out;
+  std::string err;
+};
+
+std::string TuskBinary();
+// The start-up messages of a show with a player, as standard output carries them.
+inline constexpr char kStartUpMessages[] = "Waiting for Tonbox to start....\n\rGO!\r\nPress a key to end .";
+
+RunResult RunTusk(const testing::TempDir& dir, const std::vector<std::string>& args, const RunOptions& options = {});
+// Describes a result for failure messages.
+std::string Describe(const RunResult& result);
+// The lines of standard error (without their line ends).
+std::vector<std::string> Lines(const std::string& text);
+
+inline constexpr unsigned kNobody = 65534;
+
+}  // namespace tusk::hardening

@@ -1,0 +1,126 @@
+// The tusk program in a terminal: the display chosen, the start-up lines kept, the
+// terminal given back after Ctrl+C and SIGTERM; and the command line for it.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/options.h"
+#include "support/test_support.h"
+#include "tmux_session.h"
+
+namespace tusk::testing {
+namespace {
+
+std::string Binary() {
+  const char* path = std::getenv("TUSK_BINARY");
+  return path != nullptr ? path : "tusk";
+}
+
+std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+// tusk with `arguments` in a tmux pane of 100 x 30, with no window system, silent (the
+// music clock runs the same; no sound card is looked for).
+struct TuskInTmux {
+  TempDir dir;
+  std::unique_ptr<TmuxSession> tmux;
+
+  explicit TuskInTmux(const std::string& arguments, bool with_volume = true) {
+    if (with_volume) WriteFile(dir / "tusk.vol", BuildTestVolume());
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY '" + Binary() + "' --mute " + arguments;
+    WriteFile(dir / "run.sh", Bytes(RecordingScript(dir.Path(), command)));
+    tmux = std::make_unique<TmuxSession>(100, 30, dir / "run.sh");
+  }
+  bool WaitForTheShow() {
+    return WaitUntil([&] { return tmux->Format("#{alternate_on}") == "1"; });
+  }
+  std::string Status() {
+    std::string status;
+    EXPECT_TRUE(WaitUntil([&] { return !(status = ReadText(dir / "status")).empty(); })) << "tusk never ended";
+    return status.substr(0, status.find('\n'));
+  }
+  // The terminal as it was, with `lines` from the top and nothing else.
+  void ExpectGivenBack(const std::vector<std::string>& lines) {
+    EXPECT_EQ(ReadText(dir / "stty.after"), ReadText(dir / "stty.before")) << "terminal settings not restored";
+    const TerminalScreenState s = tmux->Capture();
+    EXPECT_FALSE(s.alternate);
+    EXPECT_TRUE(s.cursor_visible);
+    for (int row = 0; row < s.rows; ++row) {
+      const std::string want = row < static_cast<int>(lines.size()) ? lines[static_cast<size_t>(row)] : "";
+      EXPECT_EQ(s.RowText(row), want) << "row " << row << " of\n" << s.Text();
+    }
+    // The prompt that follows starts on a fresh line.
+    EXPECT_EQ(s.cursor_x, 0);
+    EXPECT_EQ(s.cursor_y, static_cast<int>(lines.size()));
+  }
+};
+
+const std::vector<std::string> kStartUpLines = {"Waiting for Tonbox to start....", "GO!", "Press a key to end ."};
+
+TEST(TuskInATerminal, WithoutAWindowSystemTheShowPlaysInTheTerminalAndCtrlCEndsIt) {
+  TuskInTmux run("");
+  ASSERT_TRUE(run.tmux->Started());
+  ASSERT_TRUE(run.WaitForTheShow()) << run.tmux->Capture().Text();
+  run.tmux->SendKeys("C-c");
+  EXPECT_EQ(run.Status(), "130");
+  run.ExpectGivenBack(kStartUpLines);
+}
+
+TEST(TuskInATerminal, SigtermGivesTheTerminalBack) {
+  TuskInTmux run("--display=terminal");
+  ASSERT_TRUE(run.tmux->Started());
+  ASSERT_TRUE(run.WaitForTheShow()) << run.tmux->Capture().Text();
+  const int pid = run.tmux->PaneChildPid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  EXPECT_EQ(run.Status(), "130");
+  run.ExpectGivenBack(kStartUpLines);
+}
+
+TEST(TuskInATerminal, TheVolumeFailureMessagesStayReadable) {
+  TuskInTmux run("--display=terminal", false);
+  ASSERT_TRUE(run.tmux->Started());
+  EXPECT_EQ(run.Status(), "1");
+  // Then the program's note of why, which standard error shares the terminal for.
+  run.ExpectGivenBack({"Waiting for Tonbox to start....", "GO!", "Press a key to end .Can't find Tusk.Vol ...", "",
+                       "Restart your fucking computer ...", "tusk: cannot open tusk.vol: No such file or directory"});
+}
+
+TEST(TuskInATerminal, TheTerminalDisplayNeedsATerminal) {
+  TempDir dir;
+  const std::string command = "cd '" + dir.Path().string() + "' && '" + Binary() +
+                              "' --display=terminal >stdout.bin 2>stderr.bin";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 1);
+  EXPECT_EQ(ReadText(dir / "stdout.bin"), "");
+  EXPECT_EQ(ReadText(dir / "stderr.bin"), "tusk: cannot play in the terminal: standard output is not a terminal\n");
+}
+
+TEST(TerminalOption, DisplayValuesParse) {
+  struct Case {
+    std::vector<std::string> args;
+    app::DisplayChoice display;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--display=terminal"}, app::DisplayChoice::Terminal, ""},
+      {{"--display", "terminal"}, app::DisplayChoice::Terminal, ""},
+      {{"--display=window"}, app::DisplayChoice::Window, ""},
+      {{}, app::DisplayChoice::Auto, ""},
+      {{"--display=tty"}, app::DisplayChoice::Auto, "unknown display 'tty' (choose auto, window, terminal or headless)"},
+  };
+  for (const Case& c : cases) {
+    const app::ParseResult r = app::ParseOptions(c.args);
+    EXPECT_EQ(r.error, c.error);
+    if (c.error.empty()) {
+      EXPECT_EQ(r.options.display, c.display);
+    }
+  }
+  EXPECT_NE(app::UsageText().find("terminal"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tusk::testing
