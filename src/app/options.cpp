@@ -247,8 +247,8 @@ std::string UsageText() {
          "\n"
          "Exit status: 0 when the show has run (or no player is resident), 1 when the\n"
          "data volume cannot be opened, 2 for a bad command line or a music file that\n"
-         "cannot be played, 4 when a recording or picture cannot be written (nothing\n"
-         "half-written is left), 130 after Ctrl+C.\n";
+         "cannot be played, 4 when console text cannot be written or a recording or\n"
+         "picture cannot be made (nothing half-made is left), 130 after Ctrl+C.\n";
 }
 
 }  // namespace tusk::app
