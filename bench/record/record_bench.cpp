@@ -6,6 +6,7 @@
 // shows in every figure alike; the ratio of recording to yardstick is what the
 // recorder itself adds (the show, composing the pictures, the sound, the file).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -45,7 +46,10 @@ tusk::app::ShowSettings DefaultSettings() {
   tusk::app::ShowSettings settings;
   settings.clock_mode = tusk::platform::ClockMode::Virtual;
   settings.volume_path = (BuildDir() / "tusk.vol").string();
-  settings.console_fd = -1;
+  // Console text and notes go nowhere.
+  static const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  settings.console_fd = nowhere;
+  settings.note_fd = nowhere;
   std::string error;
   tusk::music::LoadModuleFile((BuildDir() / "tusk.xm").string(), settings.soundtrack, error);
   return settings;

@@ -70,8 +70,7 @@ int RunInWindow(tusk::app::ShowSettings settings, std::unique_ptr<tusk::platform
 
 int RunInTerminal(tusk::app::ShowSettings settings, std::unique_ptr<tusk::platform::TerminalDisplay> terminal,
                   uint64_t start_retrace) {
-  settings.late_start = start_retrace > 0;
-  settings.clock_mode = settings.late_start ? tusk::platform::ClockMode::Virtual : tusk::platform::ClockMode::RealTime;
+  settings = tusk::app::LiveSettings(settings, start_retrace);
   settings.console_fd = terminal->ConsoleFd();
   // Notes for standard error would land on the show's picture when that is this same
   // terminal: they go out with the console text instead, after it, in order.

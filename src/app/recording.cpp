@@ -1,6 +1,7 @@
 #include "app/recording.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -257,12 +258,21 @@ OutputRequest MakeOutputRequest(const Options& options) {
 
 uint64_t MeasureShow(ShowSettings settings) {
   settings.clock_mode = platform::ClockMode::Virtual;
-  settings.console_fd = -1;
   settings.late_start = false;
-  platform::NullDisplay nothing;
-  Show show(settings, nothing);
-  show.Run();
-  return show.Clock().Retrace();
+  // Unseen and unheard: its console text and notes go nowhere (the run that follows
+  // says them).
+  const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  settings.console_fd = nowhere;
+  settings.note_fd = nowhere;
+  uint64_t last = 0;
+  {
+    platform::NullDisplay nothing;
+    Show show(settings, nothing);
+    show.Run();
+    last = show.Clock().Retrace();
+  }
+  if (nowhere >= 0) ::close(nowhere);
+  return last;
 }
 
 int RunOutputs(ShowSettings settings, const OutputRequest& request) {
@@ -322,8 +332,9 @@ int RunOutputs(ShowSettings settings, const OutputRequest& request) {
     Say(fd, request.video_path.empty() ? "stopped" : "stopped; nothing recorded");
     return kExitStopped;
   }
-  if (status != kExitComplete) {
-    // The show failed (no data volume): there is nothing worth keeping.
+  // The show failed (no data volume): there is nothing worth keeping. Console text
+  // that could not be written spoils nothing here; the status still says so.
+  if (status != kExitComplete && status != kExitOutputLost) {
     if (recorder != nullptr) recorder->Abort();
     return status;
   }
@@ -340,7 +351,7 @@ int RunOutputs(ShowSettings settings, const OutputRequest& request) {
                   static_cast<unsigned long long>(recorder->FramesAdded()), bar.ElapsedSeconds());
     Say(fd, std::string(text) + ": " + request.video_path + ", " + recorder->Describe());
   }
-  return kExitComplete;
+  return status;
 }
 
 }  // namespace tusk::app

@@ -1,5 +1,6 @@
 #include "record_fixtures.h"
 
+#include <fcntl.h>
 #include <png.h>
 #include <sys/wait.h>
 
@@ -123,7 +124,10 @@ app::ShowSettings DefaultShowSettings() {
   app::ShowSettings settings;
   settings.clock_mode = platform::ClockMode::Virtual;
   settings.volume_path = BuildDir() + "/tusk.vol";
-  settings.console_fd = -1;
+  // Console text and notes go nowhere.
+  static const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  settings.console_fd = nowhere;
+  settings.note_fd = nowhere;
   std::string error;
   music::LoadModuleFile(BuildDir() + "/tusk.xm", settings.soundtrack, error);
   return settings;

@@ -224,6 +224,18 @@ TEST(Outputs, AShowThatFailsRecordsNothing) {
   EXPECT_EQ(Entries(dir), 0u);
 }
 
+TEST(Outputs, LostConsoleTextSpoilsNoRecordingButIsSaid) {
+  TempDir dir;
+  const std::string command = "cd '" + dir.Path().string() + "' && '" + TuskBinary() + "' --data '" + BuildDir() +
+                              "' --record a.mkv --from 3 --to 3.5 --size 64x48 >&- 2>err.txt";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 4);
+  const auto err = ReadFile(dir / "err.txt");
+  EXPECT_NE(std::string(err.begin(), err.end()).find("console messages were lost"), std::string::npos);
+  EXPECT_GT(ReadFile(dir / "a.mkv").size(), 1000u);
+}
+
 TEST(Outputs, AnInterruptedRecordingLeavesNothing) {
   TempDir dir;
   const pid_t pid = ::fork();
