@@ -20,6 +20,7 @@
 #include "music_fixtures.h"
 #include "platform/display.h"
 #include "platform/video_device.h"
+#include "support/test_environment.h"
 #include "support/test_support.h"
 
 namespace tusk::music {
@@ -146,28 +147,6 @@ TEST(SoundtrackPlayer, RendersNothingPastThePresentAndSilenceWhenMuted) {
   }
 }
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (had_) {
-      ::setenv(name_, old_.c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  bool had_ = false;
-  std::string old_;
-};
-
 // Waits (in real time) until the player has counted `ticks`; false after a minute.
 bool WaitForTicks(SoundtrackPlayer& player, uint32_t ticks) {
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
@@ -181,8 +160,8 @@ bool WaitForTicks(SoundtrackPlayer& player, uint32_t ticks) {
 TEST(SoundtrackPlayer, PlaysThroughAnAudioDeviceAndCountsWhatWasHeard) {
   testing::TempDir dir;
   const std::string file = (dir / "out.raw").string();
-  ScopedEnv driver("SDL_AUDIODRIVER", "disk");
-  ScopedEnv output("SDL_DISKAUDIOFILE", file);
+  testing::ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+  testing::ScopedEnv output("SDL_DISKAUDIOFILE", file);
   platform::FrameClock clock(platform::ClockMode::RealTime);
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
@@ -244,7 +223,7 @@ TEST(SoundtrackPlayer, PlaysThroughAnAudioDeviceAndCountsWhatWasHeard) {
 }
 
 TEST(SoundtrackPlayer, WithoutAnAudioDeviceSaysSoOnceAndKeepsTimeByTheSteadyClock) {
-  ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+  testing::ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
   platform::FrameClock clock(platform::ClockMode::RealTime);
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
@@ -267,8 +246,8 @@ TEST(SoundtrackPlayer, WithoutAnAudioDeviceSaysSoOnceAndKeepsTimeByTheSteadyCloc
 
 TEST(SoundtrackPlayer, StopsItsDeviceFromAnotherThreadWhileTheClockIsRead) {
   testing::TempDir dir;
-  ScopedEnv driver("SDL_AUDIODRIVER", "disk");
-  ScopedEnv output("SDL_DISKAUDIOFILE", (dir / "out.raw").string());
+  testing::ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+  testing::ScopedEnv output("SDL_DISKAUDIOFILE", (dir / "out.raw").string());
   platform::FrameClock clock(platform::ClockMode::RealTime);
   SoundtrackPlayer player(clock, testing::ShortModule(), false);
   player.Call(kPlayerLoad);

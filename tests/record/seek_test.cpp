@@ -19,31 +19,10 @@
 #include "music/soundtrack_player.h"
 #include "platform/video_device.h"
 #include "record_fixtures.h"
+#include "support/test_environment.h"
 
 namespace tusk::testing {
 namespace {
-
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (had_) {
-      ::setenv(name_, old_.c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  bool had_ = false;
-  std::string old_;
-};
 
 std::vector<int16_t> ReadSamples(const std::filesystem::path& file) {
   const std::vector<uint8_t> raw = ReadFile(file);

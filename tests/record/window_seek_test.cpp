@@ -15,45 +15,12 @@
 #include "app/recording.h"
 #include "platform/frame_writer.h"
 #include "record_fixtures.h"
+#include "support/test_environment.h"
 
 namespace tusk::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A virtual X server on a display of its own for the life of the object.
-class VirtualServer {
- public:
-  VirtualServer() {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string number;
-    char c = 0;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
-    ::close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
-  ~VirtualServer() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& Display() const { return display_; }
-
- private:
-  std::string display_;
-  pid_t pid_ = -1;
-};
 
 TEST(WatchingLate, TheWindowShowsTheShowFromTheStartAskedAndF12SavesWhatItShows) {
   if (!HaveProgram("Xvfb") || !HaveProgram("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";

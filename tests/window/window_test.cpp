@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "support/test_environment.h"
 #include "support/test_support.h"
 
 namespace {
@@ -25,42 +26,6 @@ std::string Env(const char* name) {
 bool HaveProgram(const std::string& name) {
   return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
 }
-
-// A virtual X server on a display of its own for the life of the object.
-class VirtualServer {
- public:
-  VirtualServer() {
-    // The server picks a free display itself and writes its number to a pipe.
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string number;
-    char c = 0;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
-    ::close(fds[0]);
-    number_ = number.empty() ? -1 : std::stoi(number);
-  }
-  bool Ok() const { return number_ >= 0; }
-  ~VirtualServer() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  std::string Display() const { return ":" + std::to_string(number_); }
-
- private:
-  int number_ = -1;
-  pid_t pid_ = -1;
-};
 
 // Starts tusk in a window; returns its pid.
 pid_t StartTusk(const tusk::testing::TempDir& dir, const std::string& display) {
@@ -101,8 +66,8 @@ class WindowTest : public ::testing::TestWithParam<bool> {};
 TEST_P(WindowTest, EndsAtOnceAndCleanlyWhenClosedOrInterrupted) {
   if (!HaveProgram("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
   const bool interrupt = GetParam();
-  VirtualServer server;
-  ASSERT_TRUE(server.Ok()) << "the virtual X server did not start";
+  tusk::testing::VirtualServer server;
+  ASSERT_FALSE(server.Display().empty()) << "the virtual X server did not start";
   tusk::testing::TempDir dir;
   tusk::testing::WriteFile(dir / "tusk.vol", tusk::testing::BuildTestVolume());
   const pid_t tusk = StartTusk(dir, server.Display());
