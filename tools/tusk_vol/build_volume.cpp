@@ -4,6 +4,7 @@
 
 #include "commands.h"
 #include "manifest.h"
+#include "png_import.h"
 #include "platform/png_file.h"
 #include "volume/rle.h"
 #include "volume/rle_encoder.h"
@@ -36,6 +37,8 @@ struct BuildError {
 };
 
 std::string Where(int entry) { return "entry " + std::to_string(entry) + " (" + volume::EntryName(entry) + ")"; }
+
+}  // namespace
 
 bool ReadPicture(const fs::path& path, int entry, const ManifestEntry& item, std::vector<uint8_t>& picture,
                  std::string& error) {
@@ -91,6 +94,8 @@ bool ReadSprite(const fs::path& path, int entry, std::vector<uint8_t>& sprite, s
   sprite.insert(sprite.end(), image.indices.begin(), image.indices.end());
   return true;
 }
+
+namespace {
 
 // The stream file as found, when it still decodes to `picture` at the entry's size.
 bool KeptStream(const fs::path& path, int entry, const std::vector<uint8_t>& picture, std::vector<uint8_t>& stream) {
