@@ -65,6 +65,9 @@ class WindowTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(WindowTest, EndsAtOnceAndCleanlyWhenClosedOrInterrupted) {
   if (!HaveProgram("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+#ifdef TUSK_SANITIZED_BUILD
+  GTEST_SKIP() << "the window's system libraries keep blocks the leak checker reports; run in the normal build";
+#endif
   const bool interrupt = GetParam();
   tusk::testing::VirtualServer server;
   ASSERT_FALSE(server.Display().empty()) << "the virtual X server did not start";
