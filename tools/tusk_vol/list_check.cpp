@@ -34,22 +34,33 @@ bool WantsHelp(const Args& args) {
 
 }  // namespace
 
-int ListCommand(const Args& args) {
+namespace {
+
+// The start both commands share: help, the one FILE argument, the file read. Returns
+// the status to end with, or -1 when `file` holds the volume's bytes.
+int ReadVolumeArgument(const Args& args, const char* help, std::vector<uint8_t>& file, uint64_t& file_size) {
   if (WantsHelp(args)) {
-    std::fputs(kListHelp, stdout);
+    std::fputs(help, stdout);
     return 0;
   }
   if (args.size() != 1) {
-    std::fputs(kListHelp, stderr);
+    std::fputs(help, stderr);
     return 2;
   }
-  std::vector<uint8_t> file;
-  uint64_t file_size = 0;
   std::string error;
   if (!ReadVolumeFile(args[0], file, file_size, error)) {
     std::fprintf(stderr, "tusk-vol: %s\n", error.c_str());
     return 1;
   }
+  return -1;
+}
+
+}  // namespace
+
+int ListCommand(const Args& args) {
+  std::vector<uint8_t> file;
+  uint64_t file_size = 0;
+  if (const int status = ReadVolumeArgument(args, kListHelp, file, file_size); status >= 0) return status;
   std::printf("%s: %llu bytes (a volume is %u)\n", args[0].c_str(), static_cast<unsigned long long>(file_size),
               volume::kVolumeSize);
   std::printf("%5s  %-18s  %6s  %5s  %-16s  %s\n", "entry", "kind", "offset", "size", "name", "fits");
@@ -63,21 +74,9 @@ int ListCommand(const Args& args) {
 }
 
 int CheckCommand(const Args& args) {
-  if (WantsHelp(args)) {
-    std::fputs(kCheckHelp, stdout);
-    return 0;
-  }
-  if (args.size() != 1) {
-    std::fputs(kCheckHelp, stderr);
-    return 2;
-  }
   std::vector<uint8_t> file;
   uint64_t file_size = 0;
-  std::string error;
-  if (!ReadVolumeFile(args[0], file, file_size, error)) {
-    std::fprintf(stderr, "tusk-vol: %s\n", error.c_str());
-    return 1;
-  }
+  if (const int status = ReadVolumeArgument(args, kCheckHelp, file, file_size); status >= 0) return status;
   const std::vector<std::string> faults = volume::CheckVolume(file, file_size);
   if (faults.empty()) {
     std::printf("%s: a sound volume of %d entries, %u bytes\n", args[0].c_str(), volume::kEntryCount,
