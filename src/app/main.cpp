@@ -143,6 +143,13 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (options.list_scenes) {
+    const tusk::app::ShowTimeline timeline = tusk::app::MeasureTimeline(settings);
+    if (timeline.status != tusk::app::kExitComplete) return timeline.status;
+    if (timeline.scenes_played == 0) std::fputs("tusk: without a music player the show does not play\n", stderr);
+    std::fputs(tusk::app::TimelineText(timeline).c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : tusk::app::kExitOutputLost;
+  }
   // Recordings and pictures are made unseen, in virtual time.
   if (options.MakesOutputs()) return tusk::app::RunOutputs(settings, tusk::app::MakeOutputRequest(options));
   const uint64_t start_retrace = tusk::app::RetraceAtMicroseconds(options.start_us);

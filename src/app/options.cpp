@@ -49,6 +49,9 @@ std::string CheckCombination(const Options& o) {
   // A display that shows something (headless and auto are no hindrance).
   const bool display_given = o.display != DisplayChoice::Auto && o.display != DisplayChoice::Headless;
   const bool range = o.from_us != 0 || o.to_us != UINT64_MAX;
+  if (o.list_scenes && (o.MakesOutputs() || display_given || o.start_us != 0 || range || o.fullscreen)) {
+    return "--scenes lists the scenes and exits; it goes with --data, --music and --no-player only";
+  }
   if (o.MakesOutputs()) {
     if (display_given) return "--record, --frames and --screenshot run without a display; leave out --display";
     if (o.start_us != 0) return "--start is for watching; --from chooses where a recording begins";
@@ -128,6 +131,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       o.help = true;
     } else if (arg == "--version") {
       o.version = true;
+    } else if (arg == "--scenes") {
+      o.list_scenes = true;
     } else if (arg == "--no-player") {
       o.no_player = true;
     } else if (arg == "--mute") {
@@ -225,6 +230,8 @@ std::string UsageText() {
          "  --start TIME     start watching TIME into the show: what comes before runs\n"
          "                   unseen in a moment, then the show and its music go on\n"
          "                   exactly as if played from the start\n"
+         "  --scenes         list the time each scene begins (a TIME for --start) and\n"
+         "                   exit\n"
          "\n"
          "Without a display, in virtual time (faster than real time, the same every run;\n"
          "a TIME is seconds, like 95.5, or minutes and seconds, like 1:35.5):\n"

@@ -19,6 +19,7 @@ struct Options {
   bool fullscreen = false;
   bool help = false;
   bool version = false;
+  bool list_scenes = false;  // --scenes: when each scene begins, then exit
 
   // Made without a display, in virtual time (times in microseconds of the show).
   struct ScreenshotOption {

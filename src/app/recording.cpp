@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "music/audio_timeline.h"
 #include "platform/frame_writer.h"
@@ -257,22 +258,53 @@ OutputRequest MakeOutputRequest(const Options& options) {
 }
 
 uint64_t MeasureShow(ShowSettings settings) {
-  settings.clock_mode = platform::ClockMode::Virtual;
-  settings.late_start = false;
-  // Unseen and unheard: its console text and notes go nowhere (the run that follows
-  // says them).
   const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  settings.console_fd = nowhere;
-  settings.note_fd = nowhere;
-  uint64_t last = 0;
-  {
-    platform::NullDisplay nothing;
-    Show show(settings, nothing);
-    show.Run();
-    last = show.Clock().Retrace();
-  }
+  settings.note_fd = nowhere;  // the run that follows says them
+  const uint64_t last = MeasureTimeline(std::move(settings)).last;
   if (nowhere >= 0) ::close(nowhere);
   return last;
+}
+
+ShowTimeline MeasureTimeline(ShowSettings settings) {
+  ShowTimeline timeline;
+  settings.clock_mode = platform::ClockMode::Virtual;
+  settings.late_start = false;
+  // Unseen and unheard: its console text goes nowhere.
+  const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  settings.console_fd = nowhere;
+  {
+    platform::NullDisplay nothing;
+    Show* running = nullptr;
+    settings.scene_started = [&](size_t scene) {
+      timeline.scene_starts[scene] = running->Clock().Retrace();
+      timeline.scenes_played = scene + 1;
+    };
+    Show show(settings, nothing);
+    running = &show;
+    timeline.status = show.Run();
+    timeline.last = show.Clock().Retrace();
+  }
+  if (nowhere >= 0) ::close(nowhere);
+  return timeline;
+}
+
+uint64_t RetraceMillisecondsUp(uint64_t retrace) {
+  const u128 num = static_cast<u128>(retrace) * platform::kDotsPerFrame * 1000;
+  return static_cast<uint64_t>((num + platform::kDotClockHz - 1) / platform::kDotClockHz);
+}
+
+std::string TimelineText(const ShowTimeline& timeline) {
+  std::string text;
+  auto line = [&](uint64_t retrace, const char* what) {
+    const uint64_t ms = RetraceMillisecondsUp(retrace);
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "%3llu:%02llu.%03llu  %s\n", static_cast<unsigned long long>(ms / 60000),
+                  static_cast<unsigned long long>(ms / 1000 % 60), static_cast<unsigned long long>(ms % 1000), what);
+    text += buffer;
+  };
+  for (size_t scene = 0; scene < timeline.scenes_played; ++scene) line(timeline.scene_starts[scene], kSceneNames[scene]);
+  line(timeline.last + 1, "end");
+  return text;
 }
 
 int RunOutputs(ShowSettings settings, const OutputRequest& request) {

@@ -9,6 +9,7 @@
 // same timeline, sample for sample, from the start of retrace `from` to the start of
 // the retrace after the last frame.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -50,6 +51,22 @@ int RunOutputs(ShowSettings settings, const OutputRequest& request);
 
 // The number of the last retrace the show presents, run unseen in virtual time.
 uint64_t MeasureShow(ShowSettings settings);
+
+// When each scene begins and where the show ends, run unseen in virtual time. The
+// show's console text goes nowhere; notes go where the settings send them.
+struct ShowTimeline {
+  std::array<uint64_t, kSceneNames.size()> scene_starts{};  // the retrace each scene begins at
+  size_t scenes_played = 0;  // fewer than all when the show cannot play (no player, no volume)
+  uint64_t last = 0;         // the last retrace presented
+  int status = 0;            // the show's exit status
+};
+ShowTimeline MeasureTimeline(ShowSettings settings);
+// The timeline as text: one line per scene, "m:ss.mmm  name", then the end. Each time
+// is rounded up to the millisecond, so that --start with it shows that scene.
+std::string TimelineText(const ShowTimeline& timeline);
+
+// The start of retrace `retrace` in whole milliseconds, rounded up.
+uint64_t RetraceMillisecondsUp(uint64_t retrace);
 
 // The retrace shown at `microseconds` into the show: floor(t * 25175000 / 359200).
 uint64_t RetraceAtMicroseconds(uint64_t microseconds);

@@ -75,16 +75,22 @@ int Show::RunScenes() {
   if (!volume::OpenVolume(volume_, arena_, console_, settings_.volume_path)) return kExitVolumeFailure;
   renderer_.sorter.prepare(arena_, render3d::kMaxFaces);
 
-  fx::PanoramaScene(stage_, fader_);
-  render3d::DuckScene(stage_, renderer_);
-  render3d::RocketScene(stage_, renderer_);
-  fx::AlternatingPicturesScene(stage_);
-  fx::StillPictureScene(stage_);
-  fx::WhitePulseScene(stage_, fader_);
-  fx::FirmwareBootScene(stage_);
-  fx::ColourCycleScene(stage_);
-  fx::BandedRevealScene(stage_, fader_);
-  fx::ClosingPictureScene(stage_);
+  const std::array<std::function<void()>, kSceneNames.size()> scenes = {
+      [&] { fx::PanoramaScene(stage_, fader_); },
+      [&] { render3d::DuckScene(stage_, renderer_); },
+      [&] { render3d::RocketScene(stage_, renderer_); },
+      [&] { fx::AlternatingPicturesScene(stage_); },
+      [&] { fx::StillPictureScene(stage_); },
+      [&] { fx::WhitePulseScene(stage_, fader_); },
+      [&] { fx::FirmwareBootScene(stage_); },
+      [&] { fx::ColourCycleScene(stage_); },
+      [&] { fx::BandedRevealScene(stage_, fader_); },
+      [&] { fx::ClosingPictureScene(stage_); },
+  };
+  for (size_t scene = 0; scene < scenes.size(); ++scene) {
+    if (settings_.scene_started) settings_.scene_started(scene);
+    scenes[scene]();
+  }
 
   volume::CloseVolume(volume_, console_);
   video_.SetTextMode();

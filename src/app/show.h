@@ -2,8 +2,10 @@
 // The show: one instance of every stateful module, start-up, and the fixed sequence
 // of ten scenes.
 
-#include <memory>
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,7 +35,15 @@ struct ShowSettings {
   int console_fd = 1;                      // where console messages go outside the show's text screen
   int note_fd = 2;                         // where notes about bad data go (standard error)
   bool late_start = false;                 // virtual clock now, real time later (see SeekDisplay)
+  // Told the number of each scene (an index into kSceneNames) as it begins, on the
+  // show's thread.
+  std::function<void(size_t scene)> scene_started;
 };
+
+// The ten scenes, in the order they play.
+inline constexpr std::array<const char*, 10> kSceneNames = {
+    "panorama",      "duck",           "rocket",         "alternating pictures", "still picture",
+    "white pulses",  "firmware screen", "colour cycling", "banded reveal",        "closing picture"};
 
 // Exit statuses of a show.
 inline constexpr int kExitComplete = 0;

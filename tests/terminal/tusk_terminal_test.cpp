@@ -8,6 +8,8 @@
 #include <string>
 
 #include "app/options.h"
+#include "app/show.h"
+#include "support/listed_scenes.h"
 #include "support/test_support.h"
 #include "tmux_session.h"
 
@@ -78,6 +80,52 @@ TEST(TuskInATerminal, SigtermGivesTheTerminalBack) {
   EXPECT_EQ(run.Status(), "130");
   run.ExpectGivenBack(kStartUpLines);
 }
+
+// Ctrl+C in every scene, watching from a moment into it with the default data: the
+// program ends with 130 and the terminal is as it was, the start-up lines alone on it.
+class CtrlCInEveryScene : public ::testing::TestWithParam<size_t> {
+ protected:
+  static void SetUpTestSuite() { scenes_ = new std::vector<SceneTime>(ListedScenes()); }
+  static void TearDownTestSuite() {
+    delete scenes_;
+    scenes_ = nullptr;
+  }
+  static std::vector<SceneTime>* scenes_;
+};
+
+std::vector<SceneTime>* CtrlCInEveryScene::scenes_ = nullptr;
+
+TEST_P(CtrlCInEveryScene, GivesTheTerminalBack) {
+  ASSERT_EQ(scenes_->size(), app::kSceneNames.size() + 1) << "tusk --scenes lists every scene and the end";
+  const SceneTime& scene = (*scenes_)[GetParam()];
+  const char* build = std::getenv("TUSK_BUILD_DIR");
+  ASSERT_NE(build, nullptr);
+  TuskInTmux run("--display=terminal --data '" + std::string(build) + "' --start " + SecondsText(scene.ms + 300), false);
+  ASSERT_TRUE(run.tmux->Started());
+  ASSERT_TRUE(run.WaitForTheShow()) << run.tmux->Capture().Text();
+  // Live once the picture is drawn: before the start nothing is.
+  TerminalScreenState shown;
+  const bool drawn = WaitUntil([&] {
+    shown = run.tmux->Capture();
+    for (const ScreenCell& cell : shown.cells) {
+      if (cell.text != " " || cell.fg != -1 || cell.bg != -1) return true;
+    }
+    return false;
+  });
+  ASSERT_TRUE(drawn) << scene.name << ": nothing was drawn";
+  run.tmux->SendKeys("C-c");
+  EXPECT_EQ(run.Status(), "130") << scene.name;
+  run.ExpectGivenBack(kStartUpLines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, CtrlCInEveryScene, ::testing::Range<size_t>(0, app::kSceneNames.size()),
+                         [](const ::testing::TestParamInfo<size_t>& param) {
+                           std::string name = app::kSceneNames[param.param];
+                           for (char& ch : name) {
+                             if (ch == ' ') ch = '_';
+                           }
+                           return name;
+                         });
 
 TEST(TuskInATerminal, TheVolumeFailureMessagesStayReadable) {
   TuskInTmux run("--display=terminal", false);

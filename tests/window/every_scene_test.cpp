@@ -1,0 +1,128 @@
+// Closing the window and Ctrl+C in every scene: the program ends at once with the
+// status of how it was ended, its standard output holding the start-up lines alone
+// and its standard error only what the user asked for. Watching starts a moment into
+// each scene (--start with the time --scenes lists); F12's screenshot names the
+// retrace on the screen, which proves the scene was showing when the window went.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <ostream>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/recording.h"
+#include "app/show.h"
+#include "support/listed_scenes.h"
+#include "support/test_environment.h"
+#include "window_run.h"
+
+namespace tusk::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Case {
+  size_t scene;
+  bool interrupt;  // Ctrl+C; else the window's close button
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << app::kSceneNames[c.scene] << (c.interrupt ? ", Ctrl+C" : ", closed");
+}
+
+class EveryScene : public ::testing::TestWithParam<Case> {
+ protected:
+  static void SetUpTestSuite() {
+    if (!HaveProgram("Xvfb") || !HaveProgram("xdotool")) return;
+    server_ = new VirtualServer();
+    scenes_ = new std::vector<SceneTime>(ListedScenes());
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    delete scenes_;
+    server_ = nullptr;
+    scenes_ = nullptr;
+  }
+  static VirtualServer* server_;
+  static std::vector<SceneTime>* scenes_;
+};
+
+VirtualServer* EveryScene::server_ = nullptr;
+std::vector<SceneTime>* EveryScene::scenes_ = nullptr;
+
+TEST_P(EveryScene, EndsAtOnceWhenClosedOrInterrupted) {
+  if (server_ == nullptr) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+#ifdef TUSK_SANITIZED_BUILD
+  GTEST_SKIP() << "the window's system libraries keep blocks the leak checker reports; run in the normal build";
+#endif
+  const Case c = GetParam();
+  ASSERT_FALSE(server_->Display().empty()) << "the virtual X server did not start";
+  ASSERT_EQ(scenes_->size(), app::kSceneNames.size() + 1) << "tusk --scenes lists every scene and the end";
+  const SceneTime& scene = (*scenes_)[c.scene];
+  ASSERT_EQ(scene.name, app::kSceneNames[c.scene]);
+  const uint64_t scene_end_ms = (*scenes_)[c.scene + 1].ms;
+
+  TempDir dir;
+  const pid_t pid = StartTuskInWindow(dir, server_->Display(),
+                                      {"--data", Env("TUSK_BUILD_DIR"), "--start", SecondsText(scene.ms + 300)});
+  if (!WaitForWindow(server_->Display(), 30s)) {
+    WaitForExit(pid, 0ms);
+    FAIL() << "no window appeared: " << ReadText(dir / "stderr.bin");
+  }
+  // F12 until a picture is saved: before the start nothing is shown yet.
+  const std::string xdotool = "DISPLAY=" + server_->Display() + " xdotool search --name '^tusk$' windowfocus key F12 >/dev/null 2>&1";
+  const std::regex saved("(^|\n)tusk: saved tusk-([0-9]+)\\.png\n");
+  std::smatch match;
+  std::string err;
+  const auto give_up = std::chrono::steady_clock::now() + 20s;
+  while (!std::regex_search(err, match, saved) && std::chrono::steady_clock::now() < give_up) {
+    const int pressed = std::system(xdotool.c_str());
+    (void)pressed;
+    std::this_thread::sleep_for(100ms);
+    err = ReadText(dir / "stderr.bin");
+  }
+  ASSERT_FALSE(match.empty()) << "no screenshot was saved: " << err;
+  const uint64_t retrace = std::stoull(match[2].str());
+  // The screenshot's retrace lies in the scene: the scene was showing.
+  const uint64_t shown_ms = app::RetraceMillisecondsUp(retrace);
+  EXPECT_GE(retrace, app::RetraceAtMicroseconds((scene.ms + 300) * 1000)) << scene.name;
+  EXPECT_LT(shown_ms, scene_end_ms) << scene.name << ": the scene was over before the window went";
+
+  const auto asked = std::chrono::steady_clock::now();
+  if (c.interrupt) {
+    ASSERT_EQ(::kill(pid, SIGINT), 0);
+  } else {
+    ASSERT_TRUE(WindowHelper(server_->Display(), "close"));
+  }
+  const int status = WaitForExit(pid, 5s);
+  EXPECT_EQ(status, c.interrupt ? 130 : 0) << scene.name;
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 2s) << scene.name << ": did not end at once";
+  EXPECT_EQ(ReadText(dir / "stdout.bin"), "Waiting for Tonbox to start....\n\rGO!\r\nPress a key to end .") << scene.name;
+  EXPECT_TRUE(std::regex_match(ReadText(dir / "stderr.bin"),
+                               std::regex("(tusk: no screenshot: nothing is shown yet\n)*(tusk: saved tusk-[0-9]+\\.png\n)+")))
+      << scene.name << ": " << ReadText(dir / "stderr.bin");
+}
+
+std::vector<Case> AllCases() {
+  std::vector<Case> cases;
+  for (size_t scene = 0; scene < app::kSceneNames.size(); ++scene) {
+    cases.push_back({scene, false});
+    cases.push_back({scene, true});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, EveryScene, ::testing::ValuesIn(AllCases()),
+                         [](const ::testing::TestParamInfo<Case>& param) {
+                           std::string name = app::kSceneNames[param.param.scene];
+                           for (char& ch : name) {
+                             if (ch == ' ') ch = '_';
+                           }
+                           return name + (param.param.interrupt ? "_CtrlC" : "_Closed");
+                         });
+
+}  // namespace
+}  // namespace tusk::testing

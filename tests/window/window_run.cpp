@@ -1,0 +1,75 @@
+#include "window_run.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace tusk::testing {
+
+using namespace std::chrono_literals;
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr ? v : "";
+}
+
+bool HaveProgram(const std::string& name) {
+  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+pid_t StartTuskInWindow(const TempDir& dir, const std::string& display, const std::vector<std::string>& args) {
+  const std::string binary = Env("TUSK_BINARY");
+  std::vector<std::string> words = {binary, "--display=window"};
+  words.insert(words.end(), args.begin(), args.end());
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(dir.Path().c_str()) != 0) ::_exit(126);
+    ::setenv("DISPLAY", display.c_str(), 1);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (std::freopen("stdout.bin", "w", stdout) == nullptr) ::_exit(126);
+    if (std::freopen("stderr.bin", "w", stderr) == nullptr) ::_exit(126);
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    ::execv(binary.c_str(), argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+bool WindowHelper(const std::string& display, const std::string& verb) {
+  const std::string command = "DISPLAY=" + display + " '" + std::string(TUSK_X11_HELPER) + "' " + verb + " tusk";
+  return std::system(command.c_str()) == 0;
+}
+
+bool WaitForWindow(const std::string& display, std::chrono::milliseconds limit) {
+  const auto give_up = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < give_up) {
+    if (WindowHelper(display, "find")) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
+int WaitForExit(pid_t pid, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::this_thread::sleep_for(20ms);
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+std::string ReadText(const std::filesystem::path& path) {
+  const std::vector<uint8_t> bytes = ReadFile(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace tusk::testing
