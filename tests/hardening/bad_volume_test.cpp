@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "hardening/bad_volumes.h"
+#include "support/bad_volumes.h"
 #include "hardening/tusk_process.h"
 #include "support/test_support.h"
 #include "volume/volume_directory.h"

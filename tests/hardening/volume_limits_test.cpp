@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "hardening/bad_volumes.h"
+#include "support/bad_volumes.h"
 #include "support/test_support.h"
 #include "volume/data_volume.h"
 #include "volume/rle.h"

@@ -174,6 +174,18 @@ TerminalScreenState TmuxSession::Capture() const {
   return state;
 }
 
+std::vector<std::string> TmuxSession::Lines() const {
+  std::vector<std::string> lines;
+  std::istringstream captured(Tmux("capture-pane -p -J"));
+  std::string line;
+  while (std::getline(captured, line)) {
+    line.erase(line.find_last_not_of(' ') + 1);
+    lines.push_back(line);
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
 void TmuxSession::SendKeys(const std::string& keys) const { Tmux("send-keys " + keys); }
 
 void TmuxSession::Resize(int columns, int rows) const {

@@ -49,6 +49,9 @@ class TmuxSession {
   std::string Tmux(const std::string& arguments) const;  // its output
   std::string Format(const std::string& format) const;   // display-message -p, without the line end
   TerminalScreenState Capture() const;
+  // The screen's lines as written, lines the terminal wrapped joined again, trailing
+  // blanks removed; the blank lines at the bottom left out.
+  std::vector<std::string> Lines() const;
   void SendKeys(const std::string& keys) const;
   void Resize(int columns, int rows) const;
   // The process the session started (bash) and its first child, if any.

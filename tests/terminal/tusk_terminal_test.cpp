@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/options.h"
 #include "app/show.h"
+#include "support/bad_volumes.h"
 #include "support/listed_scenes.h"
 #include "support/test_support.h"
 #include "tmux_session.h"
@@ -29,9 +31,12 @@ struct TuskInTmux {
   TempDir dir;
   std::unique_ptr<TmuxSession> tmux;
 
-  explicit TuskInTmux(const std::string& arguments, bool with_volume = true) {
+  // `environment`: settings for the program, "NAME=VALUE ..."; without one it plays
+  // muted.
+  explicit TuskInTmux(const std::string& arguments, bool with_volume = true, const std::string& environment = "") {
     if (with_volume) WriteFile(dir / "tusk.vol", BuildTestVolume());
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY '" + Binary() + "' --mute " + arguments;
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + environment + " '" + Binary() + "' " +
+                                (environment.empty() ? "--mute " : "") + arguments;
     WriteFile(dir / "run.sh", Bytes(RecordingScript(dir.Path(), command)));
     tmux = std::make_unique<TmuxSession>(100, 30, dir / "run.sh");
   }
@@ -126,6 +131,61 @@ INSTANTIATE_TEST_SUITE_P(Scenes, CtrlCInEveryScene, ::testing::Range<size_t>(0, 
                            }
                            return name;
                          });
+
+// Without a sound device the program says so on standard error, which shares the
+// terminal: the line is readable afterwards, from the start and from a late start
+// (where the device opens as watching begins), never lost on the show's screen.
+TEST(TuskInATerminal, NoSoundDeviceIsSaidReadably) {
+  const std::vector<SceneTime> scenes = ListedScenes();
+  ASSERT_FALSE(scenes.empty());
+  const char* build = std::getenv("TUSK_BUILD_DIR");
+  ASSERT_NE(build, nullptr);
+  for (const bool late : {false, true}) {
+    const std::string start = late ? " --start " + SecondsText(scenes.back().ms - 1000) : "";
+    TuskInTmux run("--display=terminal --data '" + std::string(build) + "'" + start, false, "SDL_AUDIODRIVER=none-such");
+    ASSERT_TRUE(run.tmux->Started());
+    ASSERT_TRUE(run.WaitForTheShow()) << run.tmux->Capture().Text();
+    if (!late) run.tmux->SendKeys("C-c");  // a late start ends by itself a second later
+    EXPECT_EQ(run.Status(), late ? "0" : "130");
+    const TerminalScreenState s = run.tmux->Capture();
+    EXPECT_FALSE(s.alternate);
+    const std::string note = "tusk: no audio device (Audio target 'none-such' not available); playing silent, timed by the steady clock";
+    // The device opens as the player loads, just before "GO!" (whose line feed follows
+    // the note's own); from a late start, as watching begins.
+    const std::vector<std::string> want = late ? std::vector<std::string>{kStartUpLines[0], kStartUpLines[1], kStartUpLines[2] + note}
+                                               : std::vector<std::string>{kStartUpLines[0] + note, "", kStartUpLines[1], kStartUpLines[2]};
+    EXPECT_EQ(run.tmux->Lines(), want) << (late ? "late start" : "start");
+    EXPECT_EQ(ReadText(run.dir / "stty.after"), ReadText(run.dir / "stty.before"));
+  }
+}
+
+// A note about damaged data made while the picture is up (the closing picture is
+// loaded as its scene begins) is held and said on the normal screen afterwards.
+TEST(TuskInATerminal, NotesMadeDuringTheShowAreReadableAfterIt) {
+  const std::vector<SceneTime> scenes = ListedScenes();
+  ASSERT_EQ(scenes.size(), app::kSceneNames.size() + 1);
+  const SceneTime& closing = scenes[scenes.size() - 2];
+  ASSERT_EQ(closing.name, "closing picture");
+  TuskInTmux run("--display=terminal --start " + SecondsText(closing.ms - 700), false);
+  WriteFile(run.dir / "tusk.vol", hardening::VolumeWithBrokenRle(hardening::RleFault::EndsEarly));
+  ASSERT_TRUE(run.tmux->Started());
+  ASSERT_TRUE(run.WaitForTheShow()) << run.tmux->Capture().Text();
+  // Watching began 0.7 s before the closing picture; a while into it, Ctrl+C.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  run.tmux->SendKeys("C-c");
+  EXPECT_EQ(run.Status(), "130");
+  std::vector<std::string> lines = kStartUpLines;
+  lines.back() += "tusk: " + hardening::BrokenRleNote("tusk.vol", 1, hardening::RleFault::EndsEarly);
+  for (const int entry : {2, 13, 14, 17}) {
+    lines.push_back("tusk: " + hardening::BrokenRleNote("tusk.vol", entry, hardening::RleFault::EndsEarly));
+  }
+  EXPECT_EQ(run.tmux->Lines(), lines);
+  const TerminalScreenState s = run.tmux->Capture();
+  EXPECT_FALSE(s.alternate);
+  EXPECT_TRUE(s.cursor_visible);
+  EXPECT_EQ(s.cursor_x, 0);
+  EXPECT_EQ(ReadText(run.dir / "stty.after"), ReadText(run.dir / "stty.before"));
+}
 
 TEST(TuskInATerminal, TheVolumeFailureMessagesStayReadable) {
   TuskInTmux run("--display=terminal", false);

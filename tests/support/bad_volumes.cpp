@@ -1,4 +1,4 @@
-#include "hardening/bad_volumes.h"
+#include "support/bad_volumes.h"
 
 #include "support/test_support.h"
 #include "volume/volume_directory.h"
