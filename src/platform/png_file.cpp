@@ -1,9 +1,12 @@
 #include "platform/png_file.h"
 
 #include <png.h>
+#include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace tusk::platform {
 
@@ -94,6 +97,9 @@ void ReadError(png_structp png, png_const_charp message) {
 
 void ReadWarning(png_structp, png_const_charp) {}
 
+// The most that deflate expands: 258 bytes from each 2-bit code, ~1032 to 1.
+constexpr uint64_t kLargestDeflateRatio = 1032;
+
 const char* ColourTypeName(int colour_type) {
   switch (colour_type) {
     case PNG_COLOR_TYPE_GRAY: return "greyscale";
@@ -143,6 +149,18 @@ bool ReadPngIndexed(const std::string& path, IndexedImage& image, std::string& e
   const png_uint_32 height = png_get_image_height(png, info);
   const int colour_type = png_get_color_type(png, info);
   const int bit_depth = png_get_bit_depth(png, info);
+  // Compressed data holds at most ~1032 times its size: a file too small for the
+  // pixels it declares is refused before they are made room for.
+  struct stat file_info {};
+  if (::fstat(::fileno(file.get()), &file_info) == 0 && file_info.st_size >= 0) {
+    const uint64_t packed_bytes = (static_cast<uint64_t>(width) * height * static_cast<uint64_t>(bit_depth) + 7) / 8;
+    if (packed_bytes > kLargestDeflateRatio * static_cast<uint64_t>(file_info.st_size)) {
+      png_destroy_read_struct(&png, &info, nullptr);
+      error = path + " declares " + std::to_string(width) + " x " + std::to_string(height) + " pixels, more than its " +
+              std::to_string(file_info.st_size) + " bytes can hold";
+      return false;
+    }
+  }
   if (colour_type != PNG_COLOR_TYPE_PALETTE) {
     png_destroy_read_struct(&png, &info, nullptr);
     error = path + " is not a paletted PNG (it is " + ColourTypeName(colour_type) + ")";

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "support/test_support.h"
 
 namespace tusk::platform {
@@ -69,6 +74,50 @@ TEST(PngFile, RefusesWhatIsNotAPalettedPng) {
     EXPECT_NE(error.find(c.says), std::string::npos) << c.file << ": " << error;
     EXPECT_TRUE(image.indices.empty());
   }
+}
+
+uint32_t Crc32(const uint8_t* data, size_t size) {
+  uint32_t crc = 0xFFFFFFFF;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// A file's pixels are only made room for when its data can hold them: a tiny file
+// declaring the largest sides is refused at once; a large picture that compresses
+// well is read.
+TEST(PngFile, RefusesPixelsItsBytesCannotHold) {
+  testing::TempDir dir;
+  uint8_t palette[768] = {};
+  std::string error;
+  const uint8_t indices[4] = {0, 1, 1, 0};
+  ASSERT_TRUE(WritePngIndexed((dir / "small.png").string(), 2, 2, indices, palette, error));
+  std::vector<uint8_t> bytes = testing::ReadFile(dir / "small.png");
+  // IHDR: length (4), "IHDR" at 12, width at 16, height at 20, CRC over type and data at 29.
+  ASSERT_EQ(std::string(bytes.begin() + 12, bytes.begin() + 16), "IHDR");
+  for (const size_t at : {size_t{16}, size_t{20}}) {
+    bytes[at] = 0;
+    bytes[at + 1] = 0;
+    bytes[at + 2] = 0x40;  // 16384
+    bytes[at + 3] = 0;
+  }
+  const uint32_t crc = Crc32(bytes.data() + 12, 17);
+  for (int i = 0; i < 4; ++i) bytes[29 + static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+  testing::WriteFile(dir / "claims.png", bytes);
+  IndexedImage image;
+  EXPECT_FALSE(ReadPngIndexed((dir / "claims.png").string(), image, error));
+  EXPECT_EQ(error, (dir / "claims.png").string() + " declares 16384 x 16384 pixels, more than its " +
+                       std::to_string(bytes.size()) + " bytes can hold");
+  EXPECT_TRUE(image.indices.empty());
+
+  // 4096 x 4096 of one colour: 16 MiB in a few kilobytes.
+  const std::vector<uint8_t> plain(size_t{4096} * 4096, 7);
+  ASSERT_TRUE(WritePngIndexed((dir / "large.png").string(), 4096, 4096, plain.data(), palette, error));
+  EXPECT_LT(std::filesystem::file_size(dir / "large.png"), plain.size() / 200);
+  ASSERT_TRUE(ReadPngIndexed((dir / "large.png").string(), image, error)) << error;
+  EXPECT_EQ(image.indices, plain);
 }
 
 }  // namespace
