@@ -36,7 +36,7 @@ Show::Show(const ShowSettings& settings, platform::Display& display)
       console_(&video_, settings.console_fd, settings.note_fd),
       resident_player_(settings.player_resident
                            ? std::make_unique<music::SoundtrackPlayer>(clock_, std::move(settings_.soundtrack), settings.mute,
-                                                                     2, settings.late_start)
+                                                                     settings.note_fd, settings.late_start)
                            : nullptr),
       soundtrack_(static_cast<music::SoundtrackPlayer*>(resident_player_.get())),
       music_clock_(video_),

@@ -11,29 +11,11 @@
 
 namespace {
 
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Result = tusk::testing::RunResult;
 
-std::string Binary() {
-  const char* path = std::getenv("TUSK_BINARY");
-  return path != nullptr ? path : "tusk";
-}
-
-// Runs `tusk ARGS` in `dir` with standard output and error captured to files.
+// Runs `tusk ARGS` in `dir` with standard output and error captured.
 Result RunTusk(const tusk::testing::TempDir& dir, const std::string& args, const std::string& env = "") {
-  const std::string command =
-      "cd '" + dir.Path().string() + "' && " + env + " '" + Binary() + "' " + args + " >stdout.bin 2>stderr.bin";
-  const int raw = std::system(command.c_str());
-  Result r;
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  const auto out = tusk::testing::ReadFile(dir / "stdout.bin");
-  const auto err = tusk::testing::ReadFile(dir / "stderr.bin");
-  r.out.assign(out.begin(), out.end());
-  r.err.assign(err.begin(), err.end());
-  return r;
+  return tusk::testing::RunCommandIn(dir, env + " '" + tusk::testing::TuskBinary() + "' " + args);
 }
 
 constexpr char kStartUp[] = "Waiting for Tonbox to start....\n\rGO!\r\nPress a key to end .";

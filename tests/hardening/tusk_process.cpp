@@ -13,11 +13,6 @@
 
 namespace tusk::hardening {
 
-std::string TuskBinary() {
-  const char* path = std::getenv("TUSK_BINARY");
-  return path != nullptr ? path : "tusk";
-}
-
 namespace {
 
 // In the child: lays out descriptors 1 and 2, drops privileges, runs the program.

@@ -33,7 +33,7 @@ struct RunResult {
   std::string err;
 };
 
-std::string TuskBinary();
+using testing::TuskBinary;
 // The start-up messages of a show with a player, as standard output carries them.
 inline constexpr char kStartUpMessages[] = "Waiting for Tonbox to start....\n\rGO!\r\nPress a key to end .";
 

@@ -12,28 +12,11 @@
 
 namespace {
 
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Binary() {
-  const char* path = std::getenv("TUSK_BINARY");
-  return path != nullptr ? path : "tusk";
-}
+using Result = tusk::testing::RunResult;
+using tusk::testing::TuskBinary;
 
 Result RunProgram(const tusk::testing::TempDir& dir, const std::string& program, const std::string& args) {
-  const std::string command =
-      "cd '" + dir.Path().string() + "' && '" + program + "' " + args + " >stdout.bin 2>stderr.bin";
-  const int raw = std::system(command.c_str());
-  Result r;
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  const auto out = tusk::testing::ReadFile(dir / "stdout.bin");
-  const auto err = tusk::testing::ReadFile(dir / "stderr.bin");
-  r.out.assign(out.begin(), out.end());
-  r.err.assign(err.begin(), err.end());
-  return r;
+  return tusk::testing::RunCommandIn(dir, "'" + program + "' " + args);
 }
 
 constexpr char kStartUp[] = "Waiting for Tonbox to start....\n\rGO!\r\nPress a key to end .";
@@ -54,7 +37,7 @@ TEST(TuskMusic, AFileThatIsNotAPlayableModuleIsRefusedBeforeAnythingHappens) {
       {"--music=", "tusk: --music needs a file\nTry 'tusk --help' for more information.\n"},
   };
   for (const Case& c : cases) {
-    const Result r = RunProgram(dir, Binary(), c.args);
+    const Result r = RunProgram(dir, TuskBinary(), c.args);
     EXPECT_EQ(r.status, 2) << c.args;
     EXPECT_EQ(r.out, "") << c.args;
     EXPECT_EQ(r.err, c.err) << c.args;
@@ -67,7 +50,7 @@ TEST(TuskMusic, AnyModuleCanBeTheSoundtrackAndMutingKeepsTheShow) {
   tusk::testing::WriteFile(dir / "loop.xm", tusk::testing::ShortModule());
   for (const char* args : {"--display=headless --music loop.xm", "--display=headless --music loop.xm --mute",
                            "--display=headless --mute"}) {
-    const Result r = RunProgram(dir, Binary(), args);
+    const Result r = RunProgram(dir, TuskBinary(), args);
     EXPECT_EQ(r.status, 0) << args << ": " << r.err;
     EXPECT_EQ(r.out, kStartUp) << args;
     EXPECT_EQ(r.err, "") << args;
@@ -76,7 +59,7 @@ TEST(TuskMusic, AnyModuleCanBeTheSoundtrackAndMutingKeepsTheShow) {
 
 TEST(TuskMusic, NoPlayerNeedsNoSoundtrack) {
   tusk::testing::TempDir dir;
-  const Result r = RunProgram(dir, Binary(), "--display=headless --no-player --music missing.xm");
+  const Result r = RunProgram(dir, TuskBinary(), "--display=headless --no-player --music missing.xm");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "Tonbox is not present!");
 }
@@ -86,7 +69,7 @@ TEST(TuskMusic, WithoutASoundtrackThePlayerIsNotPresent) {
   // beside the program.
   tusk::testing::TempDir dir;
   const std::filesystem::path program = dir / "tusk";
-  std::filesystem::copy_file(Binary(), program);
+  std::filesystem::copy_file(TuskBinary(), program);
   for (const std::string& path : tusk::music::SoundtrackSearchPaths("")) {
     if (path.find('/') == 0 && std::filesystem::exists(path)) GTEST_SKIP() << "a soundtrack is installed at " << path;
   }

@@ -15,34 +15,8 @@
 
 namespace tusk::testing {
 
-std::string BuildDir() {
-  const char* dir = std::getenv("TUSK_BUILD_DIR");
-  if (dir != nullptr) return dir;
-  return std::filesystem::path(TuskBinary()).parent_path().string();
-}
-
-std::string TuskBinary() {
-  const char* path = std::getenv("TUSK_BINARY");
-  return path != nullptr ? path : "tusk";
-}
-
-bool HaveProgram(const std::string& name) {
-  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 RunResult RunTusk(const TempDir& dir, const std::string& args, const std::string& env) {
-  const std::string command = "cd '" + dir.Path().string() + "' && " + env + " '" + TuskBinary() + "' --data '" +
-                              BuildDir() + "' " + args + " >stdout.bin 2>stderr.bin";
-  const int raw = std::system(command.c_str());
-  RunResult r;
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  const auto out = ReadFile(dir / "stdout.bin");
-  const auto err = ReadFile(dir / "stderr.bin");
-  r.out.assign(out.begin(), out.end());
-  r.err.assign(err.begin(), err.end());
-  std::filesystem::remove(dir / "stdout.bin");
-  std::filesystem::remove(dir / "stderr.bin");
-  return r;
+  return RunCommandIn(dir, env + " '" + TuskBinary() + "' --data '" + BuildDir() + "' " + args);
 }
 
 std::vector<uint8_t> Capture(const std::string& command, int& status) {

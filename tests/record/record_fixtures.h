@@ -16,17 +16,6 @@
 
 namespace tusk::testing {
 
-std::string BuildDir();
-std::string TuskBinary();
-// True when the program exists on the path (ffprobe, ffmpeg, Xvfb, xdotool).
-bool HaveProgram(const std::string& name);
-
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
 // Runs `tusk --data BUILD ARGS` in `dir` with standard output and error captured.
 RunResult RunTusk(const TempDir& dir, const std::string& args, const std::string& env = "");
 

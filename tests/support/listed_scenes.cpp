@@ -4,17 +4,12 @@
 #include <cstdlib>
 #include <regex>
 
+#include "support/test_support.h"
+
 namespace tusk::testing {
 
-namespace {
-std::string Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v != nullptr ? v : "";
-}
-}  // namespace
-
 std::vector<SceneTime> ListedScenes() {
-  const std::string command = "'" + Env("TUSK_BINARY") + "' --data '" + Env("TUSK_BUILD_DIR") + "' --scenes";
+  const std::string command = "'" + TuskBinary() + "' --data '" + BuildDir() + "' --scenes";
   std::vector<SceneTime> scenes;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return scenes;

@@ -1,6 +1,10 @@
 #include "support/test_support.h"
 
+#include <sys/wait.h>
+
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -126,6 +130,34 @@ std::vector<uint8_t> BuildTestVolume() {
     file.insert(file.end(), bytes.begin(), bytes.end());
   }
   return file;
+}
+
+std::string TuskBinary() {
+  const char* path = std::getenv("TUSK_BINARY");
+  return path != nullptr ? path : "tusk";
+}
+
+std::string BuildDir() {
+  const char* dir = std::getenv("TUSK_BUILD_DIR");
+  if (dir != nullptr) return dir;
+  return std::filesystem::path(TuskBinary()).parent_path().string();
+}
+
+bool HaveProgram(const std::string& name) {
+  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+RunResult RunCommandIn(const TempDir& dir, const std::string& command) {
+  const int raw = std::system(("cd '" + dir.Path().string() + "' && " + command + " >stdout.bin 2>stderr.bin").c_str());
+  RunResult r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  const auto out = ReadFile(dir / "stdout.bin");
+  const auto err = ReadFile(dir / "stderr.bin");
+  r.out.assign(out.begin(), out.end());
+  r.err.assign(err.begin(), err.end());
+  std::filesystem::remove(dir / "stdout.bin");
+  std::filesystem::remove(dir / "stderr.bin");
+  return r;
 }
 
 }  // namespace tusk::testing

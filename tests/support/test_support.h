@@ -66,4 +66,19 @@ std::vector<uint8_t> BuildTestVolume();
 std::vector<uint8_t> TestPicture(int entry);
 std::vector<uint8_t> TestPalette(int entry);
 
+// The built programs: tusk (TUSK_BINARY) and the build directory with the default data
+// (TUSK_BUILD_DIR, else tusk's own directory).
+std::string TuskBinary();
+std::string BuildDir();
+// True when the program exists on the path (Xvfb, xdotool, ffprobe...).
+bool HaveProgram(const std::string& name);
+
+struct RunResult {
+  int status = -1;  // the exit status, -1 when ended by a signal
+  std::string out;
+  std::string err;
+};
+// Runs a shell command line in `dir` with its standard output and error captured.
+RunResult RunCommandIn(const TempDir& dir, const std::string& command);
+
 }  // namespace tusk::testing

@@ -18,11 +18,6 @@
 namespace tusk::testing {
 namespace {
 
-std::string Binary() {
-  const char* path = std::getenv("TUSK_BINARY");
-  return path != nullptr ? path : "tusk";
-}
-
 std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
 // tusk with `arguments` in a tmux pane of 100 x 30, with no window system, silent (the
@@ -35,7 +30,7 @@ struct TuskInTmux {
   // muted.
   explicit TuskInTmux(const std::string& arguments, bool with_volume = true, const std::string& environment = "") {
     if (with_volume) WriteFile(dir / "tusk.vol", BuildTestVolume());
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + environment + " '" + Binary() + "' " +
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + environment + " '" + TuskBinary() + "' " +
                                 (environment.empty() ? "--mute " : "") + arguments;
     WriteFile(dir / "run.sh", Bytes(RecordingScript(dir.Path(), command)));
     tmux = std::make_unique<TmuxSession>(100, 30, dir / "run.sh");
@@ -103,9 +98,8 @@ std::vector<SceneTime>* CtrlCInEveryScene::scenes_ = nullptr;
 TEST_P(CtrlCInEveryScene, GivesTheTerminalBack) {
   ASSERT_EQ(scenes_->size(), app::kSceneNames.size() + 1) << "tusk --scenes lists every scene and the end";
   const SceneTime& scene = (*scenes_)[GetParam()];
-  const char* build = std::getenv("TUSK_BUILD_DIR");
-  ASSERT_NE(build, nullptr);
-  TuskInTmux run("--display=terminal --data '" + std::string(build) + "' --start " + SecondsText(scene.ms + 300), false);
+  const std::string build = BuildDir();
+  TuskInTmux run("--display=terminal --data '" + build + "' --start " + SecondsText(scene.ms + 300), false);
   ASSERT_TRUE(run.tmux->Started());
   ASSERT_TRUE(run.WaitForTheShow()) << run.tmux->Capture().Text();
   // Live once the picture is drawn: before the start nothing is.
@@ -138,11 +132,10 @@ INSTANTIATE_TEST_SUITE_P(Scenes, CtrlCInEveryScene, ::testing::Range<size_t>(0, 
 TEST(TuskInATerminal, NoSoundDeviceIsSaidReadably) {
   const std::vector<SceneTime> scenes = ListedScenes();
   ASSERT_FALSE(scenes.empty());
-  const char* build = std::getenv("TUSK_BUILD_DIR");
-  ASSERT_NE(build, nullptr);
+  const std::string build = BuildDir();
   for (const bool late : {false, true}) {
     const std::string start = late ? " --start " + SecondsText(scenes.back().ms - 1000) : "";
-    TuskInTmux run("--display=terminal --data '" + std::string(build) + "'" + start, false, "SDL_AUDIODRIVER=none-such");
+    TuskInTmux run("--display=terminal --data '" + build + "'" + start, false, "SDL_AUDIODRIVER=none-such");
     ASSERT_TRUE(run.tmux->Started());
     ASSERT_TRUE(run.WaitForTheShow()) << run.tmux->Capture().Text();
     if (!late) run.tmux->SendKeys("C-c");  // a late start ends by itself a second later
@@ -198,7 +191,7 @@ TEST(TuskInATerminal, TheVolumeFailureMessagesStayReadable) {
 
 TEST(TuskInATerminal, TheTerminalDisplayNeedsATerminal) {
   TempDir dir;
-  const std::string command = "cd '" + dir.Path().string() + "' && '" + Binary() +
+  const std::string command = "cd '" + dir.Path().string() + "' && '" + TuskBinary() +
                               "' --display=terminal >stdout.bin 2>stderr.bin";
   const int raw = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(raw));

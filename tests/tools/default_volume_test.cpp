@@ -17,7 +17,7 @@ namespace {
 class DefaultVolume : public ::testing::Test {
  protected:
   void SetUp() override {
-    file_ = ReadFile(BuildDir() / "tusk.vol");
+    file_ = ReadFile(BuildPath() / "tusk.vol");
     ASSERT_EQ(file_.size(), volume::kVolumeSize);
   }
   std::span<const uint8_t> Entry(int n) const { return volume::EntryBytes(file_, n); }
@@ -58,7 +58,7 @@ TEST_F(DefaultVolume, IsASoundVolumeOfTheDirectorysLayout) {
 
 TEST_F(DefaultVolume, IsTheSameOnEveryRun) {
   TempDir dir;
-  const ToolResult r = RunProgram(BuildDir() / "tools" / "make_volume" / "make-volume", "again.vol", dir);
+  const ToolResult r = RunProgram(BuildPath() / "tools" / "make_volume" / "make-volume", "again.vol", dir);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadFile(dir / "again.vol"), file_);
 }

@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<uint8_t> DefaultVolume() { return ReadFile(BuildDir() / "tusk.vol"); }
+std::vector<uint8_t> DefaultVolume() { return ReadFile(BuildPath() / "tusk.vol"); }
 
 TEST(TuskVol, EveryCommandHasHelp) {
   TempDir dir;
@@ -48,7 +48,7 @@ TEST(TuskVol, ListShowsTheDirectoryAndWhatFits) {
 
 TEST(TuskVol, CheckPassesTheDefaultVolume) {
   TempDir dir;
-  const ToolResult r = RunTuskVol("check '" + (BuildDir() / "tusk.vol").string() + "'", dir);
+  const ToolResult r = RunTuskVol("check '" + (BuildPath() / "tusk.vol").string() + "'", dir);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("a sound volume of 17 entries, 310773 bytes"), std::string::npos);
 }
@@ -94,7 +94,7 @@ TEST(TuskVol, ExtractThenBuildGivesBackTheIdenticalVolume) {
   // encoder's: build keeps an unchanged picture's stream as found.
   WriteFile(dir / "test.vol", BuildTestVolume());
   const std::pair<std::string, std::vector<uint8_t>> volumes[] = {
-      {(BuildDir() / "tusk.vol").string(), DefaultVolume()}, {"test.vol", BuildTestVolume()}};
+      {(BuildPath() / "tusk.vol").string(), DefaultVolume()}, {"test.vol", BuildTestVolume()}};
   int k = 0;
   for (const auto& [path, bytes] : volumes) {
     const std::string out = "out" + std::to_string(k);
@@ -113,7 +113,7 @@ TEST(TuskVol, ExtractThenBuildGivesBackTheIdenticalVolume) {
 
 TEST(TuskVol, ExtractWritesEachPictureInThePaletteItIsShownIn) {
   TempDir dir;
-  ASSERT_EQ(RunTuskVol("extract '" + (BuildDir() / "tusk.vol").string() + "' x", dir).status, 0);
+  ASSERT_EQ(RunTuskVol("extract '" + (BuildPath() / "tusk.vol").string() + "' x", dir).status, 0);
   const std::vector<uint8_t> file = DefaultVolume();
   platform::IndexedImage image;
   std::string error;
@@ -131,7 +131,7 @@ TEST(TuskVol, ExtractWritesEachPictureInThePaletteItIsShownIn) {
 
 TEST(TuskVol, BuildEncodesAnEditedPictureAnew) {
   TempDir dir;
-  ASSERT_EQ(RunTuskVol("extract '" + (BuildDir() / "tusk.vol").string() + "' x", dir).status, 0);
+  ASSERT_EQ(RunTuskVol("extract '" + (BuildPath() / "tusk.vol").string() + "' x", dir).status, 0);
   platform::IndexedImage image;
   std::string error;
   const std::string png = (dir / "x" / "13-alternate-a.png").string();
@@ -151,7 +151,7 @@ TEST(TuskVol, BuildEncodesAnEditedPictureAnew) {
 
 TEST(TuskVol, BuildSaysHowManyBytesTooManyAndWritesNothing) {
   TempDir dir;
-  ASSERT_EQ(RunTuskVol("extract '" + (BuildDir() / "tusk.vol").string() + "' x", dir).status, 0);
+  ASSERT_EQ(RunTuskVol("extract '" + (BuildPath() / "tusk.vol").string() + "' x", dir).status, 0);
   std::vector<uint8_t> noisy(64000);
   for (size_t i = 0; i < noisy.size(); ++i) noisy[i] = static_cast<uint8_t>((i * 2654435761u) >> 11);
   std::vector<uint8_t> palette(768, 0);
@@ -170,7 +170,7 @@ TEST(TuskVol, BuildSaysHowManyBytesTooManyAndWritesNothing) {
 
 TEST(TuskVol, NeverOverwritesWithoutForce) {
   TempDir dir;
-  const std::string vol = (BuildDir() / "tusk.vol").string();
+  const std::string vol = (BuildPath() / "tusk.vol").string();
   ASSERT_EQ(RunTuskVol("extract '" + vol + "' x", dir).status, 0);
   const ToolResult again = RunTuskVol("extract '" + vol + "' x", dir);
   EXPECT_EQ(again.status, 1);
@@ -199,7 +199,7 @@ TEST(TuskVol, PaletteSwatchesKeepEverySixBitValue) {
 
 TEST(TuskVol, BuildReportsABadManifestOrPicture) {
   TempDir dir;
-  ASSERT_EQ(RunTuskVol("extract '" + (BuildDir() / "tusk.vol").string() + "' x", dir).status, 0);
+  ASSERT_EQ(RunTuskVol("extract '" + (BuildPath() / "tusk.vol").string() + "' x", dir).status, 0);
   std::vector<uint8_t> manifest = ReadFile(dir / "x" / "volume.txt");
   std::string text(manifest.begin(), manifest.end());
   const std::string broken = text.substr(0, text.find("\n3 ")) + "\n3 x.png header=zz\n";

@@ -67,7 +67,7 @@ TEST_P(EveryScene, EndsAtOnceWhenClosedOrInterrupted) {
 
   TempDir dir;
   const pid_t pid = StartTuskInWindow(dir, server_->Display(),
-                                      {"--data", Env("TUSK_BUILD_DIR"), "--start", SecondsText(scene.ms + 300)});
+                                      {"--data", BuildDir(), "--start", SecondsText(scene.ms + 300)});
   if (!WaitForWindow(server_->Display(), 30s)) {
     WaitForExit(pid, 0ms);
     FAIL() << "no window appeared: " << ReadText(dir / "stderr.bin");

@@ -12,17 +12,8 @@ namespace tusk::testing {
 
 using namespace std::chrono_literals;
 
-std::string Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v != nullptr ? v : "";
-}
-
-bool HaveProgram(const std::string& name) {
-  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 pid_t StartTuskInWindow(const TempDir& dir, const std::string& display, const std::vector<std::string>& args) {
-  const std::string binary = Env("TUSK_BINARY");
+  const std::string binary = TuskBinary();
   std::vector<std::string> words = {binary, "--display=window"};
   words.insert(words.end(), args.begin(), args.end());
   const pid_t pid = ::fork();

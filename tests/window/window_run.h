@@ -13,9 +13,6 @@
 
 namespace tusk::testing {
 
-std::string Env(const char* name);
-bool HaveProgram(const std::string& name);
-
 // Starts `tusk --display=window ARGS` in `dir` on X display `display`, with a silent
 // audio device; returns its pid.
 pid_t StartTuskInWindow(const TempDir& dir, const std::string& display, const std::vector<std::string>& args);
