@@ -30,9 +30,9 @@ TEST(WatchingLate, TheWindowShowsTheShowFromTheStartAskedAndF12SavesWhatItShows)
   VirtualServer server;
   ASSERT_FALSE(server.Display().empty()) << "the virtual X server did not start";
   TempDir dir;
-  // A second and a half before the end.
+  // Five seconds before the end: time enough for F12 on a busy machine.
   const uint64_t last = app::MeasureShow(DefaultShowSettings());
-  const uint64_t start = last - 105;
+  const uint64_t start = last - 350;
   char start_text[32];
   std::snprintf(start_text, sizeof start_text, "%.6f", app::RetraceSeconds(start) + 0.000001);
   const pid_t pid = ::fork();
