@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
         return 1;
       }
     }
-    std::fprintf(stderr, "tusk: %s; playing headless\n", error.c_str());
+    std::fprintf(stderr, "tusk: %s%s; playing headless\n", window_failed ? "cannot open a window: " : "", error.c_str());
   }
 
   settings.clock_mode = tusk::platform::ClockMode::Virtual;

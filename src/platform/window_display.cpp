@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace tusk::platform {
 
@@ -41,6 +42,16 @@ std::unique_ptr<WindowDisplay> WindowDisplay::Open(bool fullscreen, std::string&
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
+    return nullptr;
+  }
+  // Without a window system SDL falls back to drivers that show nothing; a window
+  // nobody can see is not one, unless such a driver was asked for by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+      (asked == nullptr || *asked == '\0')) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    error = "no window system could be reached";
     return nullptr;
   }
   std::unique_ptr<WindowDisplay> display(new WindowDisplay());
