@@ -13,6 +13,7 @@
 #include "app/recording.h"
 #include "app/seek_display.h"
 #include "app/show.h"
+#include "music/audio_output.h"
 #include "music/module_renderer.h"
 #include "music/soundtrack_search.h"
 #include "platform/display.h"
@@ -50,6 +51,7 @@ int RunInWindow(tusk::app::ShowSettings settings, std::unique_ptr<tusk::platform
   // The show runs on its own thread; this one keeps the window alive and presents.
   std::thread runner([&] {
     status = show.Run();
+    tusk::music::AudioOutput::ReleaseThreadState();
     finished.store(true);
     tusk::platform::WindowDisplay::WakeUp();
   });
@@ -83,6 +85,7 @@ int RunInTerminal(tusk::app::ShowSettings settings, std::unique_ptr<tusk::platfo
   // As in the window: the show on its own thread, the terminal written from this one.
   std::thread runner([&] {
     status = show.Run();
+    tusk::music::AudioOutput::ReleaseThreadState();
     finished.store(true);
     tusk::platform::TerminalDisplay::WakeUp();
   });

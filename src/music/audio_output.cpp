@@ -20,6 +20,7 @@ AudioOutput::AudioOutput(Source source, uint32_t buffer_frames)
 
 bool AudioOutput::PrepareSystem() { return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; }
 void AudioOutput::ReleaseSystem() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
+void AudioOutput::ReleaseThreadState() { SDL_TLSCleanup(); }
 
 std::unique_ptr<AudioOutput> AudioOutput::Open(Source source, std::string& error) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {

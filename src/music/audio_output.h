@@ -24,6 +24,9 @@ class AudioOutput {
   // is paired with ReleaseSystem.
   static bool PrepareSystem();
   static void ReleaseSystem();
+  // Frees what SDL keeps for the calling thread (its last error message): for a thread
+  // SDL did not start that has used the device, as it ends.
+  static void ReleaseThreadState();
 
   // Opens the default device, paused; nullptr with the reason in `error` when none opens.
   static std::unique_ptr<AudioOutput> Open(Source source, std::string& error);
