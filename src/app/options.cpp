@@ -50,7 +50,7 @@ std::string CheckCombination(const Options& o) {
   const bool display_given = o.display != DisplayChoice::Auto && o.display != DisplayChoice::Headless;
   const bool range = o.from_us != 0 || o.to_us != UINT64_MAX;
   if (o.list_scenes && (o.MakesOutputs() || display_given || o.start_us != 0 || range || o.fullscreen)) {
-    return "--scenes lists the scenes and exits; it goes with --data, --music and --no-player only";
+    return "--scenes lists the scenes and exits; it goes with --data, --music, --mute and --no-player only";
   }
   if (o.MakesOutputs()) {
     if (display_given) return "--record, --frames and --screenshot run without a display; leave out --display";

@@ -86,10 +86,10 @@ TEST(Timeline, TuskListsTheScenes) {
       {"--scenes --no-player", 0, "  0:00.015  end\n", "tusk: without a music player the show does not play\n"},
       {"--scenes --data /nonexistent", 1, "", "tusk: cannot open /nonexistent/tusk.vol: No such file or directory\n"},
       {"--scenes --record x.mp4", 2, "",
-       "tusk: --scenes lists the scenes and exits; it goes with --data, --music and --no-player only\n"
+       "tusk: --scenes lists the scenes and exits; it goes with --data, --music, --mute and --no-player only\n"
        "Try 'tusk --help' for more information.\n"},
       {"--scenes --start 10", 2, "",
-       "tusk: --scenes lists the scenes and exits; it goes with --data, --music and --no-player only\n"
+       "tusk: --scenes lists the scenes and exits; it goes with --data, --music, --mute and --no-player only\n"
        "Try 'tusk --help' for more information.\n"},
   };
   for (const Case& c : cases) {
