@@ -40,6 +40,17 @@ void ReportMissedStart(const tusk::app::SeekDisplay& shown) {
                tusk::app::RetraceSeconds(shown.StartRetrace()));
 }
 
+// Runs the show on a thread of its own: its status is kept in `status`, then
+// `finished` is set and `wake` tells the display's loop.
+std::thread StartShowThread(tusk::app::Show& show, int& status, std::atomic<bool>& finished, void (*wake)()) {
+  return std::thread([&show, &status, &finished, wake] {
+    status = show.Run();
+    tusk::music::AudioOutput::ReleaseThreadState();
+    finished.store(true);
+    wake();
+  });
+}
+
 int RunInWindow(tusk::app::ShowSettings settings, std::unique_ptr<tusk::platform::WindowDisplay> window,
                 uint64_t start_retrace) {
   // Up to a late start the clock is virtual; the seek display takes it live.
@@ -49,12 +60,7 @@ int RunInWindow(tusk::app::ShowSettings settings, std::unique_ptr<tusk::platform
   std::atomic<bool> finished{false};
   int status = tusk::app::kExitComplete;
   // The show runs on its own thread; this one keeps the window alive and presents.
-  std::thread runner([&] {
-    status = show.Run();
-    tusk::music::AudioOutput::ReleaseThreadState();
-    finished.store(true);
-    tusk::platform::WindowDisplay::WakeUp();
-  });
+  std::thread runner = StartShowThread(show, status, finished, tusk::platform::WindowDisplay::WakeUp);
   const tusk::platform::WindowEnd end = window->Run(finished);
   if (end == tusk::platform::WindowEnd::ShowFinished) {
     runner.join();
@@ -83,12 +89,7 @@ int RunInTerminal(tusk::app::ShowSettings settings, std::unique_ptr<tusk::platfo
   std::atomic<bool> finished{false};
   int status = tusk::app::kExitComplete;
   // As in the window: the show on its own thread, the terminal written from this one.
-  std::thread runner([&] {
-    status = show.Run();
-    tusk::music::AudioOutput::ReleaseThreadState();
-    finished.store(true);
-    tusk::platform::TerminalDisplay::WakeUp();
-  });
+  std::thread runner = StartShowThread(show, status, finished, tusk::platform::TerminalDisplay::WakeUp);
   if (terminal->Run(finished) == tusk::platform::TerminalEnd::ShowFinished) {
     runner.join();
     terminal.reset();  // the terminal as it was, the show's messages below the start-up lines
