@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "support/bad_volumes.h"
 #include "hardening/tusk_process.h"
+#include "support/bad_volumes.h"
 #include "support/test_support.h"
 #include "volume/volume_directory.h"
 
