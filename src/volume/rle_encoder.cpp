@@ -21,17 +21,25 @@ struct RleItem {
 
 uint32_t ItemBytes(const RleItem& item) { return item.run ? kRunBytes : 1; }
 
-// The shortest body: runs of four or more (and every marker pixel) as runs, the rest
-// as literals. A run of n splits into chunks of 255 and a remainder; a remainder of
-// three or fewer non-marker pixels is cheapest (or as cheap) as literals.
-std::vector<RleItem> ShortestItems(std::span<const uint8_t> data, uint8_t marker) {
-  std::vector<RleItem> items;
+// Calls `each(value, count)` for every stretch of equal bytes, in order.
+template <typename Each>
+void ForEachRun(std::span<const uint8_t> data, Each each) {
   size_t i = 0;
   while (i < data.size()) {
     const uint8_t v = data[i];
     size_t n = 1;
     while (i + n < data.size() && data[i + n] == v) ++n;
     i += n;
+    each(v, n);
+  }
+}
+
+// The shortest body: runs of four or more (and every marker pixel) as runs, the rest
+// as literals. A run of n splits into chunks of 255 and a remainder; a remainder of
+// three or fewer non-marker pixels is cheapest (or as cheap) as literals.
+std::vector<RleItem> ShortestItems(std::span<const uint8_t> data, uint8_t marker) {
+  std::vector<RleItem> items;
+  ForEachRun(data, [&](uint8_t v, size_t n) {
     while (n > 0) {
       const uint32_t chunk = n > kLongestRun ? kLongestRun : static_cast<uint32_t>(n);
       if (v == marker || chunk > kRunBytes) {
@@ -41,7 +49,7 @@ std::vector<RleItem> ShortestItems(std::span<const uint8_t> data, uint8_t marker
       }
       n -= chunk;
     }
-  }
+  });
   return items;
 }
 
@@ -97,17 +105,12 @@ uint8_t ChooseRleMarker(std::span<const uint8_t> data) {
 
 uint32_t SmallestRleSize(std::span<const uint8_t> data, uint8_t marker) {
   uint64_t total = kRleHeaderBytes;
-  size_t i = 0;
-  while (i < data.size()) {
-    const uint8_t v = data[i];
-    size_t n = 1;
-    while (i + n < data.size() && data[i + n] == v) ++n;
-    i += n;
+  ForEachRun(data, [&](uint8_t v, size_t n) {
     const uint64_t full = n / kLongestRun;
     const uint64_t rest = n % kLongestRun;
     total += full * kRunBytes;
     if (rest > 0) total += v == marker ? kRunBytes : (rest < kRunBytes ? rest : kRunBytes);
-  }
+  });
   return total > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(total);
 }
 
