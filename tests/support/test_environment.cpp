@@ -1,12 +1,9 @@
 #include "support/test_environment.h"
 
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 namespace tusk::testing {
@@ -43,27 +40,7 @@ VirtualServer::VirtualServer() {
   char c = 0;
   while (::read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
   ::close(fds[0]);
-  if (number.empty()) return;
-  // Ready once its socket takes a connection (a program started sooner may find no
-  // server and give up).
-  const std::string socket_path = "/tmp/.X11-unix/X" + number;
-  for (int attempt = 0; attempt < 250; ++attempt) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path.c_str());
-    const bool connected = fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    if (fd >= 0) ::close(fd);
-    if (connected) {
-      display_ = ":" + number;
-      return;
-    }
-    if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {  // it has gone
-      pid_ = -1;
-      return;
-    }
-    ::usleep(20000);
-  }
+  if (!number.empty()) display_ = ":" + number;
 }
 
 VirtualServer::~VirtualServer() {
