@@ -37,10 +37,15 @@ bool WindowHelper(const std::string& display, const std::string& verb) {
   return std::system(command.c_str()) == 0;
 }
 
-bool WaitForWindow(const std::string& display, std::chrono::milliseconds limit) {
+bool WaitForWindow(const std::string& display, std::chrono::milliseconds limit, pid_t pid) {
   const auto give_up = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < give_up) {
     if (WindowHelper(display, "find")) return true;
+    siginfo_t info{};
+    if (pid > 0 && ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == pid) {
+      return false;  // it has ended (and is left for WaitForExit)
+    }
     std::this_thread::sleep_for(50ms);
   }
   return false;

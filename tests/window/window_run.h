@@ -19,8 +19,9 @@ pid_t StartTuskInWindow(const TempDir& dir, const std::string& display, const st
 
 // The x11_window helper on the program's window: "find" or "close".
 bool WindowHelper(const std::string& display, const std::string& verb);
-// Waits up to `limit` for the window to appear.
-bool WaitForWindow(const std::string& display, std::chrono::milliseconds limit);
+// Waits up to `limit` for the window to appear (and no longer than process `pid`, if
+// given, lives).
+bool WaitForWindow(const std::string& display, std::chrono::milliseconds limit, pid_t pid = -1);
 
 // Waits up to `limit` for the child to end; returns its exit status (128 + the signal
 // that ended it), or -1 after killing it when it did not end in time.
