@@ -5,10 +5,6 @@
 // Each load must hold exactly the file's bytes of that entry, as many as the file
 // has, and leave the rest of the buffer untouched; each decode must give what
 // DecodeRle gives for those same bytes.
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -16,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/memory_arena.h"
+#include "machine/console.h"
+#include "machine/file_read.h"
+#include "machine/memory_arena.h"
 #include "volume/data_volume.h"
 #include "volume/rle.h"
 #include "volume/volume_directory.h"
@@ -50,29 +47,18 @@ size_t Available(int entry, size_t file_bytes) {
   return row.offset >= file_bytes ? 0 : std::min<size_t>(row.size, file_bytes - row.offset);
 }
 
-int Sink() {
-  static const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  return fd;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The volume lives in memory; the program opens it by name like any file.
-  const int file = ::memfd_create("tusk.vol", MFD_CLOEXEC);
-  Check(file >= 0);
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(file, data + done, size - done);
-    Check(n > 0);
-    done += static_cast<size_t>(n);
-  }
-  const std::string path = "/proc/self/fd/" + std::to_string(file);
-
-  tusk::platform::MemoryArena arena;
-  tusk::platform::Console console(nullptr, Sink(), Sink());
+  tusk::machine::MemoryFiles files;
+  files.Put("tusk.vol", std::vector<uint8_t>(data, data + size));
+  tusk::machine::MemoryArena arena;
+  tusk::machine::NullSink nowhere;
+  tusk::machine::Diagnostics notes(nowhere);
+  tusk::machine::Console console(nullptr, nowhere, notes);
   vol::DataVolume volume;
-  Check(vol::OpenVolume(volume, arena, console, path));
+  Check(vol::OpenVolume(volume, arena, console, files, "tusk.vol"));
 
   for (int entry = 1; entry <= vol::kEntryCount; ++entry) {
     const size_t room = BufferBytes(entry);
@@ -94,6 +80,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(std::equal(direct.begin(), direct.end(), picture.get()));
   }
   vol::CloseVolume(volume, console);
-  ::close(file);
   return 0;
 }

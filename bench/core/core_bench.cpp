@@ -6,7 +6,7 @@
 
 #include "fx/palette_fader.h"
 #include "fx/scene_buffers.h"
-#include "platform/video_device.h"
+#include "machine/video_device.h"
 #include "volume/rle.h"
 
 namespace {
@@ -24,9 +24,9 @@ void BM_Yardstick_Memcpy64000(benchmark::State& state) {
 BENCHMARK(BM_Yardstick_Memcpy64000);
 
 void BM_FaderStep(benchmark::State& state) {
-  platform::FrameClock clock(platform::ClockMode::Virtual);
-  platform::NullDisplay display;
-  platform::VideoDevice video(clock, display);
+  machine::FrameClock clock(machine::ClockMode::Virtual);
+  machine::NullDisplay display;
+  machine::VideoDevice video(clock, display);
   fx::PaletteFader fader;
   fx::Palette ramp{};
   for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<uint8_t>(i % 64);
@@ -78,10 +78,10 @@ void BM_DecodeRlePicture(benchmark::State& state) {
 BENCHMARK(BM_DecodeRlePicture);
 
 void BM_FlipBackBuffer(benchmark::State& state) {
-  platform::FrameClock clock(platform::ClockMode::Virtual);
-  platform::NullDisplay display;
-  platform::VideoDevice video(clock, display);
-  platform::MemoryArena arena;
+  machine::FrameClock clock(machine::ClockMode::Virtual);
+  machine::NullDisplay display;
+  machine::VideoDevice video(clock, display);
+  machine::MemoryArena arena;
   video.SetGraphicsMode();
   video.AllocateBackBuffer(arena);
   for (auto _ : state) {

@@ -11,32 +11,33 @@
 #include "fx/firmware_boot_scene.h"
 #include "fx/scene_buffers.h"
 #include "fx/stage.h"
-#include "music/player.h"
-#include "platform/console.h"
-#include "platform/frame_clock.h"
+#include "machine/player.h"
+#include "machine/console.h"
+#include "machine/frame_clock.h"
 #include "platform/terminal_screen.h"
-#include "platform/video_device.h"
+#include "machine/video_device.h"
 
 namespace {
 
 using namespace tusk::platform;
+namespace machine = tusk::machine;
 
 constexpr TerminalSize kSize{160, 50};
-constexpr double kRetracesPerSecond = static_cast<double>(kDotClockHz) / static_cast<double>(kDotsPerFrame);
+constexpr double kRetracesPerSecond = static_cast<double>(machine::kDotClockHz) / static_cast<double>(machine::kDotsPerFrame);
 
 // A picture with detail everywhere: bands and a diagonal texture in a 256-colour ramp.
-std::unique_ptr<DisplayFrame> Picture() {
-  auto frame = std::make_unique<DisplayFrame>();
-  frame->mode = VideoMode::Graphics;
+std::unique_ptr<machine::DisplayFrame> Picture() {
+  auto frame = std::make_unique<machine::DisplayFrame>();
+  frame->mode = machine::VideoMode::Graphics;
   frame->show_owns_display = true;
   for (int i = 0; i < 256; ++i) {
     frame->palette[static_cast<size_t>(i * 3)] = static_cast<uint8_t>(i / 4);
     frame->palette[static_cast<size_t>(i * 3 + 1)] = static_cast<uint8_t>((i * 3 / 4) & 63);
     frame->palette[static_cast<size_t>(i * 3 + 2)] = static_cast<uint8_t>(63 - i / 4);
   }
-  for (int y = 0; y < kScreenHeight; ++y) {
-    for (int x = 0; x < kScreenWidth; ++x) {
-      frame->pixels[static_cast<size_t>(y * kScreenWidth + x)] = static_cast<uint8_t>((x + y) / 2 + (x * y) % 7);
+  for (int y = 0; y < machine::kScreenHeight; ++y) {
+    for (int x = 0; x < machine::kScreenWidth; ++x) {
+      frame->pixels[static_cast<size_t>(y * machine::kScreenWidth + x)] = static_cast<uint8_t>((x + y) / 2 + (x * y) % 7);
     }
   }
   return frame;
@@ -70,14 +71,14 @@ BENCHMARK(BM_TerminalFullRedraw);
 enum class Motion { Scroll, Fade, Still };
 
 // One retrace of a sequence: the picture moved a pixel, or its palette a step darker.
-void Step(Motion motion, const DisplayFrame& base, DisplayFrame& frame, uint64_t retrace) {
+void Step(Motion motion, const machine::DisplayFrame& base, machine::DisplayFrame& frame, uint64_t retrace) {
   frame.retrace = retrace;
   if (motion == Motion::Scroll) {
-    const auto shift = static_cast<size_t>(retrace % kScreenWidth);
-    for (int y = 0; y < kScreenHeight; ++y) {
-      const uint8_t* from = base.pixels.data() + y * kScreenWidth;
-      uint8_t* to = frame.pixels.data() + y * kScreenWidth;
-      for (size_t x = 0; x < static_cast<size_t>(kScreenWidth); ++x) to[x] = from[(x + shift) % kScreenWidth];
+    const auto shift = static_cast<size_t>(retrace % machine::kScreenWidth);
+    for (int y = 0; y < machine::kScreenHeight; ++y) {
+      const uint8_t* from = base.pixels.data() + y * machine::kScreenWidth;
+      uint8_t* to = frame.pixels.data() + y * machine::kScreenWidth;
+      for (size_t x = 0; x < static_cast<size_t>(machine::kScreenWidth); ++x) to[x] = from[(x + shift) % machine::kScreenWidth];
     }
   } else if (motion == Motion::Fade) {
     const auto level = static_cast<unsigned>(63 - retrace % 64);
@@ -90,7 +91,7 @@ void Step(Motion motion, const DisplayFrame& base, DisplayFrame& frame, uint64_t
 void BM_TerminalSequence(benchmark::State& state) {
   const auto motion = static_cast<Motion>(state.range(0));
   const auto base = Picture();
-  auto frame = std::make_unique<DisplayFrame>(*base);
+  auto frame = std::make_unique<machine::DisplayFrame>(*base);
   TerminalScreen screen;
   screen.Resize(kSize);
   std::string out;
@@ -113,10 +114,10 @@ BENCHMARK(BM_TerminalSequence)->Arg(static_cast<int>(Motion::Fade))->ArgName("fa
 BENCHMARK(BM_TerminalSequence)->Arg(static_cast<int>(Motion::Still))->ArgName("still");
 
 // Encodes every frame it is shown, as the terminal would if it always kept up.
-class EncodingDisplay final : public Display {
+class EncodingDisplay final : public machine::Display {
  public:
   EncodingDisplay() { screen_.Resize(kSize); }
-  void Present(const DisplayFrame& frame) override {
+  void Present(const machine::DisplayFrame& frame) override {
     out_.clear();
     screen_.Encode(frame, out_);
     bytes += out_.size();
@@ -130,7 +131,7 @@ class EncodingDisplay final : public Display {
   std::string out_;
 };
 
-class StoppedPlayer final : public tusk::music::Player {
+class StoppedPlayer final : public tusk::machine::Player {
  public:
   void Call(uint16_t) override {}
   uint32_t Ticks() override { return tusk::fx::kFirmwareBootClock; }
@@ -142,13 +143,15 @@ void BM_TerminalFirmwareScene(benchmark::State& state) {
   uint64_t bytes = 0, frames = 0;
   for (auto _ : state) {
     EncodingDisplay display;
-    FrameClock clock(ClockMode::Virtual);
-    VideoDevice video(clock, display);
-    MemoryArena arena;
-    Console console(&video, -1);
+    machine::FrameClock clock(machine::ClockMode::Virtual);
+    machine::VideoDevice video(clock, display);
+    machine::MemoryArena arena;
+    machine::NullSink nowhere;
+    machine::Diagnostics notes(nowhere);
+    machine::Console console(&video, nowhere, notes);
     tusk::volume::DataVolume volume;
     StoppedPlayer player;
-    tusk::music::MusicClock music(video, &player);
+    tusk::machine::MusicClock music(video, &player);
     auto buffers = std::make_unique<tusk::fx::SceneBuffers>();
     tusk::fx::Stage stage{video, arena, console, volume, music, *buffers};
     video.SetGraphicsMode();

@@ -13,23 +13,24 @@
 namespace {
 
 using namespace tusk::platform;
+namespace machine = tusk::machine;
 
-std::unique_ptr<DisplayFrame> FullTextFrame() {
-  auto frame = std::make_unique<DisplayFrame>();
-  frame->mode = VideoMode::Text;
-  frame->palette = DefaultVgaPalette();
+std::unique_ptr<machine::DisplayFrame> FullTextFrame() {
+  auto frame = std::make_unique<machine::DisplayFrame>();
+  frame->mode = machine::VideoMode::Text;
+  frame->palette = machine::DefaultVgaPalette();
   frame->text.Clear();
   // Every cell written, box bytes among the letters.
-  for (int i = 0; i < kTextColumns * (kTextRows - 1); ++i) {
+  for (int i = 0; i < machine::kTextColumns * (machine::kTextRows - 1); ++i) {
     frame->text.Write(static_cast<uint8_t>(i % 3 == 0 ? 0xC4 : 'A' + i % 26));
   }
   return frame;
 }
 
 void BM_GraphicsScreenImage(benchmark::State& state) {
-  auto frame = std::make_unique<DisplayFrame>();
-  frame->mode = VideoMode::Graphics;
-  frame->palette = DefaultVgaPalette();
+  auto frame = std::make_unique<machine::DisplayFrame>();
+  frame->mode = machine::VideoMode::Graphics;
+  frame->palette = machine::DefaultVgaPalette();
   for (size_t i = 0; i < frame->pixels.size(); ++i) frame->pixels[i] = static_cast<uint8_t>(i * 7);
   ScreenImage image;
   for (auto _ : state) {

@@ -6,7 +6,6 @@
 // shows in every figure alike; the ratio of recording to yardstick is what the
 // recorder itself adds (the show, composing the pictures, the sound, the file).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -22,7 +21,10 @@ extern "C" {
 
 #include "app/recording.h"
 #include "app/show.h"
+#include "app/unseen_show.h"
 #include "music/module_renderer.h"
+#include "music/soundtrack_player.h"
+#include "platform/posix_files.h"
 #include "platform/screen_image.h"
 #include "platform/video_recorder.h"
 #include "platform/yuv_picture.h"
@@ -30,7 +32,7 @@ extern "C" {
 namespace {
 
 namespace fs = std::filesystem;
-using tusk::app::RetraceSeconds;
+using tusk::machine::RetraceSeconds;
 
 // The stretch recorded beside the yardstick: the duck turning over the panorama.
 constexpr uint64_t kStretchFrom = 1401;  // 20 s
@@ -42,18 +44,20 @@ fs::path BuildDir() {
   return fs::read_symlink("/proc/self/exe", error).parent_path().parent_path();
 }
 
-tusk::app::ShowSettings DefaultSettings() {
+// The default data, with console text and notes going nowhere.
+struct DefaultData {
+  DefaultData() {
+    settings.volume_path = (BuildDir() / "tusk.vol").string();
+    std::string error;
+    tusk::music::LoadModuleFile((BuildDir() / "tusk.xm").string(), soundtrack, error);
+  }
+  tusk::app::UnseenRun Unseen() { return {files, settings.volume_path}; }
+  tusk::platform::PosixFiles files;
   tusk::app::ShowSettings settings;
-  settings.clock_mode = tusk::platform::ClockMode::Virtual;
-  settings.volume_path = (BuildDir() / "tusk.vol").string();
-  // Console text and notes go nowhere.
-  static const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  settings.console_fd = nowhere;
-  settings.note_fd = nowhere;
-  std::string error;
-  tusk::music::LoadModuleFile((BuildDir() / "tusk.xm").string(), settings.soundtrack, error);
-  return settings;
-}
+  std::vector<uint8_t> soundtrack;
+  tusk::machine::NullSink nowhere;
+  tusk::machine::Diagnostics notes{nowhere};
+};
 
 bool DataPresent(benchmark::State& state) {
   if (fs::exists(BuildDir() / "tusk.vol") && fs::exists(BuildDir() / "tusk.xm")) return true;
@@ -68,9 +72,9 @@ void ReportSpeed(benchmark::State& state, double show_seconds_each) {
 
 void BM_WholeShowUnseen(benchmark::State& state) {
   if (!DataPresent(state)) return;
-  const tusk::app::ShowSettings settings = DefaultSettings();
+  DefaultData data;
   uint64_t last = 0;
-  for (auto _ : state) last = tusk::app::MeasureShow(settings);
+  for (auto _ : state) last = tusk::app::MeasureTimeline(data.Unseen()).last;
   ReportSpeed(state, RetraceSeconds(last + 1));
 }
 BENCHMARK(BM_WholeShowUnseen)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -84,9 +88,12 @@ void Record(benchmark::State& state, uint64_t from, uint64_t to) {
   request.overwrite = true;
   request.from_retrace = from;
   request.to_retrace = to;
-  request.report_fd = -1;
+  DefaultData data;
   for (auto _ : state) {
-    if (tusk::app::RunOutputs(DefaultSettings(), request) != 0) {
+    tusk::machine::FrameClock clock(tusk::machine::ClockMode::Virtual);
+    tusk::music::SoundtrackPlayer player(clock, data.soundtrack, false);
+    const tusk::app::OutputPorts ports{clock, &player, data.nowhere, data.notes, data.files};
+    if (tusk::app::RunOutputs(ports, data.settings, request) != tusk::app::ExitStatus::Complete) {
       state.SkipWithError("the recording failed");
       break;
     }
@@ -95,7 +102,7 @@ void Record(benchmark::State& state, uint64_t from, uint64_t to) {
     fs::remove(file, error);
     state.ResumeTiming();
   }
-  const uint64_t end = to == UINT64_MAX ? tusk::app::MeasureShow(DefaultSettings()) + 1 : to;
+  const uint64_t end = to == UINT64_MAX ? tusk::app::MeasureTimeline(data.Unseen()).last + 1 : to;
   ReportSpeed(state, RetraceSeconds(end - from));
 }
 
@@ -107,9 +114,9 @@ BENCHMARK(BM_RecordStretchMp4)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 
 // The stretch's pictures at 1600 x 1200 in 4:2:0, composed once; a picture that
 // repeats the one before is the same frame in memory.
-class KeepPictures final : public tusk::platform::Display {
+class KeepPictures final : public tusk::machine::Display {
  public:
-  void Present(const tusk::platform::DisplayFrame& frame) override {
+  void Present(const tusk::machine::DisplayFrame& frame) override {
     if (frame.retrace < kStretchFrom || frame.retrace >= kStretchTo) return;
     tusk::platform::RenderScreenImage(frame, image_);
     if (!frames_.empty() && image_.pixels == previous_.pixels) {
@@ -144,8 +151,9 @@ void BM_Yardstick_FfmpegEncodesTheStretchFromMemory(benchmark::State& state) {
   if (!DataPresent(state)) return;
   KeepPictures pictures;
   {
-    tusk::app::Show show(DefaultSettings(), pictures);
-    show.Run();
+    DefaultData data;
+    tusk::app::UnseenShow show(data.Unseen(), pictures);
+    show.Get().Run();
   }
   const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
   if (codec == nullptr) {

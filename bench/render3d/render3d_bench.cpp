@@ -9,12 +9,12 @@
 
 #include "fx/scene_buffers.h"
 #include "fx/stage.h"
-#include "music/music_clock.h"
-#include "platform/console.h"
-#include "platform/display.h"
-#include "platform/frame_clock.h"
-#include "platform/memory_arena.h"
-#include "platform/video_device.h"
+#include "machine/music_clock.h"
+#include "machine/console.h"
+#include "machine/display.h"
+#include "machine/frame_clock.h"
+#include "machine/memory_arena.h"
+#include "machine/video_device.h"
 #include "render3d/object_scenes.h"
 #include "render3d/renderer.h"
 #include "volume/data_volume.h"
@@ -45,13 +45,15 @@ struct Bench {
     for (size_t i = 0; i < background.size(); ++i) background[i] = static_cast<uint8_t>(64 + i % 100);
     buffers->picture_slot_b = background.data();
   }
-  platform::FrameClock clock{platform::ClockMode::Virtual};
-  platform::NullDisplay display;
-  platform::VideoDevice video{clock, display};
-  platform::MemoryArena arena;
-  platform::Console console{nullptr, 2};
+  machine::FrameClock clock{machine::ClockMode::Virtual};
+  machine::NullDisplay display;
+  machine::VideoDevice video{clock, display};
+  machine::MemoryArena arena;
+  machine::NullSink nowhere;
+  machine::Diagnostics notes{nowhere};
+  machine::Console console{nullptr, nowhere, notes};
   volume::DataVolume volume;
-  music::MusicClock music_clock{video};
+  machine::MusicClock music_clock{video};
   std::unique_ptr<fx::SceneBuffers> buffers = std::make_unique<fx::SceneBuffers>();
   fx::Stage stage{video, arena, console, volume, music_clock, *buffers};
   std::unique_ptr<render3d::Renderer> renderer = std::make_unique<render3d::Renderer>();

@@ -1,198 +1,209 @@
-// tusk: plays the show.
-#include <atomic>
+// tusk: plays the show. This is the one place that picks the machine the show runs on
+// (clock, display, music player, console, files) and wires it in.
 #include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <unistd.h>
 
+#include "app/live_show.h"
 #include "app/options.h"
 #include "app/recording.h"
-#include "app/seek_display.h"
 #include "app/show.h"
-#include "music/audio_output.h"
+#include "app/unseen_show.h"
 #include "music/module_renderer.h"
+#include "music/soundtrack_player.h"
 #include "music/soundtrack_search.h"
-#include "platform/display.h"
+#include "platform/fd_sink.h"
+#include "platform/posix_files.h"
 #include "platform/standard_streams.h"
 #include "platform/terminal_display.h"
 #include "platform/window_display.h"
 
 namespace {
 
-constexpr int kExitUsage = 2;
-constexpr int kExitInterrupted = 130;
+using tusk::app::Code;
+using tusk::app::ExitStatus;
+namespace app = tusk::app;
+namespace machine = tusk::machine;
+namespace music = tusk::music;
+namespace platform = tusk::platform;
 
-std::string VolumePath(const tusk::app::Options& options) {
+std::string VolumePath(const app::Options& options) {
   if (options.data_dir.empty()) return tusk::volume::kVolumeName;
   std::string path = options.data_dir;
   if (path.back() != '/') path += '/';
   return path + tusk::volume::kVolumeName;
 }
 
-// A late start that never came: the show ended first.
-void ReportMissedStart(const tusk::app::SeekDisplay& shown) {
-  if (shown.Live()) return;
-  std::fprintf(stderr, "tusk: the show ended before %.3f s, where watching was to start\n",
-               tusk::app::RetraceSeconds(shown.StartRetrace()));
-}
+// What every run is made of, whatever it shows the show on.
+struct Machine {
+  platform::FdSink out{STDOUT_FILENO};
+  platform::FdSink err{STDERR_FILENO};
+  machine::Diagnostics notes{err};
+  platform::PosixFiles files;
+  bool player_resident = true;
+  std::vector<uint8_t> soundtrack;  // the module the player plays
+  bool mute = false;
+  app::ShowSettings settings;
+};
 
-// Runs the show on a thread of its own: its status is kept in `status`, then
-// `finished` is set and `wake` tells the display's loop.
-std::thread StartShowThread(tusk::app::Show& show, int& status, std::atomic<bool>& finished, void (*wake)()) {
-  return std::thread([&show, &status, &finished, wake] {
-    status = show.Run();
-    tusk::music::AudioOutput::ReleaseThreadState();
-    finished.store(true);
-    wake();
-  });
-}
-
-int RunInWindow(tusk::app::ShowSettings settings, std::unique_ptr<tusk::platform::WindowDisplay> window,
-                uint64_t start_retrace) {
-  // Up to a late start the clock is virtual; the seek display takes it live.
-  tusk::app::SeekDisplay shown(*window, start_retrace);
-  tusk::app::Show show(tusk::app::LiveSettings(settings, start_retrace), shown);
-  shown.Attach(show.Clock(), show.Soundtrack());
-  std::atomic<bool> finished{false};
-  int status = tusk::app::kExitComplete;
-  // The show runs on its own thread; this one keeps the window alive and presents.
-  std::thread runner = StartShowThread(show, status, finished, tusk::platform::WindowDisplay::WakeUp);
-  const tusk::platform::WindowEnd end = window->Run(finished);
-  if (end == tusk::platform::WindowEnd::ShowFinished) {
-    runner.join();
-    ReportMissedStart(shown);
-    return status;
+// The soundtrack is read and checked before anything else happens; without one the
+// player is not present. False when the music file asked for cannot be played.
+bool FindSoundtrack(const app::Options& options, Machine& m) {
+  m.player_resident = !options.no_player;
+  if (!m.player_resident) return true;
+  std::string path = options.music;
+  if (path.empty()) {
+    path = music::FindDefaultSoundtrack(options.data_dir);
+    if (path.empty()) {
+      m.notes.Note(std::string("no soundtrack (") + music::kSoundtrackName + ") found; the music player is not present");
+      m.player_resident = false;
+      return true;
+    }
   }
-  // Closed or interrupted: end at once. The show's thread is left where it stands;
-  // nothing it holds needs saving. The music stops first (its device closed, so no
-  // audio callback runs any more), then the window goes, then the process.
-  show.StopAudio();
-  window.reset();
-  std::fflush(stdout);
-  std::_Exit(end == tusk::platform::WindowEnd::Interrupted ? kExitInterrupted : tusk::app::kExitComplete);
+  std::string error;
+  if (!music::LoadModuleFile(path, m.soundtrack, error)) {
+    m.notes.Note(error);
+    return false;
+  }
+  return true;
 }
 
-int RunInTerminal(tusk::app::ShowSettings settings, std::unique_ptr<tusk::platform::TerminalDisplay> terminal,
-                  uint64_t start_retrace) {
-  settings = tusk::app::LiveSettings(settings, start_retrace);
-  settings.console_fd = terminal->ConsoleFd();
+app::UnseenRun Unseen(Machine& m, const machine::Diagnostics* notes) {
+  return {m.files, m.settings.volume_path, m.player_resident, notes};
+}
+
+int ListScenes(Machine& m) {
+  const app::ShowTimeline timeline = app::MeasureTimeline(Unseen(m, &m.notes));
+  if (timeline.status != ExitStatus::Complete) return Code(timeline.status);
+  if (timeline.scenes_played == 0) m.notes.Note("without a music player the show does not play");
+  const std::string text = app::TimelineText(timeline);
+  const bool written = m.out.Write(text) == 0;
+  return written ? 0 : Code(ExitStatus::OutputFailed);
+}
+
+int MakeOutputs(Machine& m, const app::Options& options) {
+  machine::FrameClock clock(machine::ClockMode::Virtual);
+  std::unique_ptr<music::SoundtrackPlayer> player;
+  if (m.player_resident) player = std::make_unique<music::SoundtrackPlayer>(clock, m.soundtrack, m.mute, &m.notes);
+  const app::OutputPorts ports{clock,   player.get(), m.out, m.notes, m.files, STDERR_FILENO,
+                               platform::IsTerminal(STDOUT_FILENO) && platform::IsTerminal(STDERR_FILENO)};
+  return Code(app::RunOutputs(ports, m.settings, app::MakeOutputRequest(options)));
+}
+
+// Watching from `start_retrace` (0: from the start) on a display the viewer sees: the
+// clock runs in real time, or in virtual time up to a late start, where it goes live
+// and the music with it. `console` receives the console text outside the show's text
+// screen.
+int Watch(Machine& m, platform::LiveDisplay& display, machine::ByteSink& console, uint64_t start_retrace) {
+  const bool late = start_retrace > 0;
+  machine::FrameClock clock(late ? machine::ClockMode::Virtual : machine::ClockMode::RealTime);
+  std::unique_ptr<music::SoundtrackPlayer> player;
+  if (m.player_resident) {
+    player = std::make_unique<music::SoundtrackPlayer>(clock, m.soundtrack, m.mute, &m.notes, late);
+  }
+  music::SoundtrackPlayer* live_player = player.get();
+  clock.GoLiveAt(start_retrace, [live_player] {
+    if (live_player != nullptr) live_player->GoLive();
+  });
+  app::Show show({clock, display, player.get(), console, m.notes, m.files}, m.settings);
+  return Code(app::PlayLive(show, display, [live_player] {
+    if (live_player != nullptr) live_player->StopAudio();
+  }));
+}
+
+int WatchInTerminal(Machine& m, platform::TerminalDisplay& terminal, uint64_t start_retrace) {
+  platform::FdSink console(terminal.ConsoleFd());
   // Notes for standard error would land on the show's picture when that is this same
   // terminal: they go out with the console text instead, after it, in order.
-  if (tusk::platform::SameTerminal(STDERR_FILENO, STDOUT_FILENO)) settings.note_fd = terminal->ConsoleFd();
-  tusk::app::SeekDisplay shown(*terminal, start_retrace);
-  tusk::app::Show show(settings, shown);
-  shown.Attach(show.Clock(), show.Soundtrack());
-  std::atomic<bool> finished{false};
-  int status = tusk::app::kExitComplete;
-  // As in the window: the show on its own thread, the terminal written from this one.
-  std::thread runner = StartShowThread(show, status, finished, tusk::platform::TerminalDisplay::WakeUp);
-  if (terminal->Run(finished) == tusk::platform::TerminalEnd::ShowFinished) {
-    runner.join();
-    terminal.reset();  // the terminal as it was, the show's messages below the start-up lines
-    ReportMissedStart(shown);
-    return status;
-  }
-  // Interrupted: end at once, as the window does, with the terminal given back first.
-  // The display stays alive for the show's thread, which is left where it stands.
-  show.StopAudio();
-  terminal->Close();
-  std::_Exit(kExitInterrupted);
+  if (platform::SameTerminal(STDERR_FILENO, STDOUT_FILENO)) m.notes.Redirect(console);
+  const int status = Watch(m, terminal, console, start_retrace);
+  m.notes.Redirect(m.err);
+  return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  tusk::platform::GuardStandardStreams();
+  platform::GuardStandardStreams();
   // A pipe whose reader has gone makes writes fail instead of ending the program.
   std::signal(SIGPIPE, SIG_IGN);
-  const tusk::app::ParseResult parsed = tusk::app::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  const app::ParseResult parsed = app::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "tusk: %s\nTry 'tusk --help' for more information.\n", parsed.error.c_str());
-    return kExitUsage;
+    return Code(ExitStatus::Usage);
   }
-  const tusk::app::Options& options = parsed.options;
+  const app::Options& options = parsed.options;
   if (options.help) {
-    std::fputs(tusk::app::UsageText().c_str(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : tusk::app::kExitOutputLost;
+    std::fputs(app::UsageText().c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : Code(ExitStatus::OutputFailed);
   }
   if (options.version) {
     std::puts("tusk " TUSK_VERSION);
-    return std::fflush(stdout) == 0 ? 0 : tusk::app::kExitOutputLost;
+    return std::fflush(stdout) == 0 ? 0 : Code(ExitStatus::OutputFailed);
   }
 
-  tusk::app::ShowSettings settings;
-  settings.player_resident = !options.no_player;
-  settings.volume_path = VolumePath(options);
-  settings.mute = options.mute;
-  // The soundtrack is read and checked before anything else happens; without one the
-  // player is not present.
-  if (settings.player_resident) {
-    std::string path = options.music;
-    if (path.empty()) {
-      path = tusk::music::FindDefaultSoundtrack(options.data_dir);
-      if (path.empty()) {
-        std::fprintf(stderr, "tusk: no soundtrack (%s) found; the music player is not present\n",
-                     tusk::music::kSoundtrackName);
-        settings.player_resident = false;
-      }
-    }
-    std::string error;
-    if (!path.empty() && !tusk::music::LoadModuleFile(path, settings.soundtrack, error)) {
-      std::fprintf(stderr, "tusk: %s\n", error.c_str());
-      return kExitUsage;
-    }
-  }
+  Machine m;
+  m.settings.volume_path = VolumePath(options);
+  m.mute = options.mute;
+  if (!FindSoundtrack(options, m)) return Code(ExitStatus::Usage);
 
-  if (options.list_scenes) {
-    const tusk::app::ShowTimeline timeline = tusk::app::MeasureTimeline(settings);
-    if (timeline.status != tusk::app::kExitComplete) return timeline.status;
-    if (timeline.scenes_played == 0) std::fputs("tusk: without a music player the show does not play\n", stderr);
-    std::fputs(tusk::app::TimelineText(timeline).c_str(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : tusk::app::kExitOutputLost;
-  }
+  if (options.list_scenes) return ListScenes(m);
   // Recordings and pictures are made unseen, in virtual time.
-  if (options.MakesOutputs()) return tusk::app::RunOutputs(settings, tusk::app::MakeOutputRequest(options));
-  const uint64_t start_retrace = tusk::app::RetraceAtMicroseconds(options.start_us);
+  if (options.MakesOutputs()) return MakeOutputs(m, options);
 
-  using tusk::app::DisplayChoice;
+  const uint64_t start_retrace = machine::RetraceAtMicroseconds(options.start_us);
+  if (start_retrace > 0) {
+    // A start past the end is refused before anything is shown.
+    const app::ShowTimeline timeline = app::MeasureTimeline(Unseen(m, nullptr));
+    if (timeline.status == ExitStatus::Complete && start_retrace > timeline.last) {
+      std::fprintf(stderr, "tusk: --start %.3f s is past the end of the show (%.3f s)\n",
+                   machine::RetraceSeconds(start_retrace), machine::RetraceSeconds(timeline.last + 1));
+      return Code(ExitStatus::Usage);
+    }
+  }
+
+  using app::DisplayChoice;
   if (options.display != DisplayChoice::Headless) {
     std::string error;
     bool window_failed = false;
     if (options.display == DisplayChoice::Terminal) {
       // Straight to the terminal below.
-    } else if (options.display == DisplayChoice::Window || tusk::platform::WindowDisplay::Available()) {
-      auto window = tusk::platform::WindowDisplay::Open(options.fullscreen, error);
-      if (window) return RunInWindow(settings, std::move(window), start_retrace);
+    } else if (options.display == DisplayChoice::Window || platform::WindowDisplay::Available()) {
+      auto window = platform::WindowDisplay::Open(options.fullscreen, m.notes, error);
+      if (window) return Watch(m, *window, m.out, start_retrace);
       window_failed = true;
     } else {
       error = "no window system found";
     }
     if (options.display == DisplayChoice::Window) {
-      std::fprintf(stderr, "tusk: cannot open a window: %s\n", error.c_str());
-      return 1;
+      m.notes.Note("cannot open a window: " + error);
+      return Code(ExitStatus::VolumeFailure);
     }
     // No window: the terminal, when standard output is one.
-    if (options.display == DisplayChoice::Terminal || tusk::platform::TerminalDisplay::Available(STDOUT_FILENO)) {
+    if (options.display == DisplayChoice::Terminal || platform::TerminalDisplay::Available(STDOUT_FILENO)) {
       std::string terminal_error;
-      auto terminal = tusk::platform::TerminalDisplay::Open(STDOUT_FILENO, terminal_error);
+      auto terminal = platform::TerminalDisplay::Open(STDOUT_FILENO, terminal_error);
       if (terminal) {
-        if (window_failed) std::fprintf(stderr, "tusk: cannot open a window: %s; playing in the terminal\n", error.c_str());
-        return RunInTerminal(settings, std::move(terminal), start_retrace);
+        if (window_failed) m.notes.Note("cannot open a window: " + error + "; playing in the terminal");
+        return WatchInTerminal(m, *terminal, start_retrace);
       }
       if (options.display == DisplayChoice::Terminal) {
-        std::fprintf(stderr, "tusk: cannot play in the terminal: %s\n", terminal_error.c_str());
-        return 1;
+        m.notes.Note("cannot play in the terminal: " + terminal_error);
+        return Code(ExitStatus::VolumeFailure);
       }
     }
-    std::fprintf(stderr, "tusk: %s%s; playing headless\n", window_failed ? "cannot open a window: " : "", error.c_str());
+    m.notes.Note((window_failed ? "cannot open a window: " : "") + error + "; playing headless");
   }
 
-  settings.clock_mode = tusk::platform::ClockMode::Virtual;
-  tusk::platform::NullDisplay headless;
-  tusk::app::Show show(settings, headless);
-  return show.Run();
+  // Headless: virtual time, nothing shown; a late start changes nothing seen.
+  machine::FrameClock clock(machine::ClockMode::Virtual);
+  std::unique_ptr<music::SoundtrackPlayer> player;
+  if (m.player_resident) player = std::make_unique<music::SoundtrackPlayer>(clock, m.soundtrack, m.mute, &m.notes);
+  machine::NullDisplay headless;
+  app::Show show({clock, headless, player.get(), m.out, m.notes, m.files}, m.settings);
+  return Code(show.Run());
 }

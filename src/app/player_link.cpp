@@ -20,7 +20,7 @@ void PlayerLink::WaitForPlayerStart() {
   if (player_ == nullptr) return;
   clock_.Write(0);
   do {
-    CallPlayer(music::kPlayerPoll);
+    CallPlayer(machine::kPlayerPoll);
   } while (clock_.Read() < kStartTicks);
   clock_.Write(0);
 }

@@ -4,15 +4,15 @@
 
 #include <cstdint>
 
-#include "music/music_clock.h"
-#include "music/player.h"
+#include "machine/music_clock.h"
+#include "machine/player.h"
 
 namespace tusk::app {
 
 class PlayerLink {
  public:
   // `resident` is the player this machine has, or nullptr when none is resident.
-  PlayerLink(music::MusicClock& clock, music::Player* resident) : clock_(clock), resident_(resident) {}
+  PlayerLink(machine::MusicClock& clock, machine::Player* resident) : clock_(clock), resident_(resident) {}
 
   // Present or absent; when present the clock reads the player's count from now on.
   bool DetectPlayer();
@@ -24,9 +24,9 @@ class PlayerLink {
   void WaitForPlayerStart();
 
  private:
-  music::MusicClock& clock_;
-  music::Player* resident_;
-  music::Player* player_ = nullptr;  // the player found by DetectPlayer
+  machine::MusicClock& clock_;
+  machine::Player* resident_;
+  machine::Player* player_ = nullptr;  // the player found by DetectPlayer
 };
 
 }  // namespace tusk::app

@@ -8,19 +8,20 @@
 // when the program starts (the blank text screen). The sound runs beside it on the
 // same timeline, sample for sample, from the start of retrace `from` to the start of
 // the retrace after the last frame.
+//
+// Each output is a sink of its own behind one fan-out display that hands every sink
+// each retrace's picture.
 
-#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/options.h"
 #include "app/show.h"
+#include "music/soundtrack_player.h"
 
 namespace tusk::app {
-
-inline constexpr int kExitOutputFailure = 4;
-inline constexpr int kExitStopped = 130;
 
 struct Screenshot {
   uint64_t retrace = 0;
@@ -38,39 +39,62 @@ struct OutputRequest {
   std::vector<Screenshot> screenshots;
   uint64_t from_retrace = 0;            // the first retrace kept (video and frames)
   uint64_t to_retrace = UINT64_MAX;     // the first retrace no longer kept
-  int report_fd = 2;                    // progress and complaints
 };
 
 // The outputs the command line asks for, times turned into retraces.
 OutputRequest MakeOutputRequest(const Options& options);
 
-// Runs the show and writes what was asked; returns the exit status (the show's own,
-// kExitOutputFailure when an output cannot be made, kExitStopped after Ctrl+C).
-// Nothing half-made is left behind.
-int RunOutputs(ShowSettings settings, const OutputRequest& request);
-
-// The number of the last retrace the show presents, run unseen in virtual time.
-uint64_t MeasureShow(ShowSettings settings);
-
-// When each scene begins and where the show ends, run unseen in virtual time. The
-// show's console text goes nowhere; notes go where the settings send them.
-struct ShowTimeline {
-  std::array<uint64_t, kSceneNames.size()> scene_starts{};  // the retrace each scene begins at
-  size_t scenes_played = 0;  // fewer than all when the show cannot play (no player, no volume)
-  uint64_t last = 0;         // the last retrace presented
-  int status = 0;            // the show's exit status
+// One output of an unwatched run.
+class OutputSink {
+ public:
+  virtual ~OutputSink() = default;
+  // The last retrace this output needs (UINT64_MAX: up to the end of the show).
+  virtual uint64_t LastNeeded() const = 0;
+  // The picture of each retrace in turn, from retrace 0. False, with the reason in
+  // `error`, when the output cannot be made.
+  virtual bool Take(const machine::DisplayFrame& frame, std::string& error) = 0;
+  // After the show, whose first retrace not shown is `next_retrace`: completes the output.
+  virtual bool Finish(uint64_t next_retrace, std::string& error) = 0;
+  // Gives up: nothing half-made is left.
+  virtual void Abort() {}
 };
-ShowTimeline MeasureTimeline(ShowSettings settings);
-// The timeline as text: one line per scene, "m:ss.mmm  name", then the end. Each time
-// is rounded up to the millisecond, so that --start with it shows that scene.
-std::string TimelineText(const ShowTimeline& timeline);
 
-// The start of retrace `retrace` in whole milliseconds, rounded up.
-uint64_t RetraceMillisecondsUp(uint64_t retrace);
+// Hands each retrace's picture to every sink, until each has what it needs, one of
+// them fails, or Ctrl+C comes.
+class FanOutDisplay final : public machine::Display {
+ public:
+  void Add(OutputSink& sink);
+  bool WantsFrames() const override { return !done_; }
+  void Present(const machine::DisplayFrame& frame) override;
+  bool Finish(std::string& error);
+  void Abort();
+  bool Failed() const { return failed_; }
+  const std::string& Error() const { return error_; }
 
-// The retrace shown at `microseconds` into the show: floor(t * 25175000 / 359200).
-uint64_t RetraceAtMicroseconds(uint64_t microseconds);
-// The start of retrace `retrace` in seconds.
-double RetraceSeconds(uint64_t retrace);
+ private:
+  std::vector<OutputSink*> sinks_;
+  uint64_t last_needed_ = 0;
+  uint64_t next_retrace_ = 0;
+  bool done_ = false;
+  bool failed_ = false;
+  std::string error_;
+};
+
+// The machine an unwatched run is made on: virtual time, and the player whose sound
+// is recorded.
+struct OutputPorts {
+  machine::FrameClock& clock;          // virtual
+  music::SoundtrackPlayer* player;     // the resident player; nullptr: none is resident
+  machine::ByteSink& console;          // the show's console text (standard output)
+  const machine::Diagnostics& notes;   // complaints and the summary
+  machine::FileService& files;
+  int progress_fd = -1;                // where a progress bar goes, when it is a terminal
+  bool console_on_progress_terminal = false;  // console text shares that terminal
+};
+
+// Runs the show and writes what was asked; returns the exit status (the show's own,
+// OutputFailed when an output cannot be made, Interrupted after Ctrl+C). Nothing
+// half-made is left behind.
+ExitStatus RunOutputs(const OutputPorts& ports, const ShowSettings& settings, const OutputRequest& request);
 
 }  // namespace tusk::app

@@ -1,87 +1,75 @@
 #pragma once
 // The show: one instance of every stateful module, start-up, and the fixed sequence
-// of ten scenes.
+// of ten scenes. It is handed the machine it runs on (the ports) and picks nothing
+// itself: which clock, display, player, console and files these are is the caller's.
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
+#include "app/exit_status.h"
 #include "app/player_link.h"
+#include "app/show_sequence.h"
 #include "fx/palette_fader.h"
 #include "fx/scene_buffers.h"
 #include "fx/stage.h"
-#include "music/music_clock.h"
-#include "music/player.h"
-#include "music/soundtrack_player.h"
-#include "platform/console.h"
-#include "platform/display.h"
-#include "platform/frame_clock.h"
-#include "platform/memory_arena.h"
-#include "platform/video_device.h"
+#include "machine/console.h"
+#include "machine/display.h"
+#include "machine/file_read.h"
+#include "machine/frame_clock.h"
+#include "machine/memory_arena.h"
+#include "machine/music_clock.h"
+#include "machine/player.h"
+#include "machine/video_device.h"
 #include "render3d/renderer.h"
 #include "volume/data_volume.h"
 
 namespace tusk::app {
 
+// The machine the show runs on.
+struct ShowPorts {
+  machine::FrameClock& clock;
+  machine::Display& display;
+  machine::Player* player;             // the resident music player; nullptr: none is resident
+  machine::ByteSink& console;          // standard output, outside the show's text screen
+  const machine::Diagnostics& notes;   // notes about bad data (standard error)
+  machine::FileService& files;         // where the data volume is read
+};
+
 struct ShowSettings {
-  platform::ClockMode clock_mode = platform::ClockMode::Virtual;
-  bool player_resident = true;             // false: start as if no player were resident
-  std::vector<uint8_t> soundtrack;         // the module the player plays; empty: silence
-  bool mute = false;                       // play silently, with the same clock
   std::string volume_path = volume::kVolumeName;
-  int console_fd = 1;                      // where console messages go outside the show's text screen
-  int note_fd = 2;                         // where notes about bad data go (standard error)
-  bool late_start = false;                 // virtual clock now, real time later (see SeekDisplay)
-  // Told the number of each scene (an index into kSceneNames) as it begins, on the
+  // Told the number of each scene (an index into kShowSequence) as it begins, on the
   // show's thread.
   std::function<void(size_t scene)> scene_started;
 };
 
-// The ten scenes, in the order they play.
-inline constexpr std::array<const char*, 10> kSceneNames = {
-    "panorama",      "duck",           "rocket",         "alternating pictures", "still picture",
-    "white pulses",  "firmware screen", "colour cycling", "banded reveal",        "closing picture"};
-
-// Exit statuses of a show.
-inline constexpr int kExitComplete = 0;
-inline constexpr int kExitVolumeFailure = 1;
-inline constexpr int kExitNoMemory = 3;
-inline constexpr int kExitOutputLost = 4;  // the show ran, but console text could not be written
-
 class Show {
  public:
-  Show(const ShowSettings& settings, platform::Display& display);
+  explicit Show(const ShowPorts& ports, ShowSettings settings = {});
   ~Show();
   Show(const Show&) = delete;
   Show& operator=(const Show&) = delete;
 
-  // Start-up, then the show; returns the exit status.
-  int Run();
+  // Start-up, then the show.
+  ExitStatus Run();
 
-  platform::FrameClock& Clock() { return clock_; }
-  platform::VideoDevice& Video() { return video_; }
-  platform::MemoryArena& Arena() { return arena_; }
+  machine::FrameClock& Clock() { return clock_; }
+  machine::VideoDevice& Video() { return video_; }
+  machine::MemoryArena& Arena() { return arena_; }
   fx::SceneBuffers& Buffers() { return *buffers_; }
   fx::Stage& Stage() { return stage_; }
-  // The resident player, or nullptr when none is resident (a recorder pulls its audio).
-  music::SoundtrackPlayer* Soundtrack() { return soundtrack_; }
-  // Silences the music at once, from any thread: for a program that ends early.
-  void StopAudio();
 
  private:
-  int RunScenes();
+  ExitStatus RunScenes();
 
   ShowSettings settings_;
-  platform::FrameClock clock_;
-  platform::VideoDevice video_;
-  platform::MemoryArena arena_;
-  platform::Console console_;
-  std::unique_ptr<music::Player> resident_player_;
-  music::SoundtrackPlayer* soundtrack_ = nullptr;  // the same player, as what it is
-  music::MusicClock music_clock_;
+  machine::FrameClock& clock_;
+  machine::FileService& files_;
+  machine::VideoDevice video_;
+  machine::MemoryArena arena_;
+  machine::Console console_;
+  machine::MusicClock music_clock_;
   PlayerLink player_link_;
   volume::DataVolume volume_;
   std::unique_ptr<fx::SceneBuffers> buffers_;

@@ -1,8 +1,5 @@
 #include "app/show_trace.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cinttypes>
 #include <cstdio>
 #include <sstream>
@@ -27,14 +24,14 @@ class FrameHash {
   uint64_t hash_ = 1469598103934665603ull;
 };
 
-uint64_t HashFrame(const platform::DisplayFrame& frame) {
+uint64_t HashFrame(const machine::DisplayFrame& frame) {
   FrameHash h;
   h.Add(static_cast<uint8_t>(frame.mode));
-  if (frame.mode == platform::VideoMode::Graphics) {
+  if (frame.mode == machine::VideoMode::Graphics) {
     h.Add(frame.pixels.data(), frame.pixels.size());
   } else {
     h.Add(frame.text.cells.data(), frame.text.cells.size());
-    const platform::CursorPosition cursor = frame.text.Cursor();
+    const machine::CursorPosition cursor = frame.text.Cursor();
     h.Add(frame.text.active_page);
     h.Add(cursor.row);
     h.Add(cursor.column);
@@ -44,16 +41,16 @@ uint64_t HashFrame(const platform::DisplayFrame& frame) {
 }
 
 // Keeps the line of every sampled retrace.
-class TraceDisplay final : public platform::Display {
+class TraceDisplay final : public machine::Display {
  public:
-  void Present(const platform::DisplayFrame& frame) override {
+  void Present(const machine::DisplayFrame& frame) override {
     if (frame.retrace % kTraceEveryRetraces == 0) Line(frame.retrace, frame, "");
   }
   // What stands on the display at `retrace`, where a scene begins or the show ends.
-  void Line(uint64_t retrace, const platform::DisplayFrame& shown, const std::string& tail) {
+  void Line(uint64_t retrace, const machine::DisplayFrame& shown, const std::string& tail) {
     char line[64];
     std::snprintf(line, sizeof line, "%" PRIu64 " %s %016" PRIx64, retrace,
-                  shown.mode == platform::VideoMode::Graphics ? "graphics" : "text", HashFrame(shown));
+                  shown.mode == machine::VideoMode::Graphics ? "graphics" : "text", HashFrame(shown));
     text_ += line + tail + "\n";
   }
   const std::string& Text() const { return text_; }
@@ -71,27 +68,17 @@ std::vector<std::string> Lines(const std::string& text) {
 
 }  // namespace
 
-std::string TraceShow(ShowSettings settings) {
-  settings.clock_mode = platform::ClockMode::Virtual;
-  settings.late_start = false;
-  const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  settings.console_fd = nowhere;
+std::string TraceShow(const UnseenRun& run) {
   TraceDisplay trace;
-  std::string text;
-  {
-    Show* running = nullptr;
-    settings.scene_started = [&](size_t scene) {
-      trace.Line(running->Clock().Retrace(), running->Video().CurrentFrame(), std::string(" begins ") + kSceneNames[scene]);
-    };
-    Show show(settings, trace);
-    running = &show;
-    trace.Line(0, show.Video().CurrentFrame(), "");  // the display as the program starts
-    show.Run();
-    trace.Line(show.Clock().Retrace(), show.Video().CurrentFrame(), " end");
-    text = trace.Text();
-  }
-  if (nowhere >= 0) ::close(nowhere);
-  return text;
+  Show* show = nullptr;
+  UnseenShow unseen(run, trace, [&](size_t scene) {
+    trace.Line(show->Clock().Retrace(), show->Video().CurrentFrame(), std::string(" begins ") + kShowSequence[scene].name);
+  });
+  show = &unseen.Get();
+  trace.Line(0, show->Video().CurrentFrame(), "");  // the display as the program starts
+  show->Run();
+  trace.Line(show->Clock().Retrace(), show->Video().CurrentFrame(), " end");
+  return trace.Text();
 }
 
 std::string TraceDifference(const std::string& expected, const std::string& actual) {

@@ -10,15 +10,14 @@
 
 #include <string>
 
-#include "app/show.h"
+#include "app/unseen_show.h"
 
 namespace tusk::app {
 
 inline constexpr uint64_t kTraceEveryRetraces = 70;
 
-// Runs the show unseen in virtual time over `settings` and gives its trace. Console
-// text goes nowhere; notes go where the settings send them.
-std::string TraceShow(ShowSettings settings);
+// Runs the show unseen and gives its trace.
+std::string TraceShow(const UnseenRun& run);
 
 // Empty when the traces agree; otherwise names the first retrace where they part.
 std::string TraceDifference(const std::string& expected, const std::string& actual);

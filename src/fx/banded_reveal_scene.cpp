@@ -10,13 +10,13 @@ constexpr int kRevealPictureEntry = 7;
 constexpr int kRevealPaletteEntry = 6;
 constexpr int kClosingPictureEntry = 4;
 constexpr int kClosingPaletteEntry = 3;
-constexpr int32_t kBandBytes = kRevealBandRows * platform::kScreenWidth;  // 9280
+constexpr int32_t kBandBytes = kRevealBandRows * machine::kScreenWidth;  // 9280
 constexpr int32_t kBandFadeSteps = 250;
 constexpr int kClosingRetraces = 2000;
 
-void ClearFrame(platform::VideoDevice& video) { std::memset(video.FrameBuffer(), 0, platform::kScreenBytes); }
+void ClearFrame(machine::VideoDevice& video) { std::memset(video.FrameBuffer(), 0, machine::kScreenBytes); }
 
-void Fade(platform::VideoDevice& video, PaletteFader& fader, const Palette& from, const Palette& to, int32_t steps) {
+void Fade(machine::VideoDevice& video, PaletteFader& fader, const Palette& from, const Palette& to, int32_t steps) {
   fader.begin(from.data(), to.data(), steps);
   for (int32_t i = 0; i < steps; ++i) fader.step(video);
 }
@@ -24,7 +24,7 @@ void Fade(platform::VideoDevice& video, PaletteFader& fader, const Palette& from
 }  // namespace
 
 void BandedRevealScene(Stage& stage, PaletteFader& fader) {
-  platform::VideoDevice& video = stage.video;
+  machine::VideoDevice& video = stage.video;
   SceneBuffers& buffers = stage.buffers;
   video.UploadPalette(0, 256, kBlackPalette.data());
   ClearFrame(video);
@@ -43,12 +43,12 @@ void BandedRevealScene(Stage& stage, PaletteFader& fader) {
 }
 
 void ClosingPictureScene(Stage& stage) {
-  platform::VideoDevice& video = stage.video;
+  machine::VideoDevice& video = stage.video;
   SceneBuffers& buffers = stage.buffers;
   volume::LoadEntry(stage.volume, kClosingPictureEntry, buffers.scene_picture);
   volume::LoadEntry(stage.volume, kClosingPaletteEntry, buffers.scene_palette);
   video.UploadPalette(0, 256, buffers.scene_palette.data());
-  std::memcpy(video.FrameBuffer(), PicturePixels(buffers.scene_picture.data()), platform::kScreenBytes);
+  std::memcpy(video.FrameBuffer(), PicturePixels(buffers.scene_picture.data()), machine::kScreenBytes);
   for (int i = 0; i < kClosingRetraces; ++i) video.WaitRetrace();
 }
 

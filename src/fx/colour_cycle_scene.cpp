@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/display.h"
+#include "machine/display.h"
 
 namespace tusk::fx {
 
@@ -28,7 +28,7 @@ int16_t ReadS16(std::span<const uint8_t> bytes, size_t at) {
   return static_cast<int16_t>(static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8)));
 }
 
-void PaletteStep(platform::VideoDevice& video, SceneBuffers& buffers, uint8_t& cycle_phase) {
+void PaletteStep(machine::VideoDevice& video, SceneBuffers& buffers, uint8_t& cycle_phase) {
   const size_t window = 3u * cycle_phase;  // at most byte 765, so the window ends by 1532
   std::memcpy(buffers.scene_palette.data(), buffers.doubled_palette.data() + window, volume::kPaletteEntryBytes);
   std::memcpy(buffers.scene_palette.data(), kHeldColour0, 3);
@@ -61,22 +61,22 @@ void BlitSprite(std::span<const uint8_t> image, uint8_t* frame, int32_t x, int32
   const int64_t x64 = x;
   const int64_t y64 = y;
   const int64_t first_row = std::max<int64_t>(0, -y64);
-  const int64_t end_row = std::min<int64_t>(height, platform::kScreenHeight - y64);
+  const int64_t end_row = std::min<int64_t>(height, machine::kScreenHeight - y64);
   const int64_t first_column = std::max<int64_t>(0, -x64);
-  const int64_t end_column = std::min<int64_t>(width, platform::kScreenWidth - x64);
+  const int64_t end_column = std::min<int64_t>(width, machine::kScreenWidth - x64);
   if (first_column >= end_column) return;
 
   for (int64_t r = first_row; r < end_row; ++r) {
     const int64_t source = r * width + first_column;
     if (source >= available) break;
     const int64_t count = std::min(end_column - first_column, available - source);
-    const int64_t target = (y64 + r) * platform::kScreenWidth + x64 + first_column;
+    const int64_t target = (y64 + r) * machine::kScreenWidth + x64 + first_column;
     std::memcpy(frame + target, pixels.data() + source, static_cast<size_t>(count));
   }
 }
 
 void ColourCycleScene(Stage& stage) {
-  platform::VideoDevice& video = stage.video;
+  machine::VideoDevice& video = stage.video;
   SceneBuffers& buffers = stage.buffers;
   video.SetGraphicsMode();
 
@@ -89,7 +89,7 @@ void ColourCycleScene(Stage& stage) {
   const std::span<const uint8_t> sprite(buffers.sprite_buffer.data(), sprite_bytes);
 
   // Before the first upload, as the scene has always done.
-  std::memcpy(video.FrameBuffer(), PicturePixels(buffers.scene_picture.data()), platform::kScreenBytes);
+  std::memcpy(video.FrameBuffer(), PicturePixels(buffers.scene_picture.data()), machine::kScreenBytes);
 
   uint8_t cycle_phase = 0;
   for (int32_t frame = 0; frame < kTotalFrames; ++frame) {

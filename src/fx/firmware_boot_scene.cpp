@@ -69,7 +69,7 @@ constexpr std::array<const char*, 12> kConfigurationScreen = {
     kBoxDriveB.data(),    kBoxKeyboard.data(),  kBoxEmpty.data(),  kBoxBottom.data()};
 
 // One count value as its decimal digits, CR LF and '$'.
-void PrintCount(platform::Console& console, int value) {
+void PrintCount(machine::Console& console, int value) {
   char text[16] = {};
   const auto [end, ec] = std::to_chars(text, text + sizeof text - 4, value);
   (void)ec;  // five digits at most: it always fits
@@ -82,8 +82,8 @@ void PrintCount(platform::Console& console, int value) {
 }  // namespace
 
 void FirmwareBootScene(Stage& stage) {
-  platform::VideoDevice& video = stage.video;
-  platform::Console& console = stage.console;
+  machine::VideoDevice& video = stage.video;
+  machine::Console& console = stage.console;
   video.SetTextMode();
 
   // The scene starts at its point in the music. No time-out: the show only gets here

@@ -11,7 +11,7 @@ void PaletteFader::begin(const uint8_t* from, const uint8_t* to, int32_t steps) 
   }
 }
 
-void PaletteFader::step(platform::VideoDevice& video) {
+void PaletteFader::step(machine::VideoDevice& video) {
   // Every component is ready before the upload starts waiting for the retrace.
   for (size_t i = 0; i < 768; ++i) {
     output[i] = static_cast<uint8_t>(static_cast<uint32_t>(current[i]) >> 16);

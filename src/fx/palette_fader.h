@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/video_device.h"
+#include "machine/video_device.h"
 
 namespace tusk::fx {
 
@@ -20,7 +20,7 @@ struct PaletteFader {
   // Prepares a fade of `steps` (at least 1) steps; uploads nothing.
   void begin(const uint8_t* from, const uint8_t* to, int32_t steps);
   // Computes the next palette into `output`, then uploads it (taking one retrace).
-  void step(platform::VideoDevice& video);
+  void step(machine::VideoDevice& video);
 };
 
 }  // namespace tusk::fx

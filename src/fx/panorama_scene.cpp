@@ -48,8 +48,8 @@ int32_t PanoramaOffset(uint32_t elapsed_ticks) {
 }
 
 void PanoramaScene(Stage& stage, PaletteFader& fader) {
-  platform::VideoDevice& video = stage.video;
-  platform::MemoryArena& arena = stage.arena;
+  machine::VideoDevice& video = stage.video;
+  machine::MemoryArena& arena = stage.arena;
   SceneBuffers& buffers = stage.buffers;
 
   volume::LoadEntry(stage.volume, kPanoramaPaletteEntry, buffers.scene_palette);
@@ -67,7 +67,7 @@ void PanoramaScene(Stage& stage, PaletteFader& fader) {
   // Picture 1 goes up under a black palette, then rises from black.
   video.UploadPalette(0, 256, kBlackPalette.data());
   uint8_t* const back_buffer = video.BackBuffer();
-  std::memcpy(back_buffer, PicturePixels(buffers.picture_slot_a), platform::kScreenBytes);
+  std::memcpy(back_buffer, PicturePixels(buffers.picture_slot_a), machine::kScreenBytes);
   video.FlipBackBuffer();
   fader.begin(kBlackPalette.data(), buffers.scene_palette.data(), kFadeInSteps);
   for (int32_t i = 0; i < kFadeInSteps; ++i) fader.step(video);

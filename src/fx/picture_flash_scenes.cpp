@@ -24,11 +24,11 @@ constexpr int32_t kPulseSteps = 30;
 constexpr int32_t kFadeOutSteps = 80;
 
 // One block copy, not synchronised with the retrace.
-void ShowPicture(platform::VideoDevice& video, const uint8_t* picture) {
-  std::memcpy(video.FrameBuffer(), PicturePixels(picture), platform::kScreenBytes);
+void ShowPicture(machine::VideoDevice& video, const uint8_t* picture) {
+  std::memcpy(video.FrameBuffer(), PicturePixels(picture), machine::kScreenBytes);
 }
 
-void Fade(platform::VideoDevice& video, PaletteFader& fader, const Palette& from, const Palette& to, int32_t steps) {
+void Fade(machine::VideoDevice& video, PaletteFader& fader, const Palette& from, const Palette& to, int32_t steps) {
   fader.begin(from.data(), to.data(), steps);
   for (int32_t i = 0; i < steps; ++i) fader.step(video);
 }
@@ -36,7 +36,7 @@ void Fade(platform::VideoDevice& video, PaletteFader& fader, const Palette& from
 }  // namespace
 
 void AlternatingPicturesScene(Stage& stage) {
-  platform::VideoDevice& video = stage.video;
+  machine::VideoDevice& video = stage.video;
   SceneBuffers& buffers = stage.buffers;
   volume::LoadRlePicture(stage.volume, kAlternatingFirstEntry, PictureSpan(buffers.picture_slot_a));
   volume::LoadRlePicture(stage.volume, kAlternatingSecondEntry, PictureSpan(buffers.picture_slot_b));
@@ -51,7 +51,7 @@ void AlternatingPicturesScene(Stage& stage) {
 }
 
 void StillPictureScene(Stage& stage) {
-  platform::VideoDevice& video = stage.video;
+  machine::VideoDevice& video = stage.video;
   SceneBuffers& buffers = stage.buffers;
   volume::LoadRlePicture(stage.volume, kStillPictureEntry, buffers.scene_picture);
   ShowPicture(video, buffers.scene_picture.data());
@@ -59,7 +59,7 @@ void StillPictureScene(Stage& stage) {
 }
 
 void WhitePulseScene(Stage& stage, PaletteFader& fader) {
-  platform::VideoDevice& video = stage.video;
+  machine::VideoDevice& video = stage.video;
   SceneBuffers& buffers = stage.buffers;
   volume::LoadEntry(stage.volume, kPulsePictureEntry, buffers.scene_picture);
   volume::LoadEntry(stage.volume, kPulsePaletteEntry, buffers.scene_palette);

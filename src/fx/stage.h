@@ -3,20 +3,20 @@
 // music clock and the shared scene buffers. The show owns exactly one of each.
 
 #include "fx/scene_buffers.h"
-#include "music/music_clock.h"
-#include "platform/console.h"
-#include "platform/memory_arena.h"
-#include "platform/video_device.h"
+#include "machine/music_clock.h"
+#include "machine/console.h"
+#include "machine/memory_arena.h"
+#include "machine/video_device.h"
 #include "volume/data_volume.h"
 
 namespace tusk::fx {
 
 struct Stage {
-  platform::VideoDevice& video;
-  platform::MemoryArena& arena;
-  platform::Console& console;
+  machine::VideoDevice& video;
+  machine::MemoryArena& arena;
+  machine::Console& console;
   volume::DataVolume& volume;
-  music::MusicClock& clock;
+  machine::MusicClock& clock;
   SceneBuffers& buffers;
 };
 

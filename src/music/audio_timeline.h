@@ -5,23 +5,19 @@
 
 #include <cstdint>
 
-#include "music/player.h"
-#include "platform/frame_clock.h"
+#include "machine/player.h"
+#include "machine/frame_clock.h"
 
 namespace tusk::music {
 
 inline constexpr uint32_t kSampleRateHz = 48000;
 inline constexpr uint32_t kAudioChannels = 2;  // interleaved stereo, signed 16-bit
-inline constexpr uint64_t kFramesPerTick = kSampleRateHz / kTicksPerSecond;
-static_assert(kFramesPerTick * kTicksPerSecond == kSampleRateHz, "a tick is a whole number of frames");
+inline constexpr uint64_t kFramesPerTick = kSampleRateHz / machine::kTicksPerSecond;
+static_assert(kFramesPerTick * machine::kTicksPerSecond == kSampleRateHz, "a tick is a whole number of frames");
 
-// The first frame of the timeline at or after the start of retrace `retrace`:
-// floor(retrace * 359200 * 48000 / 25175000), as FrameClock::Elapsed(48000) gives it.
-inline uint64_t TimelineFrameAtRetrace(uint64_t retrace) {
-  __extension__ typedef unsigned __int128 u128;
-  const u128 num = static_cast<u128>(retrace) * platform::kDotsPerFrame * kSampleRateHz;
-  return static_cast<uint64_t>(num / platform::kDotClockHz);
-}
+// The first frame of the timeline at or after the start of retrace `retrace`, as
+// FrameClock::Elapsed(48000) gives it.
+inline uint64_t TimelineFrameAtRetrace(uint64_t retrace) { return machine::UnitsAtRetrace(retrace, kSampleRateHz); }
 
 // The player's tick count kept from a frame position: the count as last written,
 // plus the tick boundaries (multiples of 960 frames) crossed since.

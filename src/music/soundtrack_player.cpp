@@ -1,19 +1,17 @@
 #include "music/soundtrack_player.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 
 namespace tusk::music {
 
-SoundtrackPlayer::SoundtrackPlayer(platform::FrameClock& clock, std::vector<uint8_t> module, bool mute, int report_fd,
-                                   bool goes_live)
+SoundtrackPlayer::SoundtrackPlayer(machine::FrameClock& clock, std::vector<uint8_t> module, bool mute,
+                                   const machine::Diagnostics* notes, bool goes_live)
     : clock_(clock),
       module_bytes_(std::move(module)),
       mute_(mute),
-      report_fd_(report_fd),
-      mode_(clock.Mode() == platform::ClockMode::Virtual ? AudioMode::Virtual
+      notes_(notes),
+      mode_(clock.Mode() == machine::ClockMode::Virtual ? AudioMode::Virtual
             : mute || module_bytes_.empty()             ? AudioMode::SteadyClock
                                                         : AudioMode::Device) {
   // The player is made where the program starts, on the thread that owns SDL; the
@@ -30,13 +28,13 @@ SoundtrackPlayer::~SoundtrackPlayer() {
 
 void SoundtrackPlayer::Call(uint16_t function) {
   switch (function) {
-    case kPlayerLoad:
+    case machine::kPlayerLoad:
       Load();
       break;
-    case kPlayerStart:
+    case machine::kPlayerStart:
       Start();
       break;
-    case kPlayerPoll:
+    case machine::kPlayerPoll:
       (void)Ticks();
       break;
     default:
@@ -61,8 +59,7 @@ void SoundtrackPlayer::OpenDevice() {
     std::string error;
     output_ = AudioOutput::Open([renderer](int16_t* out, size_t frames) { renderer->Render(out, frames); }, error);
     if (output_ != nullptr) return;
-    const std::string line = "tusk: no audio device (" + error + "); playing silent, timed by the steady clock\n";
-    if (report_fd_ >= 0) (void)!::write(report_fd_, line.data(), line.size());
+    if (notes_ != nullptr) notes_->Note("no audio device (" + error + "); playing silent, timed by the steady clock");
   }
   mode_ = AudioMode::SteadyClock;
 }

@@ -24,25 +24,26 @@
 #include <string>
 #include <vector>
 
+#include "machine/console.h"
 #include "music/audio_output.h"
 #include "music/audio_timeline.h"
 #include "music/module_renderer.h"
-#include "music/player.h"
-#include "platform/frame_clock.h"
+#include "machine/player.h"
+#include "machine/frame_clock.h"
 
 namespace tusk::music {
 
 enum class AudioMode : uint8_t { Device, SteadyClock, Virtual };
 
-class SoundtrackPlayer final : public Player {
+class SoundtrackPlayer final : public machine::Player {
  public:
   // `module` holds the bytes of a module (checked with LoadModuleFile), or nothing for
-  // a silent player; `mute` plays silently with the same clock. `report_fd` receives
-  // the one line that says when no audio device could be opened. `goes_live`: the
+  // a silent player; `mute` plays silently with the same clock. `notes` (when given)
+  // receives the one line that says when no audio device could be opened. `goes_live`: the
   // clock is virtual now and GoLive will be called; the audio system is taken here,
   // on the thread that owns SDL, as for a device.
-  SoundtrackPlayer(platform::FrameClock& clock, std::vector<uint8_t> module, bool mute, int report_fd = 2,
-                   bool goes_live = false);
+  SoundtrackPlayer(machine::FrameClock& clock, std::vector<uint8_t> module, bool mute,
+                   const machine::Diagnostics* notes = nullptr, bool goes_live = false);
   ~SoundtrackPlayer() override;
   SoundtrackPlayer(const SoundtrackPlayer&) = delete;
   SoundtrackPlayer& operator=(const SoundtrackPlayer&) = delete;
@@ -78,10 +79,10 @@ class SoundtrackPlayer final : public Player {
   void OpenDevice();
   uint64_t Position();
 
-  platform::FrameClock& clock_;
+  machine::FrameClock& clock_;
   std::vector<uint8_t> module_bytes_;
   bool mute_;
-  int report_fd_;
+  const machine::Diagnostics* notes_;
   AudioMode mode_;
   bool audio_system_ = false;  // SDL's audio subsystem taken by the constructor
   bool loaded_ = false;

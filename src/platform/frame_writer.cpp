@@ -1,9 +1,13 @@
 #include "platform/frame_writer.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/output_file.h"
 #include "platform/png_file.h"
@@ -16,7 +20,35 @@ std::string FrameWriter::FrameFileName(uint64_t retrace) {
   return name;
 }
 
-const ScreenImage& FrameWriter::Compose(const DisplayFrame& frame) {
+namespace {
+bool IsFrameName(const char* name) {
+  size_t digits = 0;
+  while (name[digits] >= '0' && name[digits] <= '9') ++digits;
+  return digits >= 6 && std::strcmp(name + digits, ".png") == 0;
+}
+}  // namespace
+
+bool FrameWriter::PrepareFramesDir(const std::string& dir, bool overwrite, std::string& error) {
+  if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
+    error = "cannot make '" + dir + "': " + std::strerror(errno);
+    return false;
+  }
+  DIR* listing = ::opendir(dir.c_str());
+  if (listing == nullptr) {
+    error = "cannot use '" + dir + "': " + std::strerror(errno);
+    return false;
+  }
+  bool has_frames = false;
+  while (const dirent* entry = ::readdir(listing)) has_frames = has_frames || IsFrameName(entry->d_name);
+  ::closedir(listing);
+  if (has_frames && !overwrite) {
+    error = "'" + dir + "' holds frames already (--force replaces them)";
+    return false;
+  }
+  return true;
+}
+
+const ScreenImage& FrameWriter::Compose(const machine::DisplayFrame& frame) {
   RenderScreenImage(frame, native_);
   if (width_ <= 0 || height_ <= 0) return native_;
   const PictureRect rect = FourByThreeRect(width_, height_);
@@ -31,7 +63,7 @@ const ScreenImage& FrameWriter::Compose(const DisplayFrame& frame) {
   return scaled_;
 }
 
-bool FrameWriter::Write(const DisplayFrame& frame, const std::string& path, bool overwrite, std::string& error) {
+bool FrameWriter::Write(const machine::DisplayFrame& frame, const std::string& path, bool overwrite, std::string& error) {
   const ScreenImage& image = Compose(frame);
   const std::string temp = MakeTemporaryBeside(path, error);
   if (temp.empty()) return false;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/display.h"
+#include "machine/display.h"
 #include "platform/picture_scaler.h"
 #include "platform/screen_image.h"
 
@@ -20,13 +20,16 @@ class FrameWriter {
   // Writes the picture of `frame` to `path`, through a temporary file beside it, so
   // the file is either complete or absent. An existing file is replaced only when
   // `overwrite` is set. False with the reason in `error`.
-  bool Write(const DisplayFrame& frame, const std::string& path, bool overwrite, std::string& error);
+  bool Write(const machine::DisplayFrame& frame, const std::string& path, bool overwrite, std::string& error);
 
   // The picture as it would be written (scaled when a size was chosen).
-  const ScreenImage& Compose(const DisplayFrame& frame);
+  const ScreenImage& Compose(const machine::DisplayFrame& frame);
 
   // The name of the picture of retrace `retrace` in a directory of frames: "000123.png".
   static std::string FrameFileName(uint64_t retrace);
+  // Makes the directory of frames `dir`; without permission to replace, one that holds
+  // frames already is refused before anything is done. False with the reason in `error`.
+  static bool PrepareFramesDir(const std::string& dir, bool overwrite, std::string& error);
 
  private:
   int width_;

@@ -1,6 +1,7 @@
 #include "platform/output_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,15 @@
 namespace tusk::platform {
 
 std::string ExistsMessage(const std::string& target) { return "'" + target + "' exists (--force replaces it)"; }
+
+bool CheckTarget(const std::string& target, bool overwrite, std::string& error) {
+  struct stat info {};
+  if (!overwrite && ::stat(target.c_str(), &info) == 0) {
+    error = ExistsMessage(target);
+    return false;
+  }
+  return true;
+}
 
 std::string MakeTemporaryBeside(const std::string& target, std::string& error) {
   const size_t slash = target.rfind('/');

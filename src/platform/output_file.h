@@ -19,4 +19,8 @@ bool MoveIntoPlace(const std::string& temporary, const std::string& target, bool
 // The reason given when a target exists and may not be replaced.
 std::string ExistsMessage(const std::string& target);
 
+// Before anything is made: false, with the reason in `error`, when `target` exists and
+// may not be replaced.
+bool CheckTarget(const std::string& target, bool overwrite, std::string& error);
+
 }  // namespace tusk::platform

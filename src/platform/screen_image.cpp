@@ -6,22 +6,22 @@ namespace tusk::platform {
 
 namespace {
 
-uint32_t Rgb(const PaletteBytes& palette, int index) {
+uint32_t Rgb(const machine::PaletteBytes& palette, int index) {
   const size_t at = static_cast<size_t>(index) * 3;
-  return 0xFF000000u | (static_cast<uint32_t>(Expand6To8(palette[at])) << 16) |
-         (static_cast<uint32_t>(Expand6To8(palette[at + 1])) << 8) | Expand6To8(palette[at + 2]);
+  return 0xFF000000u | (static_cast<uint32_t>(machine::Expand6To8(palette[at])) << 16) |
+         (static_cast<uint32_t>(machine::Expand6To8(palette[at + 1])) << 8) | machine::Expand6To8(palette[at + 2]);
 }
 
-void RenderGraphics(const DisplayFrame& frame, ScreenImage& image) {
-  image.width = kScreenWidth;
-  image.height = kScreenHeight;
-  image.pixels.resize(kScreenBytes);
+void RenderGraphics(const machine::DisplayFrame& frame, ScreenImage& image) {
+  image.width = machine::kScreenWidth;
+  image.height = machine::kScreenHeight;
+  image.pixels.resize(machine::kScreenBytes);
   uint32_t colours[256];
   for (int i = 0; i < 256; ++i) colours[i] = Rgb(frame.palette, i);
-  for (size_t i = 0; i < kScreenBytes; ++i) image.pixels[i] = colours[frame.pixels[i]];
+  for (size_t i = 0; i < machine::kScreenBytes; ++i) image.pixels[i] = colours[frame.pixels[i]];
 }
 
-void RenderText(const DisplayFrame& frame, ScreenImage& image) {
+void RenderText(const machine::DisplayFrame& frame, ScreenImage& image) {
   const TextFont& font = Cp437Font();
   image.width = kTextImageWidth;
   image.height = kTextImageHeight;
@@ -30,9 +30,9 @@ void RenderText(const DisplayFrame& frame, ScreenImage& image) {
   for (int i = 0; i < 16; ++i) colours[i] = Rgb(frame.palette, i);
   const bool cursor_shown = (frame.retrace / kCursorBlinkRetraces) % 2 == 0;
   const bool blinkers_shown = (frame.retrace / kCharacterBlinkRetraces) % 2 == 0;
-  const CursorPosition cursor = frame.text.Cursor();
-  for (int row = 0; row < kTextRows; ++row) {
-    for (int column = 0; column < kTextColumns; ++column) {
+  const machine::CursorPosition cursor = frame.text.Cursor();
+  for (int row = 0; row < machine::kTextRows; ++row) {
+    for (int column = 0; column < machine::kTextColumns; ++column) {
       const uint8_t byte = frame.text.CharAt(row, column);
       const uint8_t attribute = frame.text.AttributeAt(row, column);
       const uint32_t fg = colours[attribute & 0x0F];
@@ -56,8 +56,8 @@ void RenderText(const DisplayFrame& frame, ScreenImage& image) {
 
 }  // namespace
 
-void RenderScreenImage(const DisplayFrame& frame, ScreenImage& image) {
-  if (frame.mode == VideoMode::Graphics) {
+void RenderScreenImage(const machine::DisplayFrame& frame, ScreenImage& image) {
+  if (frame.mode == machine::VideoMode::Graphics) {
     RenderGraphics(frame, image);
   } else {
     RenderText(frame, image);

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/display.h"
+#include "machine/display.h"
 
 namespace tusk::platform {
 
@@ -35,6 +35,6 @@ struct ScreenImage {
   std::vector<uint32_t> pixels;  // 0xAARRGGBB, row by row, alpha 0xFF
 };
 
-void RenderScreenImage(const DisplayFrame& frame, ScreenImage& image);
+void RenderScreenImage(const machine::DisplayFrame& frame, ScreenImage& image);
 
 }  // namespace tusk::platform

@@ -21,6 +21,8 @@ void GuardStandardStreams() {
   }
 }
 
+bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
+
 bool SameTerminal(int fd_a, int fd_b) {
   if (::isatty(fd_a) == 0 || ::isatty(fd_b) == 0) return false;
   struct stat a {};

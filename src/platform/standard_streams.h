@@ -9,6 +9,9 @@ namespace tusk::platform {
 // and the loss is seen as for any other broken output.
 void GuardStandardStreams();
 
+// True when `fd` is a terminal.
+bool IsTerminal(int fd);
+
 // True when both descriptors are the same terminal (standard output and error of a
 // program started at a shell prompt, say).
 bool SameTerminal(int fd_a, int fd_b);

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/interrupts.h"
 #include "platform/text_screen_utf8.h"
 
 namespace tusk::platform {
@@ -30,7 +31,6 @@ constexpr int kRestoreWaitMs = 1000;
 
 // State the signal handlers reach; one terminal display at a time.
 std::atomic<int> g_wake_write_fd{-1};
-volatile sig_atomic_t g_interrupted = 0;
 volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_suspend = 0;
 volatile sig_atomic_t g_continued = 0;
@@ -40,7 +40,8 @@ std::atomic<bool> g_in_show{false};
 int g_tty_fd = -1;
 termios g_saved_termios{};
 
-constexpr std::array<int, 6> kHandledSignals = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT};
+// Ctrl+C, SIGTERM and a hang-up are the interrupt module's; these are the terminal's.
+constexpr std::array<int, 3> kHandledSignals = {SIGWINCH, SIGTSTP, SIGCONT};
 constexpr std::array<int, 5> kFatalSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 std::array<struct sigaction, kHandledSignals.size()> g_old_actions{};
 std::array<struct sigaction, kFatalSignals.size()> g_old_fatal_actions{};
@@ -69,7 +70,7 @@ extern "C" void OnSignal(int signal_number) {
     case SIGWINCH: g_resized = 1; break;
     case SIGTSTP: g_suspend = 1; break;
     case SIGCONT: g_continued = 1; break;
-    default: g_interrupted = 1; break;
+    default: break;
   }
   Wake();
   errno = saved_errno;
@@ -185,13 +186,14 @@ std::unique_ptr<TerminalDisplay> TerminalDisplay::Open(int fd, std::string& erro
 
   g_tty_fd = fd;
   g_saved_termios = saved;
-  g_interrupted = 0;
   g_resized = 0;
   g_suspend = 0;
   g_continued = 0;
   g_in_show.store(false);
   TakeTerminal(fd);
   InstallHandlers();
+  CatchInterrupts();
+  WakeOnInterrupt(wake[1]);
   g_armed.store(true);
   display->screen_.Resize(QuerySize(fd));
   return display;
@@ -206,21 +208,14 @@ TerminalDisplay::~TerminalDisplay() {
   if (own_write_fd_) CloseFd(write_fd_);
 }
 
-void TerminalDisplay::Present(const DisplayFrame& frame) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    *pending_ = frame;
-    has_pending_ = true;
-    ++stats_.frames_presented;
-  }
-  Wake();
-}
-
 void TerminalDisplay::WakeUp() { Wake(); }
 
 TerminalStats TerminalDisplay::Stats() const {
+  const uint64_t presented = mailbox_.Puts();
   std::lock_guard<std::mutex> lock(mutex_);
-  return stats_;
+  TerminalStats stats = stats_;
+  stats.frames_presented = presented;
+  return stats;
 }
 
 void TerminalDisplay::ReadConsole() {
@@ -325,12 +320,12 @@ void TerminalDisplay::Resume() {
   redraw_ = true;
 }
 
-TerminalEnd TerminalDisplay::Run(const std::atomic<bool>& finished) {
+LiveEnd TerminalDisplay::Run(const std::atomic<bool>& finished) {
   while (true) {
-    if (g_interrupted != 0) return TerminalEnd::Interrupted;
+    if (Interrupted()) return LiveEnd::Interrupted;
     if (finished.load()) {
       ReadConsole();
-      return TerminalEnd::ShowFinished;
+      return LiveEnd::ShowFinished;
     }
     if (g_suspend != 0) {
       g_suspend = 0;
@@ -350,15 +345,7 @@ TerminalEnd TerminalDisplay::Run(const std::atomic<bool>& finished) {
     // A new frame only once the terminal has taken the last one: meanwhile newer
     // frames replace the waiting one in the mailbox.
     if (out_.empty()) {
-      bool got = false;
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (has_pending_) {
-          std::swap(current_, pending_);
-          has_pending_ = false;
-          got = true;
-        }
-      }
+      const bool got = mailbox_.Take(current_);
       // Messages printed before this frame was presented are in the pipe by now.
       if (got) ReadConsole();
       if (!in_show_) PassConsoleOn(out_);
@@ -374,7 +361,7 @@ TerminalEnd TerminalDisplay::Run(const std::atomic<bool>& finished) {
         }
       }
     }
-    if (!WritePending()) return TerminalEnd::Interrupted;
+    if (!WritePending()) return LiveEnd::Interrupted;
 
     std::array<pollfd, 3> fds{};
     fds[0] = pollfd{wake_read_fd_, POLLIN, 0};
@@ -389,6 +376,7 @@ void TerminalDisplay::Close() {
   if (restored_) return;
   restored_ = true;
   g_wake_write_fd.store(-1);
+  WakeOnInterrupt(-1);
   if (g_armed.exchange(false)) {
     ReadConsole();
     FinishPending();

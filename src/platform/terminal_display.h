@@ -22,12 +22,10 @@
 #include <mutex>
 #include <string>
 
-#include "platform/display.h"
+#include "platform/live_display.h"
 #include "platform/terminal_screen.h"
 
 namespace tusk::platform {
-
-enum class TerminalEnd { ShowFinished, Interrupted };
 
 struct TerminalStats {
   uint64_t frames_presented = 0;  // handed over by the show
@@ -37,7 +35,7 @@ struct TerminalStats {
   bool output_pending = false;    // bytes of a frame still waiting for the terminal
 };
 
-class TerminalDisplay final : public Display {
+class TerminalDisplay final : public LiveDisplay {
  public:
   // True when `fd` is a terminal that can show the show.
   static bool Available(int fd = 1);
@@ -49,23 +47,20 @@ class TerminalDisplay final : public Display {
   TerminalDisplay(const TerminalDisplay&) = delete;
   TerminalDisplay& operator=(const TerminalDisplay&) = delete;
 
-  // Show thread: hands over the picture of one retrace; never waits for the terminal.
-  void Present(const DisplayFrame& frame) override;
-
   // Where the show writes its console messages (see the file comment).
   int ConsoleFd() const { return console_write_fd_; }
 
   // Main thread: sends frames until `finished` is set (WakeUp() ends the wait at once)
   // or Ctrl+C, SIGTERM or a hang-up ends the program, or the terminal goes away.
-  TerminalEnd Run(const std::atomic<bool>& finished);
+  LiveEnd Run(const std::atomic<bool>& finished) override;
   // Any thread: makes Run look at `finished` again now.
-  static void WakeUp();
+  void WakeUp() override;
 
   TerminalStats Stats() const;
 
   // Gives the terminal back as it was; the show may still present (nothing is shown).
   // For ending the program at once while the show's thread still runs.
-  void Close();
+  void Close() override;
 
  private:
   TerminalDisplay() = default;
@@ -97,11 +92,8 @@ class TerminalDisplay final : public Display {
   std::string console_in_;  // console bytes read from the show
   std::string held_;        // console bytes held while the show is on screen
 
-  mutable std::mutex mutex_;
-  // The mailbox and the frame being drawn: swapped as pointers, so the lock is short.
-  std::unique_ptr<DisplayFrame> pending_ = std::make_unique<DisplayFrame>();
-  bool has_pending_ = false;
-  std::unique_ptr<DisplayFrame> current_ = std::make_unique<DisplayFrame>();
+  mutable std::mutex mutex_;  // guards the statistics
+  std::unique_ptr<machine::DisplayFrame> current_ = std::make_unique<machine::DisplayFrame>();
   TerminalStats stats_;
 };
 

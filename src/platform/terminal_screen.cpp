@@ -5,7 +5,7 @@
 
 #include "platform/cp437.h"
 #include "platform/text_screen_utf8.h"
-#include "platform/vga_palette.h"
+#include "machine/vga_palette.h"
 
 namespace tusk::platform {
 
@@ -38,10 +38,10 @@ void AppendRgb(uint32_t rgb, std::string& out) {
   AppendDecimal(rgb & 0xFF, out);
 }
 
-uint32_t PaletteRgb(const PaletteBytes& palette, int index) {
+uint32_t PaletteRgb(const machine::PaletteBytes& palette, int index) {
   const auto i = static_cast<size_t>(index) * 3;
-  return (uint32_t{Expand6To8(palette[i])} << 16) | (uint32_t{Expand6To8(palette[i + 1])} << 8) |
-         uint32_t{Expand6To8(palette[i + 2])};
+  return (uint32_t{machine::Expand6To8(palette[i])} << 16) | (uint32_t{machine::Expand6To8(palette[i + 1])} << 8) |
+         uint32_t{machine::Expand6To8(palette[i + 2])};
 }
 
 }  // namespace
@@ -61,11 +61,11 @@ PictureFit FitPicture(TerminalSize size) {
 
 TextFit FitText(TerminalSize size, int cursor_row) {
   TextFit fit;
-  fit.left = std::max(0, (size.columns - kTextColumns) / 2);
-  if (size.rows >= kTextRows) {
-    fit.top = (size.rows - kTextRows) / 2;
+  fit.left = std::max(0, (size.columns - machine::kTextColumns) / 2);
+  if (size.rows >= machine::kTextRows) {
+    fit.top = (size.rows - machine::kTextRows) / 2;
   } else if (size.rows > 0) {
-    fit.first_row = std::clamp(cursor_row - (size.rows - 1), 0, kTextRows - size.rows);
+    fit.first_row = std::clamp(cursor_row - (size.rows - 1), 0, machine::kTextRows - size.rows);
   }
   return fit;
 }
@@ -88,23 +88,23 @@ void TerminalScreen::Resize(TerminalSize size) {
   row_begin_.assign(height, 0);
   row_end_.assign(height, 0);
   for (int x = 0; x < fit_.width; ++x) {
-    const int begin = x * kScreenWidth / fit_.width;
+    const int begin = x * machine::kScreenWidth / fit_.width;
     column_begin_[static_cast<size_t>(x)] = begin;
-    column_end_[static_cast<size_t>(x)] = std::max(begin + 1, (x + 1) * kScreenWidth / fit_.width);
+    column_end_[static_cast<size_t>(x)] = std::max(begin + 1, (x + 1) * machine::kScreenWidth / fit_.width);
   }
   for (int y = 0; y < fit_.height; ++y) {
-    const int begin = y * kScreenHeight / fit_.height;
+    const int begin = y * machine::kScreenHeight / fit_.height;
     row_begin_[static_cast<size_t>(y)] = begin;
-    row_end_[static_cast<size_t>(y)] = std::max(begin + 1, (y + 1) * kScreenHeight / fit_.height);
+    row_end_[static_cast<size_t>(y)] = std::max(begin + 1, (y + 1) * machine::kScreenHeight / fit_.height);
   }
   dot_sums_.assign(width * 2, 0);
 }
 
-const std::vector<TerminalCell>& TerminalScreen::Compose(const DisplayFrame& frame) {
+const std::vector<TerminalCell>& TerminalScreen::Compose(const machine::DisplayFrame& frame) {
   std::fill(wanted_.begin(), wanted_.end(), TerminalCell{});
   want_cursor_row_ = -1;
   want_cursor_column_ = 0;
-  if (frame.mode == VideoMode::Graphics) {
+  if (frame.mode == machine::VideoMode::Graphics) {
     ComposeGraphics(frame);
   } else {
     ComposeText(frame);
@@ -112,7 +112,7 @@ const std::vector<TerminalCell>& TerminalScreen::Compose(const DisplayFrame& fra
   return wanted_;
 }
 
-void TerminalScreen::ComposeGraphics(const DisplayFrame& frame) {
+void TerminalScreen::ComposeGraphics(const machine::DisplayFrame& frame) {
   if (fit_.width == 0) return;
   std::array<uint32_t, 256> rgb{};
   for (int i = 0; i < 256; ++i) rgb[static_cast<size_t>(i)] = PaletteRgb(frame.palette, i);
@@ -134,7 +134,7 @@ void TerminalScreen::ComposeGraphics(const DisplayFrame& frame) {
         const int x1 = column_end_[x];
         uint32_t r = 0, g = 0, b = 0;
         for (int sy = y0; sy < y1; ++sy) {
-          const uint8_t* row = frame.pixels.data() + sy * kScreenWidth;
+          const uint8_t* row = frame.pixels.data() + sy * machine::kScreenWidth;
           for (int sx = x0; sx < x1; ++sx) {
             const uint32_t c = rgb[row[sx]];
             r += c >> 16;
@@ -157,16 +157,16 @@ void TerminalScreen::ComposeGraphics(const DisplayFrame& frame) {
   }
 }
 
-void TerminalScreen::ComposeText(const DisplayFrame& frame) {
-  const TextConsole& text = frame.text;
-  const CursorPosition cursor = text.Cursor();
+void TerminalScreen::ComposeText(const machine::DisplayFrame& frame) {
+  const machine::TextConsole& text = frame.text;
+  const machine::CursorPosition cursor = text.Cursor();
   const TextFit fit = FitText(size_, cursor.row);
   std::array<uint32_t, 16> rgb{};
   for (int i = 0; i < 16; ++i) rgb[static_cast<size_t>(i)] = PaletteRgb(frame.palette, i);
   const Cp437Map& map = Cp437();
 
-  const int rows = std::min(kTextRows - fit.first_row, size_.rows - fit.top);
-  const int columns = std::min(kTextColumns, size_.columns - fit.left);
+  const int rows = std::min(machine::kTextRows - fit.first_row, size_.rows - fit.top);
+  const int columns = std::min(machine::kTextColumns, size_.columns - fit.left);
   for (int r = 0; r < rows; ++r) {
     TerminalCell* cells = wanted_.data() + static_cast<size_t>(fit.top + r) * static_cast<size_t>(size_.columns) +
                           static_cast<size_t>(fit.left);
@@ -181,7 +181,7 @@ void TerminalScreen::ComposeText(const DisplayFrame& frame) {
   }
   const int row = fit.top + cursor.row - fit.first_row;
   const int column = fit.left + cursor.column;
-  if (cursor.row >= fit.first_row && row < size_.rows && column < size_.columns && cursor.column < kTextColumns) {
+  if (cursor.row >= fit.first_row && row < size_.rows && column < size_.columns && cursor.column < machine::kTextColumns) {
     want_cursor_row_ = row;
     want_cursor_column_ = column;
   }
@@ -226,7 +226,7 @@ void TerminalScreen::SetColours(const TerminalCell& cell, std::string& out) {
   out.push_back('m');
 }
 
-void TerminalScreen::Encode(const DisplayFrame& frame, std::string& out) {
+void TerminalScreen::Encode(const machine::DisplayFrame& frame, std::string& out) {
   Compose(frame);
   const bool cells_changed = !valid_ || shown_ != wanted_;
   const bool cursor_right =

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
+#include "machine/display.h"
 
 namespace tusk::platform {
 
@@ -69,14 +69,14 @@ class TerminalScreen {
 
   // Appends to `out` the bytes that turn what the terminal shows into `frame`. Nothing
   // is appended when nothing changed.
-  void Encode(const DisplayFrame& frame, std::string& out);
+  void Encode(const machine::DisplayFrame& frame, std::string& out);
 
   // The cells `frame` becomes at this size, row by row (tests, benchmarks).
-  const std::vector<TerminalCell>& Compose(const DisplayFrame& frame);
+  const std::vector<TerminalCell>& Compose(const machine::DisplayFrame& frame);
 
  private:
-  void ComposeGraphics(const DisplayFrame& frame);
-  void ComposeText(const DisplayFrame& frame);
+  void ComposeGraphics(const machine::DisplayFrame& frame);
+  void ComposeText(const machine::DisplayFrame& frame);
   void MoveTo(int row, int column, std::string& out);
   void SetColours(const TerminalCell& cell, std::string& out);
 

@@ -22,23 +22,23 @@ void AppendUtf8(char32_t c, std::string& out) {
   }
 }
 
-void AppendTextRowUtf8(const TextConsole& text, int row, std::string& out) {
+void AppendTextRowUtf8(const machine::TextConsole& text, int row, std::string& out) {
   const Cp437Map& map = Cp437();
-  for (int column = 0; column < kTextColumns; ++column) {
+  for (int column = 0; column < machine::kTextColumns; ++column) {
     const char32_t c = map.unicode[text.CharAt(row, column)];
     AppendUtf8(c == 0 ? U' ' : c, out);
   }
 }
 
-void RenderTextScreenUtf8(const TextConsole& text, std::string& out) {
+void RenderTextScreenUtf8(const machine::TextConsole& text, std::string& out) {
   out.clear();
-  for (int row = 0; row < kTextRows; ++row) {
+  for (int row = 0; row < machine::kTextRows; ++row) {
     AppendTextRowUtf8(text, row, out);
     out.push_back('\n');
   }
 }
 
-std::string TextRowUtf8(const TextConsole& text, int row) {
+std::string TextRowUtf8(const machine::TextConsole& text, int row) {
   std::string out;
   AppendTextRowUtf8(text, row, out);
   return out;

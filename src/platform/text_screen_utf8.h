@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/text_console.h"
+#include "machine/text_console.h"
 
 namespace tusk::platform {
 
@@ -13,13 +13,13 @@ namespace tusk::platform {
 void AppendUtf8(char32_t character, std::string& out);
 
 // Appends row `row` (0..24) of the shown page: 80 characters, trailing blanks kept.
-void AppendTextRowUtf8(const TextConsole& text, int row, std::string& out);
+void AppendTextRowUtf8(const machine::TextConsole& text, int row, std::string& out);
 
 // Replaces `out` with the whole screen: 25 rows, each followed by '\n'. A caller that
 // keeps `out` between frames allocates only once.
-void RenderTextScreenUtf8(const TextConsole& text, std::string& out);
+void RenderTextScreenUtf8(const machine::TextConsole& text, std::string& out);
 
 // One row as a new string (tests, one-off uses).
-std::string TextRowUtf8(const TextConsole& text, int row);
+std::string TextRowUtf8(const machine::TextConsole& text, int row);
 
 }  // namespace tusk::platform

@@ -358,7 +358,7 @@ void VideoRecorder::State::DrawPicture() {
   composer.Compose(native, planes);
 }
 
-bool VideoRecorder::AddFrame(const DisplayFrame& frame) {
+bool VideoRecorder::AddFrame(const machine::DisplayFrame& frame) {
   State& s = *state_;
   if (s.failed || s.finished) return false;
   RenderScreenImage(frame, s.native);

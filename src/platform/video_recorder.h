@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/display.h"
+#include "machine/display.h"
 #include "platform/picture_scaler.h"
 
 namespace tusk::platform {
@@ -65,7 +65,7 @@ class VideoRecorder {
   VideoRecorder& operator=(const VideoRecorder&) = delete;
 
   // The picture of the next retrace (frame n is shown from n retraces after the start).
-  bool AddFrame(const DisplayFrame& frame);
+  bool AddFrame(const machine::DisplayFrame& frame);
   // The picture of the retrace before, once more.
   bool RepeatFrame();
   // The sound that follows what came before: `frames` stereo frames, interleaved.

@@ -2,9 +2,9 @@
 
 #include <SDL.h>
 
+#include "platform/interrupts.h"
 #include "platform/output_file.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,10 +13,7 @@ namespace tusk::platform {
 
 namespace {
 
-std::atomic<bool> g_interrupted{false};
 Uint32 g_wake_event = static_cast<Uint32>(-1);
-
-extern "C" void OnInterrupt(int) { g_interrupted.store(true); }
 
 // The largest 4:3 rectangle that fits the output, centred.
 SDL_Rect FourByThree(int out_w, int out_h) {
@@ -37,7 +34,8 @@ bool WindowDisplay::Available() {
   return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
-std::unique_ptr<WindowDisplay> WindowDisplay::Open(bool fullscreen, std::string& error) {
+std::unique_ptr<WindowDisplay> WindowDisplay::Open(bool fullscreen, const machine::Diagnostics& notes,
+                                                   std::string& error) {
   // Ctrl+C is ours to handle, so it can end the program with its own status.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -54,7 +52,7 @@ std::unique_ptr<WindowDisplay> WindowDisplay::Open(bool fullscreen, std::string&
     error = "no window system could be reached";
     return nullptr;
   }
-  std::unique_ptr<WindowDisplay> display(new WindowDisplay());
+  std::unique_ptr<WindowDisplay> display(new WindowDisplay(notes));
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   display->window_ = SDL_CreateWindow("tusk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720, flags);
@@ -70,29 +68,25 @@ std::unique_ptr<WindowDisplay> WindowDisplay::Open(bool fullscreen, std::string&
     return nullptr;
   }
   if (g_wake_event == static_cast<Uint32>(-1)) g_wake_event = SDL_RegisterEvents(1);
-  std::signal(SIGINT, OnInterrupt);
-  std::signal(SIGTERM, OnInterrupt);
+  CatchInterrupts();
   SDL_SetRenderDrawColor(display->renderer_, 0, 0, 0, 255);
   SDL_RenderClear(display->renderer_);
   SDL_RenderPresent(display->renderer_);
   return display;
 }
 
-WindowDisplay::~WindowDisplay() {
+WindowDisplay::~WindowDisplay() { Close(); }
+
+void WindowDisplay::Close() {
+  if (window_ == nullptr) return;
   if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
   if (native_ != nullptr) SDL_DestroyTexture(native_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  SDL_DestroyWindow(window_);
+  scaled_ = native_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
-}
-
-void WindowDisplay::Present(const DisplayFrame& frame) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    pending_ = frame;
-    has_pending_ = true;
-  }
-  WakeUp();
 }
 
 void WindowDisplay::WakeUp() {
@@ -109,22 +103,22 @@ void WindowDisplay::ToggleFullscreen() {
 
 void WindowDisplay::SaveScreenshot() {
   if (!have_picture_) {
-    std::fputs("tusk: no screenshot: nothing is shown yet\n", stderr);
+    notes_.Note("no screenshot: nothing is shown yet");
     return;
   }
   // tusk-RETRACE.png, or tusk-RETRACE-2.png and on for more of the same picture; a
   // file that is there already is never replaced.
-  const std::string stem = "tusk-" + std::to_string(shown_.retrace);
+  const std::string stem = "tusk-" + std::to_string(shown_->retrace);
   std::string error;
   for (int copy = 1; copy <= 100; ++copy) {
     const std::string path = stem + (copy == 1 ? std::string() : "-" + std::to_string(copy)) + ".png";
-    if (screenshots_.Write(shown_, path, false, error)) {
-      std::fprintf(stderr, "tusk: saved %s\n", path.c_str());
+    if (screenshots_.Write(*shown_, path, false, error)) {
+      notes_.Note("saved " + path);
       return;
     }
     if (error != ExistsMessage(path)) break;
   }
-  std::fprintf(stderr, "tusk: no screenshot: %s\n", error.c_str());
+  notes_.Note("no screenshot: " + error);
 }
 
 void WindowDisplay::Draw() {
@@ -133,7 +127,7 @@ void WindowDisplay::Draw() {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   if (have_picture_ && out_w > 0 && out_h > 0) {
-    RenderScreenImage(shown_, image_);
+    RenderScreenImage(*shown_, image_);
     if (native_ == nullptr || native_w_ != image_.width || native_h_ != image_.height) {
       if (native_ != nullptr) SDL_DestroyTexture(native_);
       native_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, image_.width,
@@ -168,16 +162,16 @@ void WindowDisplay::Draw() {
   SDL_RenderPresent(renderer_);
 }
 
-WindowEnd WindowDisplay::Run(const std::atomic<bool>& finished) {
+LiveEnd WindowDisplay::Run(const std::atomic<bool>& finished) {
   while (true) {
-    if (g_interrupted.load()) return WindowEnd::Interrupted;
-    if (finished.load()) return WindowEnd::ShowFinished;
+    if (Interrupted()) return LiveEnd::Interrupted;
+    if (finished.load()) return LiveEnd::ShowFinished;
     SDL_Event event;
     bool redraw = false;
     if (SDL_WaitEventTimeout(&event, 20) != 0) {
       do {
-        if (event.type == SDL_QUIT) return WindowEnd::Closed;
-        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) return WindowEnd::Closed;
+        if (event.type == SDL_QUIT) return LiveEnd::Closed;
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) return LiveEnd::Closed;
         if (event.type == SDL_WINDOWEVENT) redraw = true;
         if (event.type == SDL_KEYDOWN) {
           const SDL_Keycode key = event.key.keysym.sym;
@@ -186,14 +180,9 @@ WindowEnd WindowDisplay::Run(const std::atomic<bool>& finished) {
         }
       } while (SDL_PollEvent(&event) != 0);
     }
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (has_pending_) {
-        std::swap(shown_, pending_);
-        has_pending_ = false;
-        have_picture_ = true;
-        redraw = true;
-      }
+    if (mailbox_.Take(shown_)) {
+      have_picture_ = true;
+      redraw = true;
     }
     if (redraw) Draw();
   }

@@ -6,11 +6,11 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
 
-#include "platform/display.h"
+#include "machine/console.h"
 #include "platform/frame_writer.h"
+#include "platform/live_display.h"
 #include "platform/screen_image.h"
 
 struct SDL_Window;
@@ -19,42 +19,37 @@ struct SDL_Texture;
 
 namespace tusk::platform {
 
-enum class WindowEnd { ShowFinished, Closed, Interrupted };
-
-class WindowDisplay final : public Display {
+class WindowDisplay final : public LiveDisplay {
  public:
   // Opens the window, or returns nullptr with the reason in `error`.
-  static std::unique_ptr<WindowDisplay> Open(bool fullscreen, std::string& error);
+  // F12's notes (the screenshot saved, or why not) go to `notes`.
+  static std::unique_ptr<WindowDisplay> Open(bool fullscreen, const machine::Diagnostics& notes, std::string& error);
   // True when a window system can be reached at all.
   static bool Available();
   ~WindowDisplay() override;
 
-  // Show thread: hands over the picture of one retrace.
-  void Present(const DisplayFrame& frame) override;
-
   // Main thread: handles events and shows the latest picture until `finished` is set
   // (then WakeUp() ends the wait at once), the window is closed, or Ctrl+C is pressed.
-  WindowEnd Run(const std::atomic<bool>& finished);
-  // Any thread: makes Run look at `finished` again now.
-  static void WakeUp();
+  LiveEnd Run(const std::atomic<bool>& finished) override;
+  void WakeUp() override;
+  // The window goes at once.
+  void Close() override;
 
  private:
-  WindowDisplay() = default;
+  explicit WindowDisplay(const machine::Diagnostics& notes) : notes_(notes) {}
   void Draw();
   void ToggleFullscreen();
   // F12: the picture shown now, as tusk-RETRACE.png in the current directory.
   void SaveScreenshot();
 
+  const machine::Diagnostics& notes_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* native_ = nullptr;  // the picture at its own size
   SDL_Texture* scaled_ = nullptr;  // at an integer multiple of it, nearest neighbour
   int native_w_ = 0, native_h_ = 0, scaled_w_ = 0, scaled_h_ = 0;
 
-  std::mutex mutex_;
-  DisplayFrame pending_;
-  bool has_pending_ = false;
-  DisplayFrame shown_;
+  std::unique_ptr<machine::DisplayFrame> shown_ = std::make_unique<machine::DisplayFrame>();
   ScreenImage image_;
   bool have_picture_ = false;
   FrameWriter screenshots_{kSharpPictureWidth, kSharpPictureHeight};

@@ -4,7 +4,7 @@
 
 namespace tusk::render3d {
 
-void DepthSorter::prepare(platform::MemoryArena& arena, uint32_t faces) {
+void DepthSorter::prepare(machine::MemoryArena& arena, uint32_t faces) {
   max_faces = faces;
   bucket_stride = faces * 4;
   bucket_block = arena.AllocHigh(static_cast<size_t>(faces) * 64 + 4096);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/memory_arena.h"
+#include "machine/memory_arena.h"
 #include "render3d/geometry.h"
 
 namespace tusk::render3d {
@@ -32,7 +32,7 @@ struct DepthSorter {
   uint32_t count = 0;
 
   // Takes the bucket block, then the record array, from the high pool.
-  void prepare(platform::MemoryArena& arena, uint32_t faces);
+  void prepare(machine::MemoryArena& arena, uint32_t faces);
 
   // One record per face (count 1..max_faces), key = the three rotated z values plus
   // DepthKeyBias in 16-bit arithmetic, then sorted by the key's low 12 bits, ascending

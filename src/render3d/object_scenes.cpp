@@ -49,7 +49,7 @@ void drawObjectFrame(fx::Stage& stage, Renderer& renderer, const Face* faces, ui
   uint8_t* back = stage.video.BackBuffer();
   // The panorama leaves picture 2 in the slot; a run that starts later has none yet.
   if (stage.buffers.picture_slot_b != nullptr) {
-    std::memcpy(back, fx::PicturePixels(stage.buffers.picture_slot_b), platform::kBackBufferBytes);
+    std::memcpy(back, fx::PicturePixels(stage.buffers.picture_slot_b), machine::kBackBufferBytes);
   }
   const SortRecord* records = renderer.sorter.sortedRecords();
   const ScreenPoint* points = renderer.screen_points.data();

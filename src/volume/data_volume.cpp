@@ -40,17 +40,17 @@ std::string LengthNote(const std::string& path, uint64_t file_bytes) {
 
 }  // namespace
 
-bool OpenVolume(DataVolume& volume, platform::MemoryArena& arena, platform::Console& console,
-                const std::string& path) {
+bool OpenVolume(DataVolume& volume, machine::MemoryArena& arena, machine::Console& console,
+                machine::FileService& files, const std::string& path) {
   volume.console = &console;
   volume.path = path;
   volume.noted_entries = 0;
   // The show only ever reads the volume, so a read-only file serves as well.
   int error = 0;
-  volume.handle = platform::OpenFileForReading(path.c_str(), &error);
-  if (!volume.handle.Valid()) {
+  volume.file = files.OpenForReading(path, error);
+  if (volume.file == nullptr) {
     for (const char* text : kOpenFailure) console.PrintString(text);
-    console.Note("cannot open " + path + ": " + platform::FileErrorText(error));
+    console.Note("cannot open " + path + ": " + machine::FileErrorText(error));
     return false;
   }
   volume.load_buffer = arena.AllocLow(kLoadBufferBytes);
@@ -59,7 +59,7 @@ bool OpenVolume(DataVolume& volume, platform::MemoryArena& arena, platform::Cons
     return false;
   }
   volume.file_bytes = 0;
-  if (platform::FileSize(volume.handle, volume.file_bytes)) {
+  if (volume.file->Size(volume.file_bytes)) {
     const std::string note = LengthNote(path, volume.file_bytes);
     if (!note.empty()) console.Note(note);
   }
@@ -67,17 +67,18 @@ bool OpenVolume(DataVolume& volume, platform::MemoryArena& arena, platform::Cons
 }
 
 uint32_t LoadEntry(DataVolume& volume, int entry, std::span<uint8_t> destination) {
-  if (!IsEntryNumber(entry)) return 0;
+  if (!IsEntryNumber(entry) || volume.file == nullptr) return 0;
   const VolumeEntry& row = Entry(entry);
-  platform::SeekFile(volume.handle, row.offset);
+  volume.file->Seek(row.offset);
   const auto count = static_cast<uint32_t>(std::min<size_t>(row.size, destination.size()));
-  const platform::ReadResult result = platform::FileRead(volume.handle, destination.data(), count);
-  if (!result.ok) NoteEntry(volume, entry, "read failed: " + platform::FileErrorText(result.error));
+  const machine::ReadResult result = machine::FileRead(*volume.file, destination.data(), count);
+  if (!result.ok) NoteEntry(volume, entry, "read failed: " + machine::FileErrorText(result.error));
   return result.bytes;
 }
 
-void CloseVolume(DataVolume& volume, platform::Console& console) {
-  if (!platform::CloseFile(volume.handle)) console.PrintString(kCloseFailure);
+void CloseVolume(DataVolume& volume, machine::Console& console) {
+  if (volume.file == nullptr || !volume.file->Close()) console.PrintString(kCloseFailure);
+  volume.file.reset();
 }
 
 void NoteEntry(DataVolume& volume, int entry, const std::string& text) {

@@ -7,33 +7,34 @@
 // are; what is wrong with the file is said once, on standard error (Console::Note).
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/file_io.h"
-#include "platform/memory_arena.h"
+#include "machine/console.h"
+#include "machine/file_read.h"
+#include "machine/memory_arena.h"
 #include "volume/volume_directory.h"
 
 namespace tusk::volume {
 
 struct DataVolume {
-  platform::FileHandle handle;
+  std::unique_ptr<machine::ReadableFile> file;  // open from OpenVolume to CloseVolume
   uint8_t* load_buffer = nullptr;  // kLoadBufferBytes from the low pool
   // For notes about bad data: where they go, the file's name and length, and which
   // entries have had one already.
-  const platform::Console* console = nullptr;
+  const machine::Console* console = nullptr;
   std::string path;
   uint64_t file_bytes = 0;
   uint32_t noted_entries = 0;  // bit n for entry n
 };
 
-// Opens `path` (tusk.vol in the current directory by default) for reading and takes the
-// load buffer. On failure writes the matching messages and returns false: the show
+// Opens `path` (tusk.vol in the current directory by default) through `files` for
+// reading and takes the load buffer. On failure writes the matching messages and returns false: the show
 // must go no further. A file of another length than the volume's is opened all the
 // same, with a note of what is missing or left over.
-bool OpenVolume(DataVolume& volume, platform::MemoryArena& arena, platform::Console& console,
-                const std::string& path = kVolumeName);
+bool OpenVolume(DataVolume& volume, machine::MemoryArena& arena, machine::Console& console,
+                machine::FileService& files, const std::string& path = kVolumeName);
 
 // Copies entry `entry` (1..17) into destination and returns how many bytes it read:
 // fewer than the entry's size where the file ends early, and never more than the
@@ -43,7 +44,7 @@ bool OpenVolume(DataVolume& volume, platform::MemoryArena& arena, platform::Cons
 uint32_t LoadEntry(DataVolume& volume, int entry, std::span<uint8_t> destination);
 
 // Closes the volume; writes the close-failure message if that fails.
-void CloseVolume(DataVolume& volume, platform::Console& console);
+void CloseVolume(DataVolume& volume, machine::Console& console);
 
 // Notes `text` about entry `entry` unless that entry has had a note already.
 void NoteEntry(DataVolume& volume, int entry, const std::string& text);

@@ -2,7 +2,7 @@
 // to what is shown, or when, names the first retrace where it differs.
 //
 // After a change meant to alter the pictures, make the trace anew:
-//   build/tools/show_trace/show-trace build/tusk.vol build/tusk.xm > tests/golden/whole_show.trace
+//   build/tools/show_trace/show-trace build/tusk.vol > tests/golden/whole_show.trace
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -28,13 +28,9 @@ TEST(GoldenTrace, TheWholeShowOverTheDefaultDataMatchesTheCommittedTrace) {
   const std::string expected = ReadText(TUSK_GOLDEN_TRACE);
   ASSERT_FALSE(expected.empty()) << TUSK_GOLDEN_TRACE;
 
-  ShowSettings settings;
-  settings.volume_path = volume.string();
-  if (std::filesystem::is_regular_file(build / "tusk.xm")) {
-    const std::vector<uint8_t> module = testing::ReadFile(build / "tusk.xm");
-    settings.soundtrack = module;
-  }
-  const std::string actual = TraceShow(settings);
+  machine::MemoryFiles files;
+  files.Put("tusk.vol", testing::ReadFile(volume));
+  const std::string actual = TraceShow({files, "tusk.vol"});
   EXPECT_EQ(TraceDifference(expected, actual), "");
 }
 
@@ -50,11 +46,9 @@ TEST(GoldenTrace, ADifferenceNamesTheFirstRetraceWhereTheTracesPart) {
 }
 
 TEST(GoldenTrace, SamplesEverySceneStartAndEverySeventiethRetraceOfATestVolume) {
-  testing::TempDir dir;
-  testing::WriteFile(dir / "tusk.vol", testing::BuildTestVolume());
-  ShowSettings settings;
-  settings.volume_path = (dir / "tusk.vol").string();
-  const std::string trace = TraceShow(settings);
+  machine::MemoryFiles files;
+  files.Put("tusk.vol", testing::BuildTestVolume());
+  const std::string trace = TraceShow({files, "tusk.vol"});
   std::istringstream in(trace);
   size_t scenes = 0;
   size_t samples = 0;
@@ -66,11 +60,11 @@ TEST(GoldenTrace, SamplesEverySceneStartAndEverySeventiethRetraceOfATestVolume) 
       EXPECT_EQ(std::stoull(line) % kTraceEveryRetraces, 0u) << line;
     }
   }
-  EXPECT_EQ(scenes, kSceneNames.size());
+  EXPECT_EQ(scenes, kSceneCount);
   ASSERT_NE(last.find(" end"), std::string::npos);
   EXPECT_EQ(samples, std::stoull(last) / kTraceEveryRetraces + 1) << "retrace 0 to the end";
   // The same show gives the same trace.
-  EXPECT_EQ(TraceShow(settings), trace);
+  EXPECT_EQ(TraceShow({files, "tusk.vol"}), trace);
 }
 
 }  // namespace

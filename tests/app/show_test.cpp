@@ -1,57 +1,57 @@
 #include "app/show.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+
+#include <cerrno>
 
 #include <string>
 
 #include "app/player_link.h"
-#include "music/tick_player.h"
+#include "machine/tick_player.h"
 #include "support/test_support.h"
 
 namespace tusk::app {
 namespace {
 
-std::string Drain(int fd) {
-  std::string out;
-  char buffer[512];
-  ssize_t n;
-  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
-  return out;
-}
-
+// A show in virtual time over a volume in memory, its console bytes and notes kept.
 struct ShowRun {
-  int status;
-  std::string console;
+  explicit ShowRun(bool player_resident = true) : resident(player_resident) {}
+  // Runs the show over `volume` (none: no tusk.vol at all).
+  void Run(const std::vector<uint8_t>* volume) {
+    if (volume != nullptr) files.Put("tusk.vol", *volume);
+    Show show({clock, display, resident ? &player : nullptr, console, notes, files}, ShowSettings{});
+    status = show.Run();
+    retraces = clock.Retrace();
+    end_mode = show.Video().Mode();
+    end_text = show.Video().Text();
+    low_free = show.Arena().Low().Free();
+  }
+  bool resident;
+  machine::MemoryFiles files;
+  machine::StringSink console;
+  machine::StringSink err;
+  machine::Diagnostics notes{err};
+  machine::FrameClock clock{machine::ClockMode::Virtual};
+  machine::TickPlayer player{clock};
   testing::RecordingDisplay display{false};
-  uint64_t retraces;
+  ExitStatus status = ExitStatus::Complete;
+  uint64_t retraces = 0;
+  machine::VideoMode end_mode = machine::VideoMode::Graphics;
+  machine::TextConsole end_text{};
+  size_t low_free = 0;
 };
 
-// Runs a show in virtual time and collects its console bytes.
-void RunShow(ShowSettings settings, ShowRun& run) {
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  settings.console_fd = fds[1];
-  settings.clock_mode = platform::ClockMode::Virtual;
-  Show show(settings, run.display);
-  run.status = show.Run();
-  run.retraces = show.Clock().Retrace();
-  ::close(fds[1]);
-  run.console = Drain(fds[0]);
-  ::close(fds[0]);
-}
-
 TEST(PlayerLink, StartWaitCountsTwentyFiveTicksThenSetsTheClockToZero) {
-  platform::FrameClock clock(platform::ClockMode::Virtual);
-  platform::NullDisplay display;
-  platform::VideoDevice video(clock, display);
-  music::TickPlayer player(clock);
-  music::MusicClock music_clock(video);
+  machine::FrameClock clock(machine::ClockMode::Virtual);
+  machine::NullDisplay display;
+  machine::VideoDevice video(clock, display);
+  machine::TickPlayer player(clock);
+  machine::MusicClock music_clock(video);
   PlayerLink link(music_clock, &player);
   EXPECT_EQ(link.ReadClock(), 0u) << "no control block before detection";
   ASSERT_TRUE(link.DetectPlayer());
-  link.CallPlayer(music::kPlayerLoad);
-  link.CallPlayer(music::kPlayerStart);
+  link.CallPlayer(machine::kPlayerLoad);
+  link.CallPlayer(machine::kPlayerStart);
   link.WaitForPlayerStart();
   // 25 ticks of 20 ms take 0.5 s: 36 retraces of 14.27 ms.
   EXPECT_EQ(clock.Retrace(), 36u);
@@ -62,10 +62,10 @@ TEST(PlayerLink, StartWaitCountsTwentyFiveTicksThenSetsTheClockToZero) {
 }
 
 TEST(PlayerLink, WithoutAPlayerEveryOperationDoesNothing) {
-  platform::FrameClock clock(platform::ClockMode::Virtual);
-  platform::NullDisplay display;
-  platform::VideoDevice video(clock, display);
-  music::MusicClock music_clock(video);
+  machine::FrameClock clock(machine::ClockMode::Virtual);
+  machine::NullDisplay display;
+  machine::VideoDevice video(clock, display);
+  machine::MusicClock music_clock(video);
   PlayerLink link(music_clock, nullptr);
   EXPECT_FALSE(link.DetectPlayer());
   link.CallPlayer(0);
@@ -74,64 +74,65 @@ TEST(PlayerLink, WithoutAPlayerEveryOperationDoesNothing) {
 }
 
 TEST(Show, WithNoPlayerTheWholeOutputIsTheAbsentMessage) {
-  testing::TempDir dir;
-  ShowSettings settings;
-  settings.player_resident = false;
-  settings.volume_path = (dir / "tusk.vol").string();
-  ShowRun run;
-  RunShow(settings, run);
-  EXPECT_EQ(run.status, kExitComplete);
-  EXPECT_EQ(run.console, "Tonbox is not present!");
+  ShowRun run(false);
+  run.Run(nullptr);
+  EXPECT_EQ(run.status, ExitStatus::Complete);
+  EXPECT_EQ(run.console.text, "Tonbox is not present!");
   EXPECT_EQ(run.retraces, 0u);
   EXPECT_TRUE(run.display.Summaries().empty()) << "the screen mode never changes";
 }
 
 TEST(Show, WithoutAVolumeTheOpenFailureFollowsTheStartUpMessagesInGraphicsMode) {
-  testing::TempDir dir;
-  ShowSettings settings;
-  settings.volume_path = (dir / "tusk.vol").string();
   ShowRun run;
-  RunShow(settings, run);
-  EXPECT_NE(run.status, kExitComplete);
-  EXPECT_EQ(run.console,
+  run.Run(nullptr);
+  EXPECT_EQ(run.status, ExitStatus::VolumeFailure);
+  EXPECT_EQ(run.console.text,
             "Waiting for Tonbox to start....\n\rGO!\r\nPress a key to end .Can't find Tusk.Vol ...\r\n\r\n"
             "Restart your fucking computer ...\r\n");
+  EXPECT_EQ(run.err.text, "tusk: cannot open tusk.vol: No such file or directory\n");
+  EXPECT_EQ(run.end_mode, machine::VideoMode::Graphics);
 }
 
 TEST(Show, StartUpMessagesAlsoShowOnTheTextScreenUntilTheShowBegins) {
-  testing::TempDir dir;
-  ShowSettings settings;
-  settings.volume_path = (dir / "tusk.vol").string();
   ShowRun run;
   std::string row0;
-  run.display.on_present = [&](const platform::DisplayFrame& frame) {
-    if (frame.mode == platform::VideoMode::Text && row0.empty()) {
+  run.display.on_present = [&](const machine::DisplayFrame& frame) {
+    if (frame.mode == machine::VideoMode::Text && row0.empty()) {
       for (int c = 0; c < 31; ++c) row0.push_back(static_cast<char>(frame.text.CharAt(0, c)));
     }
   };
-  RunShow(settings, run);
+  run.Run(nullptr);
   EXPECT_EQ(row0, "Waiting for Tonbox to start....");
 }
 
 TEST(Show, ACompleteShowEndsInAnEmptyTextScreen) {
-  testing::TempDir dir;
-  testing::WriteFile(dir / "tusk.vol", testing::BuildTestVolume());
-  ShowSettings settings;
-  settings.volume_path = (dir / "tusk.vol").string();
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  settings.console_fd = fds[1];
-  testing::RecordingDisplay display(false);
-  Show show(settings, display);
-  EXPECT_EQ(show.Run(), kExitComplete);
-  ::close(fds[1]);
-  EXPECT_EQ(Drain(fds[0]), "Waiting for Tonbox to start....\n\rGO!\r\nPress a key to end .");
-  ::close(fds[0]);
-  EXPECT_EQ(show.Video().Mode(), platform::VideoMode::Text);
-  EXPECT_EQ(show.Video().Text().CharAt(0, 0), ' ');
-  EXPECT_EQ(show.Video().Text().Cursor(), (platform::CursorPosition{0, 0}));
+  ShowRun run;
+  const std::vector<uint8_t> volume = testing::BuildTestVolume();
+  run.Run(&volume);
+  EXPECT_EQ(run.status, ExitStatus::Complete);
+  EXPECT_EQ(run.console.text, "Waiting for Tonbox to start....\n\rGO!\r\nPress a key to end .");
+  EXPECT_EQ(run.err.text, "");
+  EXPECT_EQ(run.end_mode, machine::VideoMode::Text);
+  EXPECT_EQ(run.end_text.CharAt(0, 0), ' ');
+  EXPECT_EQ(run.end_text.Cursor(), (machine::CursorPosition{0, 0}));
   // Back buffer, sort storage: the memory start-up takes.
-  EXPECT_EQ(show.Arena().Low().Free(), platform::kLowMemoryPeak + platform::kPoolMargin - 100000);
+  EXPECT_EQ(run.low_free, machine::kLowMemoryPeak + machine::kPoolMargin - 100000);
+}
+
+TEST(Show, ConsoleTextThatCannotBeWrittenIsSaidOnceAndTheRunIsNotComplete) {
+  struct BrokenSink final : machine::ByteSink {
+    int Write(std::string_view) override { return EPIPE; }
+  } broken;
+  machine::MemoryFiles files;
+  files.Put("tusk.vol", testing::BuildTestVolume());
+  machine::StringSink err;
+  const machine::Diagnostics notes(err);
+  machine::FrameClock clock(machine::ClockMode::Virtual);
+  machine::TickPlayer player(clock);
+  machine::NullDisplay display;
+  Show show({clock, display, &player, broken, notes, files});
+  EXPECT_EQ(show.Run(), ExitStatus::OutputFailed);
+  EXPECT_EQ(err.text, "tusk: cannot write to standard output (Broken pipe): console messages were lost\n");
 }
 
 }  // namespace

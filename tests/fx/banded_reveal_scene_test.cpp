@@ -5,18 +5,18 @@
 #include <algorithm>
 #include <vector>
 
-#include "scene_rig.h"
+#include "support/stage_rig.h"
 
 namespace tusk::fx {
 namespace {
 
-using scenetest::SamePalette;
-using scenetest::SceneRig;
-using scenetest::ToPalette;
+using testing::SamePalette;
+using testing::StageRig;
+using testing::ToPalette;
 
 // The screen with band k of picture 7 alone on colour 0.
 std::vector<uint8_t> BandAlone(int band) {
-  const std::vector<uint8_t> pixels = scenetest::PixelsOf(testing::TestPicture(7));
+  const std::vector<uint8_t> pixels = testing::PixelsOf(testing::TestPicture(7));
   std::vector<uint8_t> frame(64000, 0);
   for (int y = band * 29; y < band * 29 + 29; ++y) {
     for (int x = 0; x < 320; ++x) frame[static_cast<size_t>(y * 320 + x)] = pixels[static_cast<size_t>(y * 320 + x)];
@@ -25,7 +25,7 @@ std::vector<uint8_t> BandAlone(int band) {
 }
 
 // As the colour-cycling scene leaves the screen: a picture in a palette of its own.
-void ColourCycleLeftovers(SceneRig& rig) {
+void ColourCycleLeftovers(StageRig& rig) {
   const std::vector<uint8_t> p11 = testing::TestPicture(11);
   std::copy(p11.begin() + 4, p11.end(), rig.video.FrameBuffer());
   const Palette palette10 = ToPalette(testing::TestPalette(10));
@@ -33,12 +33,12 @@ void ColourCycleLeftovers(SceneRig& rig) {
 }
 
 TEST(BandedRevealScene, EachBandFadesInAndOutAloneTopBandFirst) {
-  SceneRig rig;
+  StageRig rig;
   ColourCycleLeftovers(rig);
   const uint64_t start = rig.clock.Retrace();
   std::vector<std::vector<uint8_t>> shown_frames;  // every frame the scene shows
   const auto record = rig.display.on_present;
-  rig.display.on_present = [&](const platform::DisplayFrame& frame) {
+  rig.display.on_present = [&](const machine::DisplayFrame& frame) {
     if (frame.retrace > start + 1) shown_frames.emplace_back(frame.pixels.begin(), frame.pixels.end());
     record(frame);
   };
@@ -50,13 +50,13 @@ TEST(BandedRevealScene, EachBandFadesInAndOutAloneTopBandFirst) {
   const Palette palette6 = ToPalette(testing::TestPalette(6));
   std::vector<Palette> uploads{kBlackPalette};
   for (int band = 0; band < 6; ++band) {
-    for (const auto& p : scenetest::FadeUploads(kBlackPalette, palette6, 250)) uploads.push_back(p);
-    for (const auto& p : scenetest::FadeUploads(palette6, kBlackPalette, 250)) uploads.push_back(p);
+    for (const auto& p : testing::FadeUploads(kBlackPalette, palette6, 250)) uploads.push_back(p);
+    for (const auto& p : testing::FadeUploads(palette6, kBlackPalette, 250)) uploads.push_back(p);
   }
   ASSERT_EQ(shown_frames.size(), uploads.size());
 
   std::vector<uint64_t> band_hashes;
-  for (int band = 0; band < 6; ++band) band_hashes.push_back(scenetest::PixelsHash(BandAlone(band).data()));
+  for (int band = 0; band < 6; ++band) band_hashes.push_back(testing::PixelsHash(BandAlone(band).data()));
   for (uint64_t k = 1; k <= 3001; ++k) {
     // Upload k shows from retrace k + 1; the first shows band 0 already in place.
     const auto& summary = rig.At(start + k + 1);
@@ -82,14 +82,14 @@ TEST(BandedRevealScene, EachBandFadesInAndOutAloneTopBandFirst) {
 }
 
 TEST(ClosingPictureScene, PutsUpPictureFourInPaletteThreeAndHoldsItTwoThousandRetraces) {
-  SceneRig rig;
+  StageRig rig;
   ColourCycleLeftovers(rig);
   const uint64_t start = rig.clock.Retrace();
   ClosingPictureScene(rig.stage);
   // The upload's retrace, then the 2000 retraces the picture is held.
   ASSERT_EQ(rig.clock.Retrace() - start, 2001u);
   const Palette palette3 = ToPalette(testing::TestPalette(3));
-  const uint64_t picture4 = scenetest::PixelsHash(testing::TestPicture(4).data() + 4);
+  const uint64_t picture4 = testing::PixelsHash(testing::TestPicture(4).data() + 4);
   for (uint64_t r = start + 2; r <= start + 2001; ++r) {
     ASSERT_TRUE(SamePalette(rig.At(r).palette, palette3)) << r;
     ASSERT_EQ(rig.At(r).pixels_hash, picture4) << r;

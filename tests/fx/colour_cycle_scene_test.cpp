@@ -5,13 +5,13 @@
 #include <limits>
 #include <vector>
 
-#include "scene_rig.h"
+#include "support/stage_rig.h"
 #include "volume/volume_directory.h"
 
 namespace tusk::fx {
 namespace {
 
-using scenetest::SceneRig;
+using testing::StageRig;
 
 constexpr int32_t kIntMin = std::numeric_limits<int32_t>::min();
 constexpr int32_t kIntMax = std::numeric_limits<int32_t>::max();
@@ -162,12 +162,12 @@ TEST(ColourCycleSpriteAt, FourStages) {
 // The colour-cycling scene on a volume with its own sprite, run from text mode.
 struct CycleRun {
   explicit CycleRun(const std::vector<uint8_t>& sprite_entry)
-      : rig(scenetest::VolumeWith(testing::BuildTestVolume(), 8, sprite_entry)) {
+      : rig(testing::VolumeWith(testing::BuildTestVolume(), 8, sprite_entry)) {
     // Bytes past the loaded sprite must never reach the screen.
     rig.buffers->sprite_buffer.fill(0xAB);
     rig.video.SetTextMode();
   }
-  SceneRig rig;
+  StageRig rig;
 };
 
 // A sprite entry of the directory's size with that head.
@@ -182,7 +182,7 @@ uint8_t SpritePixel(const std::vector<uint8_t>& sprite, int r, int c) {
 // (a sprite column, or -1 for the picture).
 template <typename ColumnAt>
 std::vector<uint8_t> Expected(const std::vector<uint8_t>& sprite, int rows, ColumnAt column_at) {
-  std::vector<uint8_t> frame = scenetest::PixelsOf(testing::TestPicture(11));
+  std::vector<uint8_t> frame = testing::PixelsOf(testing::TestPicture(11));
   for (int r = 0; r < rows && 100 + r < 200; ++r) {
     for (int x = 0; x < 320; ++x) {
       const int c = column_at(x);
@@ -195,12 +195,12 @@ std::vector<uint8_t> Expected(const std::vector<uint8_t>& sprite, int rows, Colu
 TEST(ColourCycleScene, TheSpriteSlidesInRestsAndSlidesOutLeavingItsEdgeColumnsSmeared) {
   const std::vector<uint8_t> sprite = SpriteEntry(20, 10);
   CycleRun run(sprite);
-  SceneRig& rig = run.rig;
+  StageRig& rig = run.rig;
   // Frame n draws, then its upload shows it at retrace n + 1.
   rig.Capture({400, 401, 402, 540, 541, 1341, 1480});
   ColourCycleScene(rig.stage);
   ASSERT_EQ(rig.clock.Retrace(), 1480u);
-  EXPECT_EQ(rig.video.Mode(), platform::VideoMode::Graphics);
+  EXPECT_EQ(rig.video.Mode(), machine::VideoMode::Graphics);
 
   const auto picture = [](int) { return -1; };
   const auto shown = [&](uint64_t retrace) {
@@ -242,7 +242,7 @@ TEST(ColourCycleScene, ATallSpriteIsCutAtTheBottomAndAnOverlongHeadStopsAtTheLoa
 
 TEST(ColourCycleScene, RotatesOneEntryEachRetraceHoldingColoursZeroAndOne) {
   CycleRun run(SpriteEntry(20, 10));
-  SceneRig& rig = run.rig;
+  StageRig& rig = run.rig;
   ColourCycleScene(rig.stage);
   rig.video.WaitRetrace();
   const std::vector<uint8_t> palette10 = testing::TestPalette(10);
@@ -268,8 +268,8 @@ TEST(ColourCycleScene, RotatesOneEntryEachRetraceHoldingColoursZeroAndOne) {
   // The doubled palette holds entry 10 twice and is never changed.
   for (size_t i = 0; i < kDoubledPaletteBytes; ++i) ASSERT_EQ(rig.buffers->doubled_palette[i], palette10[i % 768]);
   // Before the first upload the picture stands in the mode switch's default palette.
-  EXPECT_EQ(rig.At(1).palette, platform::DefaultVgaPalette());
-  EXPECT_EQ(rig.At(1).pixels_hash, scenetest::PixelsHash(testing::TestPicture(11).data() + 4));
+  EXPECT_EQ(rig.At(1).palette, machine::DefaultVgaPalette());
+  EXPECT_EQ(rig.At(1).pixels_hash, testing::PixelsHash(testing::TestPicture(11).data() + 4));
 }
 
 }  // namespace

@@ -10,18 +10,18 @@
 namespace tusk::fx {
 namespace {
 
-using platform::PaletteBytes;
+using machine::PaletteBytes;
 
 // Runs a whole fade and returns every palette it uploaded.
 std::vector<PaletteBytes> Fade(const Palette& from, const Palette& to, int steps) {
-  platform::FrameClock clock(platform::ClockMode::Virtual);
+  machine::FrameClock clock(machine::ClockMode::Virtual);
   testing::RecordingDisplay display(false);
-  platform::VideoDevice video(clock, display);
+  machine::VideoDevice video(clock, display);
   video.SetGraphicsMode();
   PaletteFader fader;
   std::vector<PaletteBytes> uploads;
   fader.begin(from.data(), to.data(), steps);
-  EXPECT_EQ(video.Palette(), platform::DefaultVgaPalette()) << "begin alone uploads nothing";
+  EXPECT_EQ(video.Palette(), machine::DefaultVgaPalette()) << "begin alone uploads nothing";
   for (int i = 0; i < steps; ++i) {
     fader.step(video);
     uploads.push_back(video.Palette());

@@ -4,14 +4,14 @@
 
 #include <vector>
 
-#include "scene_rig.h"
+#include "support/stage_rig.h"
 #include "volume/volume_directory.h"
 
 namespace tusk::fx {
 namespace {
 
-using scenetest::SceneRig;
-using scenetest::ScriptedPlayer;
+using testing::StageRig;
+using testing::ScriptedPlayer;
 
 // Pictures whose columns tell apart every offset: four rows of column patterns over
 // stripes that tell the rows apart.
@@ -28,7 +28,7 @@ std::vector<uint8_t> PanoramaPicture(int entry) {
 std::vector<uint8_t> PanoramaVolume() {
   std::vector<uint8_t> bytes = testing::BuildTestVolume();
   for (const int entry : {1, 2}) {
-    bytes = scenetest::VolumeWith(bytes, entry, testing::PlainRleStream(PanoramaPicture(entry), volume::Entry(entry).size));
+    bytes = testing::VolumeWith(bytes, entry, testing::PlainRleStream(PanoramaPicture(entry), volume::Entry(entry).size));
   }
   return bytes;
 }
@@ -80,19 +80,20 @@ TEST_P(PanoramaScroll, EachFrameShowsTheWindowAtItsOffsetAndTheFrameAt318EndsThe
   const ScrollCase& c = GetParam();
   std::vector<uint32_t> reads{c.start};
   for (const uint32_t e : c.elapsed) reads.push_back(c.start + e);
-  ScriptedPlayer player([&](size_t i) { return reads[std::min(i, reads.size() - 1)]; });
-  SceneRig rig(PanoramaVolume(), &player);
+  StageRig rig(PanoramaVolume());
+  ScriptedPlayer player(rig.clock, [&](size_t i, uint64_t) { return reads[std::min(i, reads.size() - 1)]; });
+  rig.UsePlayer(&player);
 
   PanoramaScene(rig.stage, rig.fader);
   const uint64_t end = rig.clock.Retrace();
   rig.video.WaitRetrace();  // the last frame, as the next retrace shows it
 
-  EXPECT_EQ(player.Reads(), reads.size()) << "the scene ends at the first frame at 318 or more";
+  EXPECT_EQ(player.Reads().size(), reads.size()) << "the scene ends at the first frame at 318 or more";
   // One retrace for the black upload, 256 fade steps, then one frame per retrace.
   ASSERT_EQ(end, 257 + c.elapsed.size());
-  EXPECT_EQ(rig.At(258).pixels_hash, scenetest::PixelsHash(Window(0).data())) << "picture 1 as at the fade's end";
+  EXPECT_EQ(rig.At(258).pixels_hash, testing::PixelsHash(Window(0).data())) << "picture 1 as at the fade's end";
   for (size_t k = 0; k < c.offsets.size(); ++k) {
-    EXPECT_EQ(rig.At(259 + k).pixels_hash, scenetest::PixelsHash(Window(c.offsets[k]).data()))
+    EXPECT_EQ(rig.At(259 + k).pixels_hash, testing::PixelsHash(Window(c.offsets[k]).data()))
         << "frame " << k << " at offset " << c.offsets[k];
   }
 }
@@ -108,8 +109,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PanoramaScene, TheLastFrameShowsTwoColumnsOfPictureOneThenPictureTwo) {
   std::vector<uint32_t> reads{0, 954};
-  ScriptedPlayer player([&](size_t i) { return reads[std::min(i, reads.size() - 1)]; });
-  SceneRig rig(PanoramaVolume(), &player);
+  StageRig rig(PanoramaVolume());
+  ScriptedPlayer player(rig.clock, [&](size_t i, uint64_t) { return reads[std::min(i, reads.size() - 1)]; });
+  rig.UsePlayer(&player);
   PanoramaScene(rig.stage, rig.fader);
   const std::vector<uint8_t> left = PanoramaPicture(1);
   const std::vector<uint8_t> right = PanoramaPicture(2);
@@ -126,18 +128,19 @@ TEST(PanoramaScene, TheLastFrameShowsTwoColumnsOfPictureOneThenPictureTwo) {
 
 TEST(PanoramaScene, FadesPictureOneInFromBlackOver256Retraces) {
   std::vector<uint32_t> reads{0, 954};
-  ScriptedPlayer player([&](size_t i) { return reads[std::min(i, reads.size() - 1)]; });
-  SceneRig rig(PanoramaVolume(), &player);
+  StageRig rig(PanoramaVolume());
+  ScriptedPlayer player(rig.clock, [&](size_t i, uint64_t) { return reads[std::min(i, reads.size() - 1)]; });
+  rig.UsePlayer(&player);
   PanoramaScene(rig.stage, rig.fader);
 
-  const Palette entry5 = scenetest::ToPalette(testing::TestPalette(5));
-  const std::vector<Palette> fade = scenetest::FadeUploads(kBlackPalette, entry5, 256);
+  const Palette entry5 = testing::ToPalette(testing::TestPalette(5));
+  const std::vector<Palette> fade = testing::FadeUploads(kBlackPalette, entry5, 256);
   // Retrace 1 is the black upload; retrace 1 + k the k-th fade step, shown from the next.
   for (uint64_t k = 1; k <= 256; ++k) {
-    EXPECT_TRUE(scenetest::SamePalette(rig.At(k + 2).palette, fade[k - 1])) << "fade step " << k;
-    EXPECT_EQ(rig.At(k + 1).pixels_hash, scenetest::PixelsHash(Window(0).data()));
+    EXPECT_TRUE(testing::SamePalette(rig.At(k + 2).palette, fade[k - 1])) << "fade step " << k;
+    EXPECT_EQ(rig.At(k + 1).pixels_hash, testing::PixelsHash(Window(0).data()));
   }
-  EXPECT_TRUE(scenetest::SamePalette(rig.At(2).palette, kBlackPalette)) << "picture 1 rises from black";
+  EXPECT_TRUE(testing::SamePalette(rig.At(2).palette, kBlackPalette)) << "picture 1 rises from black";
   // The palette left in force: entry 5 with every non-zero component lowered by one.
   for (size_t i = 0; i < 768; ++i) {
     ASSERT_EQ(rig.video.Palette()[i], entry5[i] == 0 ? 0 : entry5[i] - 1) << i;
@@ -146,14 +149,10 @@ TEST(PanoramaScene, FadesPictureOneInFromBlackOver256Retraces) {
 }
 
 TEST(PanoramaScene, OnTheMusicClockKeepsBothSlotsAndGivesTheStripBack) {
-  std::vector<uint32_t> readings;
-  platform::FrameClock* clock = nullptr;
-  ScriptedPlayer player([&](size_t) {
-    readings.push_back(static_cast<uint32_t>(clock->Elapsed(50)));
-    return readings.back();
-  });
-  SceneRig rig(PanoramaVolume(), &player);
-  clock = &rig.clock;
+  StageRig rig(PanoramaVolume());
+  ScriptedPlayer player(rig.clock, [&](size_t, uint64_t) { return static_cast<uint32_t>(rig.clock.Elapsed(50)); });
+  rig.UsePlayer(&player);
+  const std::vector<uint32_t>& readings = player.Reads();
   uint8_t* const free_before = rig.arena.High().base;
 
   PanoramaScene(rig.stage, rig.fader);

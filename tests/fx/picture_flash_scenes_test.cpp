@@ -5,21 +5,21 @@
 #include <algorithm>
 #include <vector>
 
-#include "scene_rig.h"
+#include "support/stage_rig.h"
 #include "volume/volume_directory.h"
 
 namespace tusk::fx {
 namespace {
 
-using scenetest::PixelsHash;
-using scenetest::SamePalette;
-using scenetest::SceneRig;
-using scenetest::ToPalette;
+using testing::PixelsHash;
+using testing::SamePalette;
+using testing::StageRig;
+using testing::ToPalette;
 
 uint64_t PictureHash(int entry) { return PixelsHash(testing::TestPicture(entry).data() + 4); }
 
 // The picture slots as the panorama leaves them: pictures 1 and 2 from the high pool.
-void TakeSlots(SceneRig& rig) {
+void TakeSlots(StageRig& rig) {
   rig.buffers->picture_slot_a = rig.arena.AllocHigh(volume::kPictureBytes);
   rig.buffers->picture_slot_b = rig.arena.AllocHigh(volume::kPictureBytes);
   const std::vector<uint8_t> one = testing::TestPicture(1);
@@ -29,7 +29,7 @@ void TakeSlots(SceneRig& rig) {
 }
 
 TEST(AlternatingPicturesScene, FlipsThirteenAndFourteenEveryFourRetracesAndLeavesFourteen) {
-  SceneRig rig;
+  StageRig rig;
   TakeSlots(rig);
   AlternatingPicturesScene(rig.stage);
   ASSERT_EQ(rig.clock.Retrace(), 321u) << "one retrace for the upload, 40 x 8";
@@ -53,7 +53,7 @@ TEST(AlternatingPicturesScene, FlipsThirteenAndFourteenEveryFourRetracesAndLeave
 TEST(StillPictureScene, HoldsSeventeenForTwoHundredRetracesInThePaletteInForce) {
   // In the show the palette in force is entry 12; any other stays just as well.
   for (const int palette_entry : {12, 3}) {
-    SceneRig rig;
+    StageRig rig;
     const Palette in_force = ToPalette(testing::TestPalette(palette_entry));
     rig.video.UploadPalette(0, 256, in_force.data());
     const uint64_t start = rig.clock.Retrace();
@@ -70,7 +70,7 @@ TEST(StillPictureScene, HoldsSeventeenForTwoHundredRetracesInThePaletteInForce) 
 }
 
 TEST(WhitePulseScene, TenPulsesToWhiteAndBackThenAnEightyStepFadeToBlack) {
-  SceneRig rig;
+  StageRig rig;
   // The scene follows the still picture in palette 12.
   const Palette palette12 = ToPalette(testing::TestPalette(12));
   rig.video.UploadPalette(0, 256, palette12.data());
@@ -85,10 +85,10 @@ TEST(WhitePulseScene, TenPulsesToWhiteAndBackThenAnEightyStepFadeToBlack) {
   const Palette palette16 = ToPalette(testing::TestPalette(16));
   std::vector<Palette> uploads{palette16};
   for (int pulse = 0; pulse < 10; ++pulse) {
-    for (const auto& p : scenetest::FadeUploads(palette16, kWhitePalette, 30)) uploads.push_back(p);
-    for (const auto& p : scenetest::FadeUploads(kWhitePalette, palette16, 30)) uploads.push_back(p);
+    for (const auto& p : testing::FadeUploads(palette16, kWhitePalette, 30)) uploads.push_back(p);
+    for (const auto& p : testing::FadeUploads(kWhitePalette, palette16, 30)) uploads.push_back(p);
   }
-  for (const auto& p : scenetest::FadeUploads(palette16, kBlackPalette, 80)) uploads.push_back(p);
+  for (const auto& p : testing::FadeUploads(palette16, kBlackPalette, 80)) uploads.push_back(p);
   ASSERT_EQ(uploads.size(), 681u);
 
   int white_retraces = 0;

@@ -2,12 +2,12 @@
 // pictures: every load reads exactly what the file has, nothing past any buffer is
 // touched, and what is wrong is noted once on standard error.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "platform/posix_files.h"
 #include "support/bad_volumes.h"
 #include "support/test_support.h"
 #include "volume/data_volume.h"
@@ -20,32 +20,16 @@ namespace vol = volume;
 constexpr uint8_t kCanary = 0xC3;
 constexpr size_t kSpriteBufferBytes = 18000;
 
-std::string Drain(int fd) {
-  std::string out;
-  char buffer[512];
-  ssize_t n = 0;
-  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
-  return out;
-}
-
-// A console whose standard output and error are pipes, read back at the end.
+// A console whose standard output and error are kept, read back at the end; the
+// volume is read from the file system, as the program reads it.
 struct Captured {
-  int out[2] = {-1, -1};
-  int err[2] = {-1, -1};
-  platform::Console console;
-  Captured() : console(nullptr, (::pipe(out), out[1]), (::pipe(err), err[1])) {}
-  ~Captured() {
-    for (int fd : {out[0], out[1], err[0], err[1]}) {
-      if (fd >= 0) ::close(fd);
-    }
-  }
-  // Closes the writing ends and returns {standard output, standard error}.
-  std::pair<std::string, std::string> Finish() {
-    ::close(out[1]);
-    ::close(err[1]);
-    out[1] = err[1] = -1;
-    return {Drain(out[0]), Drain(err[0])};
-  }
+  machine::StringSink out;
+  machine::StringSink err;
+  machine::Diagnostics notes{err};
+  machine::Console console{nullptr, out, notes};
+  platform::PosixFiles files;
+  // {standard output, standard error}
+  std::pair<std::string, std::string> Finish() const { return {out.text, err.text}; }
 };
 
 // The buffer the show loads each entry into.
@@ -87,10 +71,10 @@ TEST_P(CutVolumes, EveryEntryLoadsWhatTheFileHoldsAndTheLengthIsNotedOnce) {
   const std::string path = (dir / "tusk.vol").string();
   testing::WriteFile(path, file);
 
-  platform::MemoryArena arena;
+  machine::MemoryArena arena;
   Captured captured;
   vol::DataVolume volume;
-  ASSERT_TRUE(vol::OpenVolume(volume, arena, captured.console, path));
+  ASSERT_TRUE(vol::OpenVolume(volume, arena, captured.console, captured.files, path));
   for (int entry = 1; entry <= vol::kEntryCount; ++entry) {
     const vol::VolumeEntry& row = vol::Entry(entry);
     const uint32_t expected = row.offset >= file_bytes ? 0 : std::min(row.size, file_bytes - row.offset);
@@ -152,10 +136,10 @@ TEST_P(BrokenRle, DecodingStopsInsideThePictureAndEachEntryIsNotedOnce) {
   const std::string path = (dir / "tusk.vol").string();
   testing::WriteFile(path, VolumeWithBrokenRle(fault));
 
-  platform::MemoryArena arena;
+  machine::MemoryArena arena;
   Captured captured;
   vol::DataVolume volume;
-  ASSERT_TRUE(vol::OpenVolume(volume, arena, captured.console, path));
+  ASSERT_TRUE(vol::OpenVolume(volume, arena, captured.console, captured.files, path));
   std::string expected_err;
   for (const int entry : kRleEntries) {
     const vol::RleResult expected = BrokenRleOutcome(fault, vol::Entry(entry).size);

@@ -14,7 +14,7 @@
 #include "music/audio_timeline.h"
 #include "music/module_renderer.h"
 #include "music_fixtures.h"
-#include "platform/frame_clock.h"
+#include "machine/frame_clock.h"
 #include "support/test_support.h"
 #include "xm_writer.h"
 

@@ -6,7 +6,7 @@
 
 #include "music/audio_timeline.h"
 #include "music/heard_position.h"
-#include "platform/frame_clock.h"
+#include "machine/frame_clock.h"
 
 namespace tusk::music {
 namespace {
@@ -38,11 +38,11 @@ TEST(TickCounter, CountsTheTickBoundariesCrossedSinceItWasSet) {
 
 TEST(TickCounter, InVirtualTimeTicksAreFloorOfTimeTimesFifty) {
   // floor(frames / 960) at the frame of each retrace equals the frame clock's 50 Hz count.
-  platform::FrameClock clock(platform::ClockMode::Virtual);
+  machine::FrameClock clock(machine::ClockMode::Virtual);
   TickCounter counter;
   for (uint64_t retrace = 0; retrace < 20000; ++retrace) {
     ASSERT_EQ(clock.Elapsed(kSampleRateHz), TimelineFrameAtRetrace(retrace)) << retrace;
-    ASSERT_EQ(counter.At(TimelineFrameAtRetrace(retrace)), clock.Elapsed(kTicksPerSecond)) << retrace;
+    ASSERT_EQ(counter.At(TimelineFrameAtRetrace(retrace)), clock.Elapsed(machine::kTicksPerSecond)) << retrace;
     clock.WaitNextRetrace();
   }
   // 70.086 retraces a second: retrace 701 is 10.00195 s, frame 480093, tick 500.

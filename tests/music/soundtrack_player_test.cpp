@@ -16,10 +16,10 @@
 
 #include "app/player_link.h"
 #include "music/module_renderer.h"
-#include "music/tick_player.h"
+#include "machine/tick_player.h"
 #include "music_fixtures.h"
-#include "platform/display.h"
-#include "platform/video_device.h"
+#include "machine/display.h"
+#include "machine/video_device.h"
 #include "support/test_environment.h"
 #include "support/test_support.h"
 
@@ -31,19 +31,19 @@ constexpr uint64_t kRetraceBatch = 4000;
 // A whole start-up in virtual time: detect, functions 0 and 3, the start wait.
 struct VirtualRig {
   explicit VirtualRig(std::vector<uint8_t> module, bool mute = false)
-      : clock(platform::ClockMode::Virtual), video(clock, display), player(clock, std::move(module), mute),
+      : clock(machine::ClockMode::Virtual), video(clock, display), player(clock, std::move(module), mute),
         music_clock(video), link(music_clock, &player) {}
   void StartUp() {
     ASSERT_TRUE(link.DetectPlayer());
-    link.CallPlayer(kPlayerLoad);
-    link.CallPlayer(kPlayerStart);
+    link.CallPlayer(machine::kPlayerLoad);
+    link.CallPlayer(machine::kPlayerStart);
     link.WaitForPlayerStart();
   }
-  platform::FrameClock clock;
-  platform::NullDisplay display;
-  platform::VideoDevice video;
+  machine::FrameClock clock;
+  machine::NullDisplay display;
+  machine::VideoDevice video;
   SoundtrackPlayer player;
-  MusicClock music_clock;
+  machine::MusicClock music_clock;
   app::PlayerLink link;
 };
 
@@ -58,17 +58,17 @@ TEST(SoundtrackPlayer, InVirtualTimeTheStartWaitEndsAtTickTwentyFiveAndTheClockR
 }
 
 TEST(SoundtrackPlayer, InVirtualTimeCountsExactlyAsTheClockAlonePlayer) {
-  platform::FrameClock clock(platform::ClockMode::Virtual);
+  machine::FrameClock clock(machine::ClockMode::Virtual);
   SoundtrackPlayer player(clock, testing::ShortModule(), false);
-  TickPlayer reference(clock);
-  for (Player* p : {static_cast<Player*>(&player), static_cast<Player*>(&reference)}) {
+  machine::TickPlayer reference(clock);
+  for (machine::Player* p : {static_cast<machine::Player*>(&player), static_cast<machine::Player*>(&reference)}) {
     p->SetTicks(9);  // before the start the count stands still
   }
   for (int i = 0; i < 13; ++i) clock.WaitNextRetrace();
   ASSERT_EQ(player.Ticks(), 9u);
-  for (Player* p : {static_cast<Player*>(&player), static_cast<Player*>(&reference)}) {
-    p->Call(kPlayerLoad);
-    p->Call(kPlayerStart);
+  for (machine::Player* p : {static_cast<machine::Player*>(&player), static_cast<machine::Player*>(&reference)}) {
+    p->Call(machine::kPlayerLoad);
+    p->Call(machine::kPlayerStart);
   }
   uint32_t previous = player.Ticks();
   for (uint64_t r = 0; r < kRetraceBatch; ++r) {
@@ -162,14 +162,14 @@ TEST(SoundtrackPlayer, PlaysThroughAnAudioDeviceAndCountsWhatWasHeard) {
   const std::string file = (dir / "out.raw").string();
   testing::ScopedEnv driver("SDL_AUDIODRIVER", "disk");
   testing::ScopedEnv output("SDL_DISKAUDIOFILE", file);
-  platform::FrameClock clock(platform::ClockMode::RealTime);
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  SoundtrackPlayer player(clock, testing::ShortModule(), false, fds[1]);
-  player.Call(kPlayerLoad);
+  machine::FrameClock clock(machine::ClockMode::RealTime);
+  machine::StringSink said;
+  const machine::Diagnostics notes(said);
+  SoundtrackPlayer player(clock, testing::ShortModule(), false, &notes);
+  player.Call(machine::kPlayerLoad);
   ASSERT_EQ(player.Mode(), AudioMode::Device);
   EXPECT_EQ(player.Ticks(), 0u);
-  player.Call(kPlayerStart);
+  player.Call(machine::kPlayerStart);
   ASSERT_TRUE(WaitForTicks(player, 25));
   player.SetTicks(0);
   uint32_t previous = 0;
@@ -191,10 +191,7 @@ TEST(SoundtrackPlayer, PlaysThroughAnAudioDeviceAndCountsWhatWasHeard) {
   const uint32_t frozen = player.Ticks();
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(player.Ticks(), frozen) << "a closed device is heard no further";
-  ::close(fds[1]);
-  char c = 0;
-  EXPECT_EQ(::read(fds[0], &c, 1), 0) << "nothing reported with a device";
-  ::close(fds[0]);
+  EXPECT_EQ(said.text, "") << "nothing reported with a device";
 
   // The device wrote the module from its beginning, sample for sample, and at least
   // all that the clock says was heard.
@@ -224,21 +221,16 @@ TEST(SoundtrackPlayer, PlaysThroughAnAudioDeviceAndCountsWhatWasHeard) {
 
 TEST(SoundtrackPlayer, WithoutAnAudioDeviceSaysSoOnceAndKeepsTimeByTheSteadyClock) {
   testing::ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
-  platform::FrameClock clock(platform::ClockMode::RealTime);
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  SoundtrackPlayer player(clock, testing::ShortModule(), false, fds[1]);
-  player.Call(kPlayerLoad);
-  player.Call(kPlayerLoad);
-  player.Call(kPlayerStart);
+  machine::FrameClock clock(machine::ClockMode::RealTime);
+  machine::StringSink sink;
+  const machine::Diagnostics notes(sink);
+  SoundtrackPlayer player(clock, testing::ShortModule(), false, &notes);
+  player.Call(machine::kPlayerLoad);
+  player.Call(machine::kPlayerLoad);
+  player.Call(machine::kPlayerStart);
   EXPECT_EQ(player.Mode(), AudioMode::SteadyClock);
   ASSERT_TRUE(WaitForTicks(player, 3));
-  ::close(fds[1]);
-  std::string said;
-  char buffer[256];
-  ssize_t n = 0;
-  while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) said.append(buffer, static_cast<size_t>(n));
-  ::close(fds[0]);
+  const std::string said = sink.text;
   EXPECT_EQ(said.rfind("tusk: no audio device (", 0), 0u) << said;
   EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
   EXPECT_NE(said.find("playing silent"), std::string::npos);
@@ -248,10 +240,10 @@ TEST(SoundtrackPlayer, StopsItsDeviceFromAnotherThreadWhileTheClockIsRead) {
   testing::TempDir dir;
   testing::ScopedEnv driver("SDL_AUDIODRIVER", "disk");
   testing::ScopedEnv output("SDL_DISKAUDIOFILE", (dir / "out.raw").string());
-  platform::FrameClock clock(platform::ClockMode::RealTime);
+  machine::FrameClock clock(machine::ClockMode::RealTime);
   SoundtrackPlayer player(clock, testing::ShortModule(), false);
-  player.Call(kPlayerLoad);
-  player.Call(kPlayerStart);
+  player.Call(machine::kPlayerLoad);
+  player.Call(machine::kPlayerStart);
   std::atomic<bool> stop{false};
   std::thread reader([&] {
     uint32_t last = 0;
@@ -259,7 +251,7 @@ TEST(SoundtrackPlayer, StopsItsDeviceFromAnotherThreadWhileTheClockIsRead) {
       const uint32_t now = player.Ticks();
       EXPECT_GE(now, last);
       last = now;
-      player.Call(kPlayerPoll);
+      player.Call(machine::kPlayerPoll);
     }
   });
   ASSERT_TRUE(WaitForTicks(player, 3));

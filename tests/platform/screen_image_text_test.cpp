@@ -14,17 +14,17 @@ constexpr uint32_t kBlue = 0xFF0000AA;       // text colour 1
 constexpr uint32_t kYellow = 0xFFFFFF55;     // text colour 14: 63, 63, 21
 
 // A text-mode frame as the text-mode switch leaves it, cursor parked at the bottom.
-std::unique_ptr<DisplayFrame> TextFrame() {
-  auto frame = std::make_unique<DisplayFrame>();
-  frame->mode = VideoMode::Text;
-  frame->palette = DefaultVgaPalette();
+std::unique_ptr<machine::DisplayFrame> TextFrame() {
+  auto frame = std::make_unique<machine::DisplayFrame>();
+  frame->mode = machine::VideoMode::Text;
+  frame->palette = machine::DefaultVgaPalette();
   frame->text.Clear();
   frame->text.SetCursor(0, 24, 79);
   return frame;
 }
 
-void Put(DisplayFrame& frame, int row, int column, uint8_t byte, uint8_t attribute = kDefaultTextAttribute) {
-  const size_t at = static_cast<size_t>((row * kTextColumns + column) * 2);
+void Put(machine::DisplayFrame& frame, int row, int column, uint8_t byte, uint8_t attribute = machine::kDefaultTextAttribute) {
+  const size_t at = static_cast<size_t>((row * machine::kTextColumns + column) * 2);
   frame.text.cells[at] = byte;
   frame.text.cells[at + 1] = attribute;
 }

@@ -21,7 +21,7 @@ TEST(TextScreenUtf8, EncodesOneToFourBytes) {
 }
 
 TEST(TextScreenUtf8, RowsSpellTheCodePageCharacters) {
-  TextConsole text;
+  machine::TextConsole text;
   text.Clear();
   for (const int b : {0xD5, 0xCD, 0xB8, 0x41, 0x00, 0x01, 0x80, 0xFE}) text.Write(static_cast<uint8_t>(b));
   text.SetCursor(0, 24, 0);

@@ -12,6 +12,7 @@
 
 #include "music/audio_timeline.h"
 #include "music/module_renderer.h"
+#include "music/soundtrack_player.h"
 
 namespace tusk::testing {
 
@@ -94,25 +95,23 @@ platform::ScreenImage ReadPng(const std::filesystem::path& file) {
   return image;
 }
 
-app::ShowSettings DefaultShowSettings() {
-  app::ShowSettings settings;
-  settings.clock_mode = platform::ClockMode::Virtual;
+DefaultData::DefaultData() {
   settings.volume_path = BuildDir() + "/tusk.vol";
-  // Console text and notes go nowhere.
-  static const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  settings.console_fd = nowhere;
-  settings.note_fd = nowhere;
   std::string error;
-  music::LoadModuleFile(BuildDir() + "/tusk.xm", settings.soundtrack, error);
-  return settings;
+  music::LoadModuleFile(BuildDir() + "/tusk.xm", soundtrack, error);
+}
+
+uint64_t DefaultShowLast() {
+  DefaultData data;
+  return app::MeasureTimeline(data.Unseen()).last;
 }
 
 namespace {
 
-class KeepingDisplay final : public platform::Display {
+class KeepingDisplay final : public machine::Display {
  public:
   KeepingDisplay(ReferenceRun& run, uint64_t from, uint64_t to) : run_(run), from_(from), to_(to) {}
-  void Present(const platform::DisplayFrame& frame) override {
+  void Present(const machine::DisplayFrame& frame) override {
     if (frame.retrace >= from_ && frame.retrace < to_) run_.frames.push_back(frame);
     if (player_ != nullptr && frame.retrace <= to_) Pull(frame.retrace);
   }
@@ -142,8 +141,11 @@ class KeepingDisplay final : public platform::Display {
 ReferenceRun RunReference(uint64_t from, uint64_t to, bool with_audio) {
   ReferenceRun run;
   KeepingDisplay display(run, from, to);
-  app::Show show(DefaultShowSettings(), display);
-  if (with_audio) display.player_ = show.Soundtrack();
+  DefaultData data;
+  machine::FrameClock clock(machine::ClockMode::Virtual);
+  music::SoundtrackPlayer player(clock, data.soundtrack, false);
+  app::Show show({clock, display, &player, data.nowhere, data.notes, data.files}, data.settings);
+  if (with_audio) display.player_ = &player;
   if (from == 0) run.frames.push_back(show.Video().CurrentFrame());
   show.Run();
   run.last_retrace = show.Clock().Retrace();

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "app/show.h"
-#include "platform/display.h"
+#include "app/unseen_show.h"
+#include "machine/display.h"
+#include "platform/posix_files.h"
 #include "platform/screen_image.h"
 #include "support/test_support.h"
 
@@ -39,11 +41,23 @@ platform::ScreenImage ReadPng(const std::filesystem::path& file);
 // retraces [from, to) as the display got them, and the sound of the timeline over the
 // same span, pulled as a recorder pulls it.
 struct ReferenceRun {
-  std::vector<platform::DisplayFrame> frames;  // frames[i] is retrace from + i
+  std::vector<machine::DisplayFrame> frames;  // frames[i] is retrace from + i
   std::vector<int16_t> audio;
   uint64_t last_retrace = 0;                   // the show's last retrace
 };
-app::ShowSettings DefaultShowSettings();
+// The default data the build made, for runs in this process; their console text and
+// notes go nowhere.
+struct DefaultData {
+  DefaultData();
+  app::UnseenRun Unseen() { return {files, settings.volume_path}; }
+  platform::PosixFiles files;
+  app::ShowSettings settings;
+  std::vector<uint8_t> soundtrack;
+  machine::NullSink nowhere;
+  machine::Diagnostics notes{nowhere};
+};
+// The last retrace of the show over the default data.
+uint64_t DefaultShowLast();
 ReferenceRun RunReference(uint64_t from, uint64_t to, bool with_audio = true);
 
 }  // namespace tusk::testing

@@ -96,7 +96,7 @@ TEST(RecordOptions, StartIsForWatching) {
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.options.start_us, 120500000u);
   EXPECT_FALSE(r.options.MakesOutputs());
-  EXPECT_EQ(RetraceAtMicroseconds(r.options.start_us), 8445u);  // 120.5 s: retrace 8445.4
+  EXPECT_EQ(machine::RetraceAtMicroseconds(r.options.start_us), 8445u);  // 120.5 s: retrace 8445.4
 }
 
 struct RefusedCase {

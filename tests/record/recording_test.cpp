@@ -25,7 +25,7 @@ constexpr double kRetraceSeconds = 1796.0 / 125875.0;
 bool HaveFfmpeg() { return HaveProgram("ffmpeg") && HaveProgram("ffprobe"); }
 
 uint64_t RetraceAt(double seconds) {
-  return app::RetraceAtMicroseconds(static_cast<uint64_t>(seconds * 1e6 + 0.5));
+  return machine::RetraceAtMicroseconds(static_cast<uint64_t>(seconds * 1e6 + 0.5));
 }
 
 size_t Entries(const TempDir& dir) {
@@ -60,7 +60,7 @@ TEST(Recording, TheWholeShowHasAFrameForEveryRetraceFromTheFirst) {
   const RunResult r = RunTusk(dir, "--record whole.mkv --size 64x48");
   ASSERT_EQ(r.status, 0) << r.err;
   // Retrace 0 (the screen before the show's first retrace) to the last one.
-  const uint64_t retraces = app::MeasureShow(DefaultShowSettings()) + 1;
+  const uint64_t retraces = DefaultShowLast() + 1;
   EXPECT_GT(retraces, 10000u);
   auto video = ProbeStream(dir / "whole.mkv", "v");
   EXPECT_EQ(video["nb_read_frames"], std::to_string(retraces));
@@ -175,7 +175,7 @@ TEST(Screenshots, AreThePictureShownAtTheirMomentAtTheSizeAsked) {
   const platform::ScreenImage text_png = ReadPng(dir / "text.png");
   ASSERT_EQ(text_png.height, 480);
   EXPECT_TRUE(text_png.pixels == composer.Compose(text_run.frames[0]).pixels);
-  EXPECT_EQ(text_run.frames[0].mode, platform::VideoMode::Text);
+  EXPECT_EQ(text_run.frames[0].mode, machine::VideoMode::Text);
 }
 
 TEST(Screenshots, PastTheEndOfTheShowAreRefused) {
@@ -184,7 +184,7 @@ TEST(Screenshots, PastTheEndOfTheShowAreRefused) {
   EXPECT_EQ(r.status, 4);
   char expected[120];
   std::snprintf(expected, sizeof expected, "tusk: the show ends at %.3f s, before the screenshot at 999.000 s\n",
-                app::RetraceSeconds(app::MeasureShow(DefaultShowSettings()) + 1));
+                machine::RetraceSeconds(DefaultShowLast() + 1));
   EXPECT_EQ(r.err, expected);
   EXPECT_FALSE(std::filesystem::exists(dir / "late.png"));
 }

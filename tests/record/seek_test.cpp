@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "app/player_link.h"
-#include "app/seek_display.h"
+#include "app/show.h"
 #include "music/audio_timeline.h"
 #include "music/soundtrack_player.h"
-#include "platform/video_device.h"
+#include "machine/video_device.h"
 #include "record_fixtures.h"
 #include "support/test_environment.h"
 
@@ -42,11 +42,11 @@ std::vector<int16_t> FromFirstSound(const std::vector<int16_t>& samples) {
 // virtual time by a player started like the show's.
 std::vector<int16_t> TimelineSound(const std::vector<uint8_t>& module, uint64_t start_retrace, uint64_t from_retrace,
                                    size_t frames) {
-  platform::FrameClock clock(platform::ClockMode::Virtual);
+  machine::FrameClock clock(machine::ClockMode::Virtual);
   music::SoundtrackPlayer player(clock, module, false);
   for (uint64_t r = 0; r < start_retrace; ++r) clock.WaitNextRetrace();
-  player.Call(music::kPlayerLoad);
-  player.Call(music::kPlayerStart);
+  player.Call(machine::kPlayerLoad);
+  player.Call(machine::kPlayerStart);
   const uint64_t from = music::TimelineFrameAtRetrace(from_retrace);
   const uint64_t to = from + frames;
   while (music::TimelineFrameAtRetrace(clock.Retrace()) < to) clock.WaitNextRetrace();
@@ -61,15 +61,15 @@ TEST(GoLive, TheMusicGoesOnOnTheDeviceFromTheSampleTheTimelineHasReached) {
   TempDir dir;
   ScopedEnv driver("SDL_AUDIODRIVER", "disk");
   ScopedEnv output("SDL_DISKAUDIOFILE", (dir / "heard.raw").string());
-  const std::vector<uint8_t> module = DefaultShowSettings().soundtrack;
+  const std::vector<uint8_t> module = DefaultData().soundtrack;
   ASSERT_FALSE(module.empty());
   constexpr uint64_t kStartRetrace = 7;   // functions 0 and 3 here
   constexpr uint64_t kLiveRetrace = 700;  // about ten seconds in
-  platform::FrameClock clock(platform::ClockMode::Virtual);
-  music::SoundtrackPlayer player(clock, module, false, 2, true);
+  machine::FrameClock clock(machine::ClockMode::Virtual);
+  music::SoundtrackPlayer player(clock, module, false, nullptr, true);
   for (uint64_t r = 0; r < kStartRetrace; ++r) clock.WaitNextRetrace();
-  player.Call(music::kPlayerLoad);
-  player.Call(music::kPlayerStart);
+  player.Call(machine::kPlayerLoad);
+  player.Call(machine::kPlayerStart);
   EXPECT_EQ(player.Mode(), music::AudioMode::Virtual);
   for (uint64_t r = kStartRetrace; r < kLiveRetrace; ++r) clock.WaitNextRetrace();
   const uint32_t ticks = player.Ticks();
@@ -101,10 +101,10 @@ TEST(GoLive, TheMusicGoesOnOnTheDeviceFromTheSampleTheTimelineHasReached) {
 }
 
 TEST(GoLive, MutedTheCountGoesOnByTheSteadyClock) {
-  platform::FrameClock clock(platform::ClockMode::Virtual);
-  music::SoundtrackPlayer player(clock, DefaultShowSettings().soundtrack, true, 2, true);
-  player.Call(music::kPlayerLoad);
-  player.Call(music::kPlayerStart);
+  machine::FrameClock clock(machine::ClockMode::Virtual);
+  music::SoundtrackPlayer player(clock, DefaultData().soundtrack, true, nullptr, true);
+  player.Call(machine::kPlayerLoad);
+  player.Call(machine::kPlayerStart);
   for (int r = 0; r < 500; ++r) clock.WaitNextRetrace();
   const uint32_t ticks = player.Ticks();
   player.GoLive();
@@ -118,9 +118,9 @@ TEST(GoLive, MutedTheCountGoesOnByTheSteadyClock) {
 
 // What a watcher would see, reduced to a hash of each picture (mode, pixels or text,
 // palette).
-uint64_t PictureHash(const platform::DisplayFrame& frame) {
+uint64_t PictureHash(const machine::DisplayFrame& frame) {
   uint64_t h = HashBytes(frame.palette.data(), frame.palette.size());
-  if (frame.mode == platform::VideoMode::Graphics) {
+  if (frame.mode == machine::VideoMode::Graphics) {
     h ^= HashBytes(frame.pixels.data(), frame.pixels.size()) * 31;
   } else {
     h ^= 0x9E3779B97F4A7C15ull;
@@ -128,7 +128,7 @@ uint64_t PictureHash(const platform::DisplayFrame& frame) {
   return h;
 }
 
-TEST(SeekDisplay, TheShowGoesLiveAtTheRetraceAskedWithThePictureAndMusicOfAnUnbrokenRun) {
+TEST(LateStart, TheShowGoesLiveAtTheRetraceAskedWithThePictureAndMusicOfAnUnbrokenRun) {
   // The last band of the credits fading out: every retrace shows a different palette.
   const ReferenceRun whole = RunReference(0, 0, false);
   const uint64_t start = whole.last_retrace - 2000 - 120;
@@ -145,18 +145,17 @@ TEST(SeekDisplay, TheShowGoesLiveAtTheRetraceAskedWithThePictureAndMusicOfAnUnbr
     ::setenv("SDL_AUDIODRIVER", "disk", 1);
     ::setenv("SDL_DISKAUDIOFILE", (dir / "heard.raw").c_str(), 1);
     RecordingDisplay seen(false);
-    app::SeekDisplay shown(seen, start);
-    app::ShowSettings settings = DefaultShowSettings();
-    settings.late_start = true;
-    app::Show show(settings, shown);
-    shown.Attach(show.Clock(), show.Soundtrack());
+    DefaultData data;
+    machine::FrameClock clock(machine::ClockMode::Virtual);
+    music::SoundtrackPlayer player(clock, data.soundtrack, false, nullptr, true);
+    clock.GoLiveAt(start, [&] { player.GoLive(); });
+    app::Show show({clock, seen, &player, data.nowhere, data.notes, data.files}, data.settings);
     int live = 0;
-    seen.on_present = [&](const platform::DisplayFrame& frame) {
-      const uint64_t line[3] = {frame.retrace, PictureHash(frame),
-                                show.Clock().Mode() == platform::ClockMode::RealTime ? 1u : 0u};
+    seen.on_present = [&](const machine::DisplayFrame& frame) {
+      const uint64_t line[3] = {frame.retrace, PictureHash(frame), clock.Mode() == machine::ClockMode::RealTime ? 1u : 0u};
       if (::write(fds[1], line, sizeof line) != sizeof line) ::_exit(3);
       if (++live == kLiveFrames) {
-        show.StopAudio();
+        player.StopAudio();
         ::_exit(0);
       }
     };

@@ -6,39 +6,42 @@
 #include <string>
 #include <vector>
 
-#include "app/recording.h"
 #include "app/show.h"
+#include "app/unseen_show.h"
+#include "music/soundtrack_player.h"
 #include "record_fixtures.h"
 
 namespace tusk::testing {
 namespace {
 
 TEST(Timeline, SceneStartsAgreeWithWhatTheDisplayShows) {
-  const app::ShowTimeline timeline = app::MeasureTimeline(DefaultShowSettings());
-  ASSERT_EQ(timeline.status, app::kExitComplete);
-  ASSERT_EQ(timeline.scenes_played, app::kSceneNames.size());
+  DefaultData data;
+  const app::ShowTimeline timeline = app::MeasureTimeline(data.Unseen());
+  ASSERT_EQ(timeline.status, app::ExitStatus::Complete);
+  ASSERT_EQ(timeline.scenes_played, app::kSceneCount);
   EXPECT_GT(timeline.scene_starts[0], 0u) << "the panorama follows the wait for the player";
-  for (size_t i = 1; i < app::kSceneNames.size(); ++i) {
-    EXPECT_GT(timeline.scene_starts[i], timeline.scene_starts[i - 1]) << app::kSceneNames[i];
+  for (size_t i = 1; i < app::kSceneCount; ++i) {
+    EXPECT_GT(timeline.scene_starts[i], timeline.scene_starts[i - 1]) << app::kShowSequence[i].name;
   }
   EXPECT_GT(timeline.last, timeline.scene_starts.back());
-  EXPECT_EQ(timeline.last, app::MeasureShow(DefaultShowSettings()));
 
-  // The display's own account: the blank text screen, graphics from the panorama on,
-  // text for the firmware screen alone. A mode set as a scene begins is seen at the
-  // next retrace.
+  // The display's own account, in a run with the player that makes the sound: the
+  // blank text screen, graphics from the panorama on, text for the firmware screen
+  // alone. A mode set as a scene begins is seen at the next retrace.
   RecordingDisplay display(false);
-  app::Show show(DefaultShowSettings(), display);
-  ASSERT_EQ(show.Run(), app::kExitComplete);
+  machine::FrameClock clock(machine::ClockMode::Virtual);
+  music::SoundtrackPlayer player(clock, data.soundtrack, false);
+  app::Show show({clock, display, &player, data.nowhere, data.notes, data.files}, data.settings);
+  ASSERT_EQ(show.Run(), app::ExitStatus::Complete);
   ASSERT_FALSE(display.Summaries().empty());
-  EXPECT_EQ(display.Summaries()[0].mode, platform::VideoMode::Text);
+  EXPECT_EQ(display.Summaries()[0].mode, machine::VideoMode::Text);
   std::vector<uint64_t> mode_changes;
   for (size_t i = 1; i < display.Summaries().size(); ++i) {
     if (display.Summaries()[i].mode != display.Summaries()[i - 1].mode) mode_changes.push_back(display.Summaries()[i].retrace);
   }
   const size_t firmware = 6;
   const size_t cycling = 7;
-  ASSERT_EQ(std::string(app::kSceneNames[firmware]), "firmware screen");
+  ASSERT_EQ(std::string(app::kShowSequence[firmware].name), "firmware screen");
   EXPECT_EQ(mode_changes, (std::vector<uint64_t>{timeline.scene_starts[0] + 1, timeline.scene_starts[firmware] + 1,
                                                  timeline.scene_starts[cycling] + 1}));
   EXPECT_EQ(display.Summaries().back().retrace, timeline.last);
@@ -47,9 +50,9 @@ TEST(Timeline, SceneStartsAgreeWithWhatTheDisplayShows) {
 TEST(Timeline, ListedTimesStartWatchingAtTheSceneItself) {
   // Rounded up to the millisecond, never into the next retrace (one lasts ~14.3 ms).
   for (uint64_t retrace : {0ull, 1ull, 36ull, 69ull, 70ull, 1633ull, 4343ull, 12123ull, 1000000ull}) {
-    const uint64_t ms = app::RetraceMillisecondsUp(retrace);
-    EXPECT_EQ(app::RetraceAtMicroseconds(ms * 1000), retrace) << retrace;
-    EXPECT_GE(static_cast<double>(ms) / 1000.0, app::RetraceSeconds(retrace) - 1e-9) << retrace;
+    const uint64_t ms = machine::RetraceMillisecondsUp(retrace);
+    EXPECT_EQ(machine::RetraceAtMicroseconds(ms * 1000), retrace) << retrace;
+    EXPECT_GE(static_cast<double>(ms) / 1000.0, machine::RetraceSeconds(retrace) - 1e-9) << retrace;
   }
   app::ShowTimeline timeline;
   timeline.scenes_played = 2;
@@ -64,17 +67,18 @@ TEST(Timeline, TuskListsTheScenes) {
   const RunResult listed = RunTusk(dir, "--scenes");
   EXPECT_EQ(listed.status, 0) << listed.err;
   EXPECT_EQ(listed.err, "");
-  const app::ShowTimeline timeline = app::MeasureTimeline(DefaultShowSettings());
+  DefaultData data;
+  const app::ShowTimeline timeline = app::MeasureTimeline(data.Unseen());
   EXPECT_EQ(listed.out, app::TimelineText(timeline));
   std::istringstream lines(listed.out);
   std::string line;
   size_t count = 0;
   while (std::getline(lines, line)) {
-    const std::string want = count < app::kSceneNames.size() ? app::kSceneNames[count] : "end";
+    const std::string want = count < app::kSceneCount ? app::kShowSequence[count].name : "end";
     EXPECT_EQ(line.substr(line.find("  ", 3) + 2), want) << line;
     ++count;
   }
-  EXPECT_EQ(count, app::kSceneNames.size() + 1);
+  EXPECT_EQ(count, app::kSceneCount + 1);
 
   struct Case {
     const char* args;

@@ -20,31 +20,31 @@ using testing::TempDir;
 
 // A few different pictures: graphics with random pixels and palettes, and a text
 // screen with a blinking cursor.
-std::vector<DisplayFrame> SampleFrames(int count) {
+std::vector<machine::DisplayFrame> SampleFrames(int count) {
   std::mt19937 random(11);
-  std::vector<DisplayFrame> frames(static_cast<size_t>(count));
+  std::vector<machine::DisplayFrame> frames(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
-    DisplayFrame& f = frames[static_cast<size_t>(i)];
+    machine::DisplayFrame& f = frames[static_cast<size_t>(i)];
     f.retrace = static_cast<uint64_t>(i);
     if (i % 5 == 4) {
-      f.mode = VideoMode::Text;
-      f.palette = DefaultVgaPalette();
+      f.mode = machine::VideoMode::Text;
+      f.palette = machine::DefaultVgaPalette();
       f.text.Clear();
       for (const char c : std::string("Hello from retrace ") + std::to_string(i)) f.text.Write(static_cast<uint8_t>(c));
       continue;
     }
-    f.mode = VideoMode::Graphics;
+    f.mode = machine::VideoMode::Graphics;
     // Tiles of flat colour, a different arrangement each picture, and a thin line.
     const uint32_t shuffle = static_cast<uint32_t>(random() % 5);
-    for (int y = 0; y < kScreenHeight; ++y) {
-      for (int x = 0; x < kScreenWidth; ++x) {
-        f.pixels[static_cast<size_t>(y * kScreenWidth + x)] = static_cast<uint8_t>((x / 20 + y / 25 * 3 + shuffle) % 7);
+    for (int y = 0; y < machine::kScreenHeight; ++y) {
+      for (int x = 0; x < machine::kScreenWidth; ++x) {
+        f.pixels[static_cast<size_t>(y * machine::kScreenWidth + x)] = static_cast<uint8_t>((x / 20 + y / 25 * 3 + shuffle) % 7);
       }
-      if (y % 2 == 0) f.pixels[static_cast<size_t>(y * kScreenWidth + i)] = 200;
+      if (y % 2 == 0) f.pixels[static_cast<size_t>(y * machine::kScreenWidth + i)] = 200;
     }
     for (uint8_t& c : f.palette) c = static_cast<uint8_t>(random() % 64);
     // Every other picture repeats the one before.
-    if (i % 2 == 1 && frames[static_cast<size_t>(i - 1)].mode == VideoMode::Graphics) {
+    if (i % 2 == 1 && frames[static_cast<size_t>(i - 1)].mode == machine::VideoMode::Graphics) {
       f.pixels = frames[static_cast<size_t>(i - 1)].pixels;
       f.palette = frames[static_cast<size_t>(i - 1)].palette;
     }
@@ -63,7 +63,7 @@ std::vector<int16_t> SampleAudio(size_t frames) {
 }
 
 // Records `frames` and `audio` (handed over in uneven pieces) to `path`.
-bool Record(const RecorderSettings& settings, const std::vector<DisplayFrame>& frames,
+bool Record(const RecorderSettings& settings, const std::vector<machine::DisplayFrame>& frames,
             const std::vector<int16_t>& audio, std::string& error) {
   auto recorder = VideoRecorder::Open(settings, error);
   if (recorder == nullptr) return false;
@@ -262,7 +262,7 @@ TEST(VideoRecorder, ARecordingThatDoesNotCompleteLeavesNothing) {
     EXPECT_TRUE(DirectoryHolds(dir.Path(), 1)) << "a temporary file while it records";
     if (way == 0) {
       // Given up.
-      for (const DisplayFrame& f : frames) ASSERT_TRUE(recorder->AddFrame(f));
+      for (const machine::DisplayFrame& f : frames) ASSERT_TRUE(recorder->AddFrame(f));
       recorder->Abort();
       EXPECT_FALSE(recorder->AddFrame(frames[0]));
     } else if (way == 1) {

@@ -31,10 +31,10 @@ TEST(WatchingLate, TheWindowShowsTheShowFromTheStartAskedAndF12SavesWhatItShows)
   ASSERT_FALSE(server.Display().empty()) << "the virtual X server did not start";
   TempDir dir;
   // Five seconds before the end: time enough for F12 on a busy machine.
-  const uint64_t last = app::MeasureShow(DefaultShowSettings());
+  const uint64_t last = DefaultShowLast();
   const uint64_t start = last - 350;
   char start_text[32];
-  std::snprintf(start_text, sizeof start_text, "%.6f", app::RetraceSeconds(start) + 0.000001);
+  std::snprintf(start_text, sizeof start_text, "%.6f", machine::RetraceSeconds(start) + 0.000001);
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (::chdir(dir.Path().c_str()) != 0) ::_exit(126);

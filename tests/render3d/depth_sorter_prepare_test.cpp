@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "platform/memory_arena.h"
+#include "machine/memory_arena.h"
 #include "render3d/depth_sorter.h"
 
 namespace tusk::render3d {
 namespace {
 
 TEST(DepthSorterPrepare, TakesTheBucketBlockThenTheRecordsFromTheHighPool) {
-  platform::MemoryArena arena;
+  machine::MemoryArena arena;
   const uint8_t* start = arena.High().base;
   DepthSorter sorter;
   sorter.prepare(arena, kMaxFaces);

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/memory_arena.h"
+#include "machine/memory_arena.h"
 #include "render3d/depth_sorter.h"
 
 namespace tusk::render3d {
@@ -32,7 +32,7 @@ class DepthSorterTest : public ::testing::Test {
     return order;
   }
 
-  platform::MemoryArena arena;
+  machine::MemoryArena arena;
   DepthSorter sorter;
   std::vector<Vertex3> vertices;
   std::vector<Face> faces;

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "fx/scene_buffers.h"
-#include "music/tick_player.h"
-#include "platform/frame_clock.h"
-#include "platform/memory_arena.h"
-#include "platform/video_device.h"
+#include "machine/tick_player.h"
+#include "machine/frame_clock.h"
+#include "machine/memory_arena.h"
+#include "machine/video_device.h"
 #include "support/test_support.h"
 #include "volume/data_volume.h"
 #include "volume/rle.h"
@@ -24,10 +24,10 @@ using Pixels = std::vector<uint8_t>;
 
 // A player whose tick count follows a script, one value per read (or, with `follow`,
 // another player's count), and that remembers every value it gave.
-class ClockScript final : public music::Player {
+class ClockScript final : public machine::Player {
  public:
   std::vector<uint32_t> script;
-  music::Player* follow = nullptr;
+  machine::Player* follow = nullptr;
   std::vector<uint32_t> reads;
 
   void Call(uint16_t) override {}
@@ -54,10 +54,10 @@ constexpr uint8_t kEarlierScreen = 0xC3;
 class SceneRig {
  public:
   explicit SceneRig(bool keep_frames = true) : display(keep_frames) {
-    testing::WriteFile(dir / "tusk.vol", testing::BuildTestVolume());
+    files.Put("tusk.vol", testing::BuildTestVolume());
     video.SetGraphicsMode();
     video.AllocateBackBuffer(arena);
-    opened = volume::OpenVolume(volume, arena, console, (dir / "tusk.vol").string());
+    opened = volume::OpenVolume(volume, arena, console, files, "tusk.vol");
     renderer->sorter.prepare(arena, kMaxFaces);
     buffers->picture_slot_a = arena.AllocHigh(volume::kPictureBytes);
     buffers->picture_slot_b = arena.AllocHigh(volume::kPictureBytes);
@@ -65,7 +65,7 @@ class SceneRig {
     const std::vector<uint8_t> palette = testing::TestPalette(5);
     std::copy(palette.begin(), palette.end(), buffers->scene_palette.begin());
     video.UploadPalette(0, 256, palette.data());
-    std::memset(video.FrameBuffer(), kEarlierScreen, platform::kScreenBytes);
+    std::memset(video.FrameBuffer(), kEarlierScreen, machine::kScreenBytes);
     presented_before = display.Frames().size();
   }
 
@@ -84,20 +84,22 @@ class SceneRig {
 
   Pixels Background() const {
     const uint8_t* p = fx::PicturePixels(buffers->picture_slot_b);
-    return {p, p + platform::kScreenBytes};
+    return {p, p + machine::kScreenBytes};
   }
-  Pixels Screen() const { return {video.FrameBuffer(), video.FrameBuffer() + platform::kScreenBytes}; }
-  Pixels Back() const { return {video.BackBuffer(), video.BackBuffer() + platform::kScreenBytes}; }
+  Pixels Screen() const { return {video.FrameBuffer(), video.FrameBuffer() + machine::kScreenBytes}; }
+  Pixels Back() const { return {video.BackBuffer(), video.BackBuffer() + machine::kScreenBytes}; }
 
-  testing::TempDir dir;
-  platform::FrameClock clock{platform::ClockMode::Virtual};
+  machine::MemoryFiles files;
+  machine::FrameClock clock{machine::ClockMode::Virtual};
   testing::RecordingDisplay display;
-  platform::VideoDevice video{clock, display};
-  platform::MemoryArena arena;
-  platform::Console console{nullptr, 2};
+  machine::VideoDevice video{clock, display};
+  machine::MemoryArena arena;
+  machine::NullSink nowhere;
+  machine::Diagnostics notes{nowhere};
+  machine::Console console{nullptr, nowhere, notes};
   volume::DataVolume volume;
   ClockScript player;
-  music::MusicClock music_clock{video, &player};
+  machine::MusicClock music_clock{video, &player};
   std::unique_ptr<fx::SceneBuffers> buffers = std::make_unique<fx::SceneBuffers>();
   fx::Stage stage{video, arena, console, volume, music_clock, *buffers};
   std::unique_ptr<Renderer> renderer = std::make_unique<Renderer>();
@@ -272,8 +274,8 @@ TEST(ObjectScenes, WholeScenesInVirtualTimeEndAtTheFirstFramePastTheirLimits) {
   const Case cases[] = {{DuckScene, -250, {0, 0, 0}, {1, 2, 1}}, {RocketScene, -320, {0, 90, 0}, {0, 2, 0}}};
   for (const Case& c : cases) {
     SceneRig rig(false);
-    music::TickPlayer ticks(rig.clock);
-    ticks.Call(music::kPlayerStart);
+    machine::TickPlayer ticks(rig.clock);
+    ticks.Call(machine::kPlayerStart);
     rig.player.follow = &ticks;
     rig.renderer->angles = {0, 0, 0};
     c.run(rig.stage, *rig.renderer);

@@ -8,30 +8,30 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
+#include "machine/display.h"
 
 namespace tusk::testing {
 
 // Keeps every presented frame, or only a summary of each when `keep_frames` is false.
-class RecordingDisplay final : public platform::Display {
+class RecordingDisplay final : public machine::Display {
  public:
   explicit RecordingDisplay(bool keep_frames = true) : keep_frames_(keep_frames) {}
-  void Present(const platform::DisplayFrame& frame) override;
+  void Present(const machine::DisplayFrame& frame) override;
 
   struct Summary {
     uint64_t retrace;
-    platform::VideoMode mode;
+    machine::VideoMode mode;
     uint64_t pixels_hash;
-    platform::PaletteBytes palette;
+    machine::PaletteBytes palette;
   };
-  const std::vector<platform::DisplayFrame>& Frames() const { return frames_; }
+  const std::vector<machine::DisplayFrame>& Frames() const { return frames_; }
   const std::vector<Summary>& Summaries() const { return summaries_; }
   // Called for every frame, before it is stored.
-  std::function<void(const platform::DisplayFrame&)> on_present;
+  std::function<void(const machine::DisplayFrame&)> on_present;
 
  private:
   bool keep_frames_;
-  std::vector<platform::DisplayFrame> frames_;
+  std::vector<machine::DisplayFrame> frames_;
   std::vector<Summary> summaries_;
 };
 

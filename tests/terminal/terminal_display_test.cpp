@@ -70,7 +70,7 @@ struct ScenarioRun {
   }
 };
 
-void ExpectQuadrants(const TerminalScreenState& s, const platform::DisplayFrame& frame) {
+void ExpectQuadrants(const TerminalScreenState& s, const machine::DisplayFrame& frame) {
   const uint32_t tl = ShownColour(frame, kQuadrantColours[0]);
   const uint32_t tr = ShownColour(frame, kQuadrantColours[1]);
   const uint32_t bl = ShownColour(frame, kQuadrantColours[2]);
@@ -226,7 +226,7 @@ struct PtyRig {
   std::unique_ptr<platform::TerminalDisplay> display;
   std::atomic<bool> finished{false};
   std::thread writer;
-  platform::TerminalEnd end = platform::TerminalEnd::Interrupted;
+  platform::LiveEnd end = platform::LiveEnd::Interrupted;
   std::string output;
   std::thread reader;
   std::atomic<bool> reading{false};
@@ -265,7 +265,7 @@ struct PtyRig {
   // Ends the show, gives the terminal back, and collects everything written.
   void End() {
     finished = true;
-    platform::TerminalDisplay::WakeUp();
+    display->WakeUp();
     if (writer.joinable()) writer.join();
     display.reset();
     reading = false;
@@ -320,7 +320,7 @@ TEST(TerminalDisplay, ATerminalThatCannotKeepUpHasFramesDroppedNotQueued) {
   EXPECT_LT(stats.frames_sent, frames / 2);
   EXPECT_GE(stats.frames_sent, 2u);
   rig.End();
-  EXPECT_EQ(rig.end, platform::TerminalEnd::ShowFinished);
+  EXPECT_EQ(rig.end, platform::LiveEnd::ShowFinished);
   // Every byte counted reached the terminal, up to the restore (which begins with CAN).
   EXPECT_EQ(stats.bytes_written, rig.output.find('\x18'));
 }

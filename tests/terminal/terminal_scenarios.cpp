@@ -9,20 +9,22 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/fd_sink.h"
 #include "fx/firmware_boot_scene.h"
 #include "fx/scene_buffers.h"
 #include "fx/stage.h"
-#include "music/player.h"
-#include "platform/console.h"
+#include "machine/player.h"
+#include "machine/console.h"
+#include "platform/fd_sink.h"
 #include "platform/terminal_display.h"
-#include "platform/video_device.h"
+#include "machine/video_device.h"
 
 namespace tusk::testing {
 
 namespace {
 
 // A player whose clock already stands where the firmware scene starts.
-class StoppedPlayer final : public music::Player {
+class StoppedPlayer final : public machine::Player {
  public:
   void Call(uint16_t) override {}
   uint32_t Ticks() override { return fx::kFirmwareBootClock; }
@@ -34,7 +36,10 @@ bool Finished(const std::filesystem::path& dir) { return std::filesystem::exists
 void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(14)); }
 
 void PlayQuadrants(platform::TerminalDisplay& display, const std::filesystem::path& dir, bool abort_when_drawn) {
-  platform::Console console(nullptr, display.ConsoleFd());
+  platform::FdSink sink(display.ConsoleFd());
+  machine::NullSink nowhere;
+  const machine::Diagnostics notes(nowhere);
+  machine::Console console(nullptr, sink, notes);
   console.PrintString((std::string(kScenarioBefore) + "$").c_str());
   auto frame = QuadrantFrame();
   frame->show_owns_display = true;
@@ -52,13 +57,16 @@ void PlayQuadrants(platform::TerminalDisplay& display, const std::filesystem::pa
 }
 
 void PlayFirmware(platform::TerminalDisplay& display, const std::filesystem::path& dir) {
-  platform::FrameClock clock(platform::ClockMode::Virtual);
-  platform::VideoDevice video(clock, display);
-  platform::MemoryArena arena;
-  platform::Console console(&video, display.ConsoleFd());
+  machine::FrameClock clock(machine::ClockMode::Virtual);
+  machine::VideoDevice video(clock, display);
+  machine::MemoryArena arena;
+  platform::FdSink sink(display.ConsoleFd());
+  machine::NullSink nowhere;
+  const machine::Diagnostics notes(nowhere);
+  machine::Console console(&video, sink, notes);
   volume::DataVolume volume;
   StoppedPlayer player;
-  music::MusicClock music(video, &player);
+  machine::MusicClock music(video, &player);
   auto buffers = std::make_unique<fx::SceneBuffers>();
   fx::Stage stage{video, arena, console, volume, music, *buffers};
   console.PrintString((std::string(kScenarioBefore) + "$").c_str());
@@ -74,27 +82,27 @@ void PlayFirmware(platform::TerminalDisplay& display, const std::filesystem::pat
 
 }  // namespace
 
-std::unique_ptr<platform::DisplayFrame> QuadrantFrame() {
-  auto frame = std::make_unique<platform::DisplayFrame>();
-  frame->mode = platform::VideoMode::Graphics;
+std::unique_ptr<machine::DisplayFrame> QuadrantFrame() {
+  auto frame = std::make_unique<machine::DisplayFrame>();
+  frame->mode = machine::VideoMode::Graphics;
   frame->palette.fill(0);
   const uint8_t rgb[4][3] = {{63, 16, 0}, {5, 40, 20}, {10, 20, 63}, {63, 63, 33}};
   for (int i = 0; i < 4; ++i) {
     for (int c = 0; c < 3; ++c) frame->palette[static_cast<size_t>(kQuadrantColours[i] * 3 + c)] = rgb[i][c];
   }
-  for (int y = 0; y < platform::kScreenHeight; ++y) {
-    for (int x = 0; x < platform::kScreenWidth; ++x) {
-      const int quadrant = (y < kQuadrantSplitRow ? 0 : 2) + (x < platform::kScreenWidth / 2 ? 0 : 1);
-      frame->pixels[static_cast<size_t>(y * platform::kScreenWidth + x)] = kQuadrantColours[quadrant];
+  for (int y = 0; y < machine::kScreenHeight; ++y) {
+    for (int x = 0; x < machine::kScreenWidth; ++x) {
+      const int quadrant = (y < kQuadrantSplitRow ? 0 : 2) + (x < machine::kScreenWidth / 2 ? 0 : 1);
+      frame->pixels[static_cast<size_t>(y * machine::kScreenWidth + x)] = kQuadrantColours[quadrant];
     }
   }
   return frame;
 }
 
-uint32_t ShownColour(const platform::DisplayFrame& frame, uint8_t index) {
+uint32_t ShownColour(const machine::DisplayFrame& frame, uint8_t index) {
   const auto i = static_cast<size_t>(index) * 3;
-  return (uint32_t{platform::Expand6To8(frame.palette[i])} << 16) |
-         (uint32_t{platform::Expand6To8(frame.palette[i + 1])} << 8) | platform::Expand6To8(frame.palette[i + 2]);
+  return (uint32_t{machine::Expand6To8(frame.palette[i])} << 16) |
+         (uint32_t{machine::Expand6To8(frame.palette[i + 1])} << 8) | machine::Expand6To8(frame.palette[i + 2]);
 }
 
 std::string ScenarioCommand(const std::string& name, const std::filesystem::path& dir) {
@@ -117,9 +125,9 @@ int RunScenario(const std::string& name, const std::filesystem::path& dir) {
       PlayQuadrants(*display, dir, name == kAbortScenario);
     }
     finished.store(true);
-    platform::TerminalDisplay::WakeUp();
+    display->WakeUp();
   });
-  if (display->Run(finished) == platform::TerminalEnd::ShowFinished) {
+  if (display->Run(finished) == platform::LiveEnd::ShowFinished) {
     show.join();
     display.reset();
     return 0;

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/display.h"
+#include "machine/display.h"
 
 namespace tusk::testing {
 
@@ -29,9 +29,9 @@ inline constexpr const char* kScenarioDuringUtf8 = "During the show \u2500\u2500
 inline constexpr uint8_t kQuadrantColours[4] = {1, 2, 3, 4};
 inline constexpr int kQuadrantSplitRow = 104;
 
-std::unique_ptr<platform::DisplayFrame> QuadrantFrame();
+std::unique_ptr<machine::DisplayFrame> QuadrantFrame();
 // 0xRRGGBB of a palette index as the terminal shows it.
-uint32_t ShownColour(const platform::DisplayFrame& frame, uint8_t index);
+uint32_t ShownColour(const machine::DisplayFrame& frame, uint8_t index);
 
 // The command line that plays `name` in `dir`.
 std::string ScenarioCommand(const std::string& name, const std::filesystem::path& dir);

@@ -52,9 +52,9 @@ TEST(FitText, CentresOrFollowsTheCursor) {
   }
 }
 
-std::unique_ptr<DisplayFrame> GraphicsFrame() {
-  auto frame = std::make_unique<DisplayFrame>();
-  frame->mode = VideoMode::Graphics;
+std::unique_ptr<machine::DisplayFrame> GraphicsFrame() {
+  auto frame = std::make_unique<machine::DisplayFrame>();
+  frame->mode = machine::VideoMode::Graphics;
   frame->show_owns_display = true;
   frame->palette.fill(0);
   frame->palette[3] = frame->palette[4] = frame->palette[5] = 63;  // colour 1 white
@@ -65,8 +65,8 @@ TEST(TerminalScreen, EachDotIsTheAverageOfThePixelsItCovers) {
   // 160 x 70: 160 x 120 dots, each two pixels wide, 60 rows from row 5. Columns alternate black and white,
   // so every dot is half of each: grey, (255 + 0 + 1) / 2.
   auto frame = GraphicsFrame();
-  for (int y = 0; y < kScreenHeight; ++y) {
-    for (int x = 0; x < kScreenWidth; ++x) frame->pixels[static_cast<size_t>(y * kScreenWidth + x)] = x & 1 ? 1 : 0;
+  for (int y = 0; y < machine::kScreenHeight; ++y) {
+    for (int x = 0; x < machine::kScreenWidth; ++x) frame->pixels[static_cast<size_t>(y * machine::kScreenWidth + x)] = x & 1 ? 1 : 0;
   }
   TerminalScreen screen;
   screen.Resize({160, 70});
@@ -83,10 +83,10 @@ TEST(TerminalScreen, EachDotIsTheAverageOfThePixelsItCovers) {
 }
 
 TEST(TerminalScreen, TextCellsTakeTheirAttributesColoursAndCodePage437Characters) {
-  DisplayFrame frame;
-  frame.mode = VideoMode::Text;
+  machine::DisplayFrame frame;
+  frame.mode = machine::VideoMode::Text;
   frame.show_owns_display = true;
-  frame.palette = DefaultVgaPalette();
+  frame.palette = machine::DefaultVgaPalette();
   frame.text.Clear();
   for (const uint8_t byte : {uint8_t{0xC9}, uint8_t{'A'}, uint8_t{0x01}, uint8_t{0x00}}) frame.text.Write(byte);
   frame.text.cells[1 * 2 + 1] = 0x1E;  // yellow on blue
@@ -120,9 +120,9 @@ TEST(TerminalScreen, AnUnchangedFrameCostsNothingAndAChangeOnlyItsCells) {
 }
 
 TEST(TerminalScreen, TheCursorMovesWithoutRedrawingText) {
-  DisplayFrame frame;
-  frame.mode = VideoMode::Text;
-  frame.palette = DefaultVgaPalette();
+  machine::DisplayFrame frame;
+  frame.mode = machine::VideoMode::Text;
+  frame.palette = machine::DefaultVgaPalette();
   frame.text.Clear();
   TerminalScreen screen;
   screen.Resize({80, 25});
@@ -153,12 +153,12 @@ TEST(TerminalScreen, DrawingTheChangesGivesTheSameScreenAsDrawingAnew) {
   auto a = testing::QuadrantFrame();
   auto b = testing::QuadrantFrame();
   for (int i = 0; i < 9000; ++i) {
-    b->pixels[static_cast<size_t>((i * 7919) % kScreenBytes)] = static_cast<uint8_t>(i % 5);
+    b->pixels[static_cast<size_t>((i * 7919) % machine::kScreenBytes)] = static_cast<uint8_t>(i % 5);
   }
   b->palette[3] = 20;
-  DisplayFrame text;
-  text.mode = VideoMode::Text;
-  text.palette = DefaultVgaPalette();
+  machine::DisplayFrame text;
+  text.mode = machine::VideoMode::Text;
+  text.palette = machine::DefaultVgaPalette();
   text.text.Clear();
   for (const char c : std::string("Text \xC4\xC4 over a picture")) text.text.Write(static_cast<uint8_t>(c));
 

@@ -96,7 +96,7 @@ class CtrlCInEveryScene : public ::testing::TestWithParam<size_t> {
 std::vector<SceneTime>* CtrlCInEveryScene::scenes_ = nullptr;
 
 TEST_P(CtrlCInEveryScene, GivesTheTerminalBack) {
-  ASSERT_EQ(scenes_->size(), app::kSceneNames.size() + 1) << "tusk --scenes lists every scene and the end";
+  ASSERT_EQ(scenes_->size(), app::kSceneCount + 1) << "tusk --scenes lists every scene and the end";
   const SceneTime& scene = (*scenes_)[GetParam()];
   const std::string build = BuildDir();
   TuskInTmux run("--display=terminal --data '" + build + "' --start " + SecondsText(scene.ms + 300), false);
@@ -117,9 +117,9 @@ TEST_P(CtrlCInEveryScene, GivesTheTerminalBack) {
   run.ExpectGivenBack(kStartUpLines);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, CtrlCInEveryScene, ::testing::Range<size_t>(0, app::kSceneNames.size()),
+INSTANTIATE_TEST_SUITE_P(Scenes, CtrlCInEveryScene, ::testing::Range<size_t>(0, app::kSceneCount),
                          [](const ::testing::TestParamInfo<size_t>& param) {
-                           std::string name = app::kSceneNames[param.param];
+                           std::string name = app::kShowSequence[param.param].name;
                            for (char& ch : name) {
                              if (ch == ' ') ch = '_';
                            }
@@ -156,7 +156,7 @@ TEST(TuskInATerminal, NoSoundDeviceIsSaidReadably) {
 // loaded as its scene begins) is held and said on the normal screen afterwards.
 TEST(TuskInATerminal, NotesMadeDuringTheShowAreReadableAfterIt) {
   const std::vector<SceneTime> scenes = ListedScenes();
-  ASSERT_EQ(scenes.size(), app::kSceneNames.size() + 1);
+  ASSERT_EQ(scenes.size(), app::kSceneCount + 1);
   const SceneTime& closing = scenes[scenes.size() - 2];
   ASSERT_EQ(closing.name, "closing picture");
   TuskInTmux run("--display=terminal --start " + SecondsText(closing.ms - 700), false);

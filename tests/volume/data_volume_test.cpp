@@ -1,39 +1,24 @@
 #include "volume/data_volume.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "machine/file_read.h"
 #include "support/test_support.h"
 #include "volume/rle.h"
 
 namespace tusk::volume {
 namespace {
 
-using testing::TempDir;
-
-std::string ReadAll(int fd) {
-  std::string out;
-  char buffer[256];
-  ssize_t n;
-  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
-  return out;
-}
-
-// A console writing into a pipe, to read back what it wrote.
+// A console that keeps what it writes, over files in memory.
 struct CapturedConsole {
-  int fds[2] = {-1, -1};
-  platform::Console console;
-  CapturedConsole() : console(nullptr, (::pipe(fds), fds[1])) {}
-  std::string Text() {
-    ::close(fds[1]);
-    std::string s = ReadAll(fds[0]);
-    ::close(fds[0]);
-    return s;
-  }
+  machine::StringSink out;
+  machine::StringSink err;
+  machine::Diagnostics notes{err};
+  machine::Console console{nullptr, out, notes};
+  std::string Text() const { return out.text; }
 };
 
 TEST(VolumeDirectory, EntriesLieBackToBackAndFillTheFile) {
@@ -53,16 +38,15 @@ TEST(VolumeDirectory, EntriesLieBackToBackAndFillTheFile) {
   EXPECT_FALSE(IsEntryNumber(18));
 }
 
-TEST(DataVolume, LoadsEveryEntryWholeFromAReadOnlyFile) {
-  TempDir dir;
+TEST(DataVolume, LoadsEveryEntryWhole) {
+  machine::MemoryFiles files;
   const std::vector<uint8_t> file = testing::BuildTestVolume();
-  testing::WriteFile(dir / "tusk.vol", file);
-  ::chmod((dir / "tusk.vol").c_str(), 0444);
-  platform::MemoryArena arena;
+  files.Put("tusk.vol", file);
+  machine::MemoryArena arena;
   CapturedConsole out;
   DataVolume volume;
-  ASSERT_TRUE(OpenVolume(volume, arena, out.console, (dir / "tusk.vol").string()));
-  EXPECT_EQ(arena.Low().Free(), platform::kLowMemoryPeak + platform::kPoolMargin - kLoadBufferBytes);
+  ASSERT_TRUE(OpenVolume(volume, arena, out.console, files, "tusk.vol"));
+  EXPECT_EQ(arena.Low().Free(), machine::kLowMemoryPeak + machine::kPoolMargin - kLoadBufferBytes);
   std::vector<uint8_t> buffer(kPictureBytes);
   for (int entry = 1; entry <= kEntryCount; ++entry) {
     const VolumeEntry& row = Entry(entry);
@@ -79,15 +63,15 @@ TEST(DataVolume, LoadsEveryEntryWholeFromAReadOnlyFile) {
 }
 
 TEST(DataVolume, AShortVolumeLoadsWhatItHoldsAndNothingElseChanges) {
-  TempDir dir;
+  machine::MemoryFiles files;
   std::vector<uint8_t> file = testing::BuildTestVolume();
   const uint32_t cut = Entry(7).offset + 1000;  // inside entry 7
   file.resize(cut);
-  testing::WriteFile(dir / "tusk.vol", file);
-  platform::MemoryArena arena;
+  files.Put("tusk.vol", file);
+  machine::MemoryArena arena;
   CapturedConsole out;
   DataVolume volume;
-  ASSERT_TRUE(OpenVolume(volume, arena, out.console, (dir / "tusk.vol").string()));
+  ASSERT_TRUE(OpenVolume(volume, arena, out.console, files, "tusk.vol"));
   std::vector<uint8_t> buffer(kPictureBytes, 0xAB);
   EXPECT_EQ(LoadEntry(volume, 6, buffer), 768u);
   buffer.assign(kPictureBytes, 0xAB);
@@ -105,12 +89,12 @@ TEST(DataVolume, AShortVolumeLoadsWhatItHoldsAndNothingElseChanges) {
 }
 
 TEST(DataVolume, LoadRlePictureDecodesEveryRunLengthEntry) {
-  TempDir dir;
-  testing::WriteFile(dir / "tusk.vol", testing::BuildTestVolume());
-  platform::MemoryArena arena;
+  machine::MemoryFiles files;
+  files.Put("tusk.vol", testing::BuildTestVolume());
+  machine::MemoryArena arena;
   CapturedConsole out;
   DataVolume volume;
-  ASSERT_TRUE(OpenVolume(volume, arena, out.console, (dir / "tusk.vol").string()));
+  ASSERT_TRUE(OpenVolume(volume, arena, out.console, files, "tusk.vol"));
   std::vector<uint8_t> picture(kPictureBytes);
   for (const int entry : {1, 2, 13, 14, 17}) {
     const RleResult result = LoadRlePicture(volume, entry, picture);
@@ -122,20 +106,20 @@ TEST(DataVolume, LoadRlePictureDecodesEveryRunLengthEntry) {
 }
 
 TEST(DataVolume, FailuresWriteTheirMessagesByteForByte) {
-  TempDir dir;
+  machine::MemoryFiles files;
   {
-    platform::MemoryArena arena;
+    machine::MemoryArena arena;
     CapturedConsole out;
     DataVolume volume;
-    EXPECT_FALSE(OpenVolume(volume, arena, out.console, (dir / "tusk.vol").string()));
+    EXPECT_FALSE(OpenVolume(volume, arena, out.console, files, "tusk.vol"));
     EXPECT_EQ(out.Text(), "Can't find Tusk.Vol ...\r\n\r\nRestart your fucking computer ...\r\n");
   }
-  testing::WriteFile(dir / "tusk.vol", {1, 2, 3});
+  files.Put("tusk.vol", {1, 2, 3});
   {
-    platform::MemoryArena small(10, 99999);
+    machine::MemoryArena small(10, 99999);
     CapturedConsole out;
     DataVolume volume;
-    EXPECT_FALSE(OpenVolume(volume, small, out.console, (dir / "tusk.vol").string()));
+    EXPECT_FALSE(OpenVolume(volume, small, out.console, files, "tusk.vol"));
     EXPECT_EQ(out.Text(), "Fucking out of memory ...\r\n\r\nRestart this shit ...\r\n");
   }
   {

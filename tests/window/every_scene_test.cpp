@@ -30,7 +30,7 @@ struct Case {
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
-  *os << app::kSceneNames[c.scene] << (c.interrupt ? ", Ctrl+C" : ", closed");
+  *os << app::kShowSequence[c.scene].name << (c.interrupt ? ", Ctrl+C" : ", closed");
 }
 
 class EveryScene : public ::testing::TestWithParam<Case> {
@@ -60,9 +60,9 @@ TEST_P(EveryScene, EndsAtOnceWhenClosedOrInterrupted) {
 #endif
   const Case c = GetParam();
   ASSERT_FALSE(server_->Display().empty()) << "the virtual X server did not start";
-  ASSERT_EQ(scenes_->size(), app::kSceneNames.size() + 1) << "tusk --scenes lists every scene and the end";
+  ASSERT_EQ(scenes_->size(), app::kSceneCount + 1) << "tusk --scenes lists every scene and the end";
   const SceneTime& scene = (*scenes_)[c.scene];
-  ASSERT_EQ(scene.name, app::kSceneNames[c.scene]);
+  ASSERT_EQ(scene.name, app::kShowSequence[c.scene].name);
   const uint64_t scene_end_ms = (*scenes_)[c.scene + 1].ms;
 
   TempDir dir;
@@ -94,8 +94,8 @@ TEST_P(EveryScene, EndsAtOnceWhenClosedOrInterrupted) {
   ASSERT_FALSE(match.empty()) << "no screenshot was saved: " << err;
   const uint64_t retrace = std::stoull(match[2].str());
   // The screenshot's retrace lies in the scene: the scene was showing.
-  const uint64_t shown_ms = app::RetraceMillisecondsUp(retrace);
-  EXPECT_GE(retrace, app::RetraceAtMicroseconds((scene.ms + 300) * 1000)) << scene.name;
+  const uint64_t shown_ms = machine::RetraceMillisecondsUp(retrace);
+  EXPECT_GE(retrace, machine::RetraceAtMicroseconds((scene.ms + 300) * 1000)) << scene.name;
   EXPECT_LT(shown_ms, scene_end_ms) << scene.name << ": the scene was over before the window went";
 
   const auto asked = std::chrono::steady_clock::now();
@@ -115,7 +115,7 @@ TEST_P(EveryScene, EndsAtOnceWhenClosedOrInterrupted) {
 
 std::vector<Case> AllCases() {
   std::vector<Case> cases;
-  for (size_t scene = 0; scene < app::kSceneNames.size(); ++scene) {
+  for (size_t scene = 0; scene < app::kSceneCount; ++scene) {
     cases.push_back({scene, false});
     cases.push_back({scene, true});
   }
@@ -124,7 +124,7 @@ std::vector<Case> AllCases() {
 
 INSTANTIATE_TEST_SUITE_P(Scenes, EveryScene, ::testing::ValuesIn(AllCases()),
                          [](const ::testing::TestParamInfo<Case>& param) {
-                           std::string name = app::kSceneNames[param.param.scene];
+                           std::string name = app::kShowSequence[param.param.scene].name;
                            for (char& ch : name) {
                              if (ch == ' ') ch = '_';
                            }

@@ -16,13 +16,13 @@
 
 #include "fx/scene_buffers.h"
 #include "fx/stage.h"
-#include "music/music_clock.h"
-#include "platform/console.h"
-#include "platform/display.h"
-#include "platform/frame_clock.h"
-#include "platform/memory_arena.h"
+#include "machine/music_clock.h"
+#include "machine/console.h"
+#include "machine/display.h"
+#include "machine/frame_clock.h"
+#include "machine/memory_arena.h"
 #include "platform/png_file.h"
-#include "platform/video_device.h"
+#include "machine/video_device.h"
 #include "render3d/object_scenes.h"
 #include "render3d/renderer.h"
 #include "volume/data_volume.h"
@@ -62,13 +62,15 @@ bool Sheet(const std::string& path, const render3d::Mesh& compiled, bool halve, 
   for (render3d::Vertex3& v : halved) v = {static_cast<int16_t>(v.x / 2), static_cast<int16_t>(v.y / 2), static_cast<int16_t>(v.z / 2)};
   render3d::Mesh mesh = compiled;
   if (halve) mesh.vertices = halved.data();
-  platform::FrameClock clock(platform::ClockMode::Virtual);
-  platform::NullDisplay display;
-  platform::VideoDevice video(clock, display);
-  platform::MemoryArena arena;
-  platform::Console console(nullptr, 2);
+  machine::FrameClock clock(machine::ClockMode::Virtual);
+  machine::NullDisplay display;
+  machine::VideoDevice video(clock, display);
+  machine::MemoryArena arena;
+  machine::NullSink nowhere;
+  machine::Diagnostics notes(nowhere);
+  machine::Console console(nullptr, nowhere, notes);
   volume::DataVolume volume;
-  music::MusicClock music_clock(video);
+  machine::MusicClock music_clock(video);
   auto buffers = std::make_unique<fx::SceneBuffers>();
   std::vector<uint8_t> background(volume::kPictureBytes, 0);
   buffers->picture_slot_b = background.data();

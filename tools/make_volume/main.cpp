@@ -18,7 +18,7 @@
 
 #include "artwork.h"
 #include "platform/png_file.h"
-#include "platform/vga_palette.h"
+#include "machine/vga_palette.h"
 #include "volume/rle_encoder.h"
 #include "volume/volume_check.h"
 
@@ -56,7 +56,7 @@ using tusk::art::Artwork;
 
 std::vector<uint8_t> Rgb8(std::span<const uint8_t> six) {
   std::vector<uint8_t> rgb(768);
-  for (size_t i = 0; i < 768; ++i) rgb[i] = tusk::platform::Expand6To8(six[i]);
+  for (size_t i = 0; i < 768; ++i) rgb[i] = tusk::machine::Expand6To8(six[i]);
   return rgb;
 }
 

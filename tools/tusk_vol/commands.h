@@ -17,7 +17,7 @@ int ExtractCommand(const Args& args);
 int BuildCommand(const Args& args);
 
 // 6-bit palette intensities as 8-bit PNG colours and back; Reduce8To6 inverts
-// platform::Expand6To8 exactly and takes any other 8-bit value to the nearest 6-bit one.
+// machine::Expand6To8 exactly and takes any other 8-bit value to the nearest 6-bit one.
 constexpr uint8_t Reduce8To6(uint8_t v) { return static_cast<uint8_t>((v * 63u + 127u) / 255u); }
 
 // A palette swatch: 16 x 16 cells of 8 x 8 pixels, cell i (row-major) in colour i.

@@ -5,7 +5,7 @@
 #include "commands.h"
 #include "manifest.h"
 #include "platform/png_file.h"
-#include "platform/vga_palette.h"
+#include "machine/vga_palette.h"
 #include "volume/rle.h"
 #include "volume/volume_builder.h"
 #include "volume/volume_check.h"
@@ -41,12 +41,12 @@ std::string Stem(int entry) {
 std::vector<uint8_t> ScreenColours(std::span<const uint8_t> file, int palette, bool colour_cycle) {
   const std::span<const uint8_t> six = volume::EntryBytes(file, palette);
   std::vector<uint8_t> rgb(volume::kPaletteEntryBytes);
-  for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = platform::Expand6To8(six[i]);
+  for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = machine::Expand6To8(six[i]);
   if (colour_cycle) {
     // The colour-cycling scene holds colour 0 at black and colour 1 at (60, 60, 60).
     for (size_t i = 0; i < 3; ++i) {
       rgb[i] = 0;
-      rgb[3 + i] = platform::Expand6To8(60);
+      rgb[3 + i] = machine::Expand6To8(60);
     }
   }
   return rgb;

@@ -1,0 +1,55 @@
+# The show and the machine it runs on are standard C++ alone, so that they build for
+# every place the show plays (natively, in the browser). tusk_require_pure(TARGET...)
+# stops the configuration when any of the targets links, directly or through another
+# target, one of the native backends or their libraries.
+
+set(TUSK_BACKEND_TARGETS tusk_platform tusk_music tusk_app)
+# Libraries by their names, however they are spelled (imported targets, -l flags, paths).
+set(TUSK_BACKEND_LIBRARY_PATTERN "SDL2|[Pp][Nn][Gg]|ZLIB|(^|[/:-])l?z$|libz\\.|LIBAV|avcodec|avformat|avutil|swscale|swresample|OPENMPT|openmpt|[Ff]ree[Tt]ype")
+
+# Every library `target` links, and what those link in turn.
+function(tusk_link_closure target out)
+  set(seen "")
+  set(pending ${target})
+  while(pending)
+    list(POP_FRONT pending item)
+    # $<LINK_ONLY:x> is how a static library passes on what it links privately.
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
+    if(item STREQUAL "" OR item IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    if(TARGET ${item})
+      get_target_property(type ${item} TYPE)
+      set(links "")
+      if(NOT type STREQUAL "INTERFACE_LIBRARY")
+        get_target_property(direct ${item} LINK_LIBRARIES)
+        if(direct)
+          list(APPEND links ${direct})
+        endif()
+      endif()
+      get_target_property(interface ${item} INTERFACE_LINK_LIBRARIES)
+      if(interface)
+        list(APPEND links ${interface})
+      endif()
+      list(APPEND pending ${links})
+    endif()
+  endwhile()
+  list(REMOVE_ITEM seen ${target})
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+function(tusk_require_pure)
+  foreach(target IN LISTS ARGN)
+    if(NOT TARGET ${target})
+      continue()
+    endif()
+    tusk_link_closure(${target} closure)
+    foreach(item IN LISTS closure)
+      if(item IN_LIST TUSK_BACKEND_TARGETS OR item MATCHES "${TUSK_BACKEND_LIBRARY_PATTERN}")
+        message(FATAL_ERROR "${target} links ${item}: the show and its machine use the standard library alone "
+                            "(backends are wired in by the program, not by these libraries or their tests)")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()

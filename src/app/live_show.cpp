@@ -1,0 +1,36 @@
+#include "app/live_show.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "music/audio_output.h"
+
+namespace tusk::app {
+
+ExitStatus PlayLive(Show& show, platform::LiveDisplay& display, const std::function<void()>& stop_sound) {
+  std::atomic<bool> finished{false};
+  ExitStatus status = ExitStatus::Complete;
+  std::thread runner([&] {
+    status = show.Run();
+    // The audio device may have been opened from this thread: what SDL keeps for it goes.
+    music::AudioOutput::ReleaseThreadState();
+    finished.store(true);
+    display.WakeUp();
+  });
+  const platform::LiveEnd end = display.Run(finished);
+  if (end == platform::LiveEnd::ShowFinished) {
+    runner.join();
+    display.Close();  // the terminal as it was, the show's messages below the start-up lines
+    return status;
+  }
+  // The music stops first (its device closed, so no audio callback runs any more),
+  // then the display goes, then the process.
+  if (stop_sound) stop_sound();
+  display.Close();
+  std::fflush(stdout);
+  std::_Exit(Code(end == platform::LiveEnd::Interrupted ? ExitStatus::Interrupted : ExitStatus::Complete));
+}
+
+}  // namespace tusk::app

@@ -1,0 +1,19 @@
+#pragma once
+// Watching the show: the show on a thread of its own, the display's loop (window or
+// terminal) on the program's main thread.
+
+#include <functional>
+
+#include "app/exit_status.h"
+#include "app/show.h"
+#include "platform/live_display.h"
+
+namespace tusk::app {
+
+// Plays `show` on `display` and gives the show's exit status. When the viewer ends it
+// early (closing the window: status 0; Ctrl+C: 130), `stop_sound` silences the music,
+// the display is given back and the program ends at once: the show's thread is left
+// where it stands, since nothing it holds needs saving.
+ExitStatus PlayLive(Show& show, platform::LiveDisplay& display, const std::function<void()>& stop_sound);
+
+}  // namespace tusk::app

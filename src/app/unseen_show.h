@@ -1,0 +1,52 @@
+#pragma once
+// The show run unseen in virtual time, as fast as it can, with a player that only
+// counts the music clock: for finding when its scenes begin, for its trace, and for
+// checking a start before watching. Virtual time makes the clock the same whatever
+// plays the music, so what these runs find holds for every run of the same volume.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/show.h"
+#include "machine/tick_player.h"
+
+namespace tusk::app {
+
+struct UnseenRun {
+  machine::FileService& files;
+  std::string volume_path = volume::kVolumeName;
+  bool player_resident = true;
+  const machine::Diagnostics* notes = nullptr;  // nullptr: notes go nowhere
+};
+
+class UnseenShow {
+ public:
+  // Console text goes nowhere.
+  UnseenShow(const UnseenRun& run, machine::Display& display, std::function<void(size_t scene)> scene_started = {});
+  Show& Get() { return *show_; }
+
+ private:
+  machine::NullSink nowhere_;
+  machine::Diagnostics quiet_{nowhere_};
+  machine::FrameClock clock_{machine::ClockMode::Virtual};
+  machine::TickPlayer player_{clock_};
+  std::unique_ptr<Show> show_;
+};
+
+// When each scene begins and where the show ends.
+struct ShowTimeline {
+  std::array<uint64_t, kSceneCount> scene_starts{};  // the retrace each scene begins at
+  size_t scenes_played = 0;  // fewer than all when the show cannot play (no player, no volume)
+  uint64_t last = 0;         // the last retrace presented
+  ExitStatus status = ExitStatus::Complete;
+};
+ShowTimeline MeasureTimeline(const UnseenRun& run);
+
+// The timeline as text: one line per scene, "m:ss.mmm  name", then the end. Each time
+// is rounded up to the millisecond, so that --start with it shows that scene.
+std::string TimelineText(const ShowTimeline& timeline);
+
+}  // namespace tusk::app

@@ -1,0 +1,30 @@
+# Configures two small projects with the purity check: one whose library links a
+# backend (it must be refused, naming what it links) and one whose library does not.
+file(REMOVE_RECURSE ${WORK})
+foreach(case IN ITEMS impure pure)
+  file(MAKE_DIRECTORY ${WORK}/${case})
+  set(link "")
+  if(case STREQUAL "impure")
+    set(link "target_link_libraries(core_helper INTERFACE tusk_platform)")
+  endif()
+  file(WRITE ${WORK}/${case}/CMakeLists.txt "
+cmake_minimum_required(VERSION 3.25)
+project(check LANGUAGES NONE)
+include(${CHECK})
+add_library(tusk_platform INTERFACE)
+add_library(core_helper INTERFACE)
+${link}
+add_library(core INTERFACE)
+target_link_libraries(core INTERFACE core_helper)
+tusk_require_pure(core)
+")
+  execute_process(COMMAND ${CMAKE_COMMAND} -S ${WORK}/${case} -B ${WORK}/${case}/build
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(case STREQUAL "impure")
+    if(status EQUAL 0 OR NOT err MATCHES "core links tusk_platform")
+      message(FATAL_ERROR "a library linking a backend was not refused:\n${err}")
+    endif()
+  elseif(NOT status EQUAL 0)
+    message(FATAL_ERROR "a pure library was refused:\n${err}")
+  endif()
+endforeach()
