@@ -15,6 +15,7 @@
 #include "memory_file.h"
 #include "platform/png_file.h"
 #include "png_import.h"
+#include "volume/entry_format.h"
 #include "volume/volume_builder.h"
 #include "volume/volume_directory.h"
 
@@ -81,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(sprite_ok == (read && image.indices.size() == sprite_pixels));
   if (sprite_ok) {
     Check(same_indices(sprite, 4));
-    Check((sprite[0] | (sprite[1] << 8)) == image.width && (sprite[2] | (sprite[3] << 8)) == image.height);
+    const vol::SpriteHead head = vol::ReadSpriteHead(sprite.data());
+    Check(head.width == image.width && head.height == image.height);
   }
   return 0;
 }

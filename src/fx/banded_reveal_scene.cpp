@@ -2,14 +2,16 @@
 
 #include <cstring>
 
+#include "volume/volume_directory.h"
+
 namespace tusk::fx {
 
 namespace {
 
-constexpr int kRevealPictureEntry = 7;
-constexpr int kRevealPaletteEntry = 6;
-constexpr int kClosingPictureEntry = 4;
-constexpr int kClosingPaletteEntry = 3;
+constexpr int kRevealPictureEntry = volume::entries::kReveal;
+constexpr int kRevealPaletteEntry = volume::entries::kRevealPalette;
+constexpr int kClosingPictureEntry = volume::entries::kClosing;
+constexpr int kClosingPaletteEntry = volume::entries::kClosingPalette;
 constexpr int32_t kBandBytes = kRevealBandRows * machine::kScreenWidth;  // 9280
 constexpr int32_t kBandFadeSteps = 250;
 constexpr int kClosingRetraces = 2000;

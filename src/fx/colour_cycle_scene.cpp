@@ -4,14 +4,15 @@
 #include <cstring>
 
 #include "machine/display.h"
+#include "volume/entry_format.h"
 
 namespace tusk::fx {
 
 namespace {
 
-constexpr int kSpriteEntry = 8;
-constexpr int kCyclePaletteEntry = 10;
-constexpr int kCyclePictureEntry = 11;
+constexpr int kSpriteEntry = volume::entries::kSprite;
+constexpr int kCyclePaletteEntry = volume::entries::kCyclePalette;
+constexpr int kCyclePictureEntry = volume::entries::kCycle;
 
 constexpr int32_t kStillFrames = 400;   // stage 1: no sprite
 constexpr int32_t kSlideFrames = 140;   // stages 2 and 4
@@ -23,10 +24,6 @@ constexpr int32_t kTotalFrames = kStillFrames + kSlideFrames + kRestFrames + kSl
 // Indices 0 and 1 keep these colours whatever the rotation brings.
 constexpr uint8_t kHeldColour0[3] = {0, 0, 0};
 constexpr uint8_t kHeldColour1[3] = {60, 60, 60};
-
-int16_t ReadS16(std::span<const uint8_t> bytes, size_t at) {
-  return static_cast<int16_t>(static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8)));
-}
 
 void PaletteStep(machine::VideoDevice& video, SceneBuffers& buffers, uint8_t& cycle_phase) {
   const size_t window = 3u * cycle_phase;  // at most byte 765, so the window ends by 1532
@@ -51,8 +48,9 @@ SpritePlacement ColourCycleSpriteAt(int32_t frame) {
 
 void BlitSprite(std::span<const uint8_t> image, uint8_t* frame, int32_t x, int32_t y) {
   if (image.size() < kSpriteHeadBytes) return;
-  const int64_t width = ReadS16(image, 0);
-  const int64_t height = ReadS16(image, 2);
+  const volume::SpriteHead head = volume::ReadSpriteHead(image.data());
+  const int64_t width = head.width;
+  const int64_t height = head.height;
   if (width < 1 || height < 1) return;
   const std::span<const uint8_t> pixels = image.subspan(kSpriteHeadBytes);
   const auto available = static_cast<int64_t>(pixels.size());

@@ -12,10 +12,11 @@
 
 #include "fx/palette_fader.h"
 #include "fx/stage.h"
+#include "volume/volume_directory.h"
 
 namespace tusk::fx {
 
-inline constexpr size_t kSpriteHeadBytes = 4;
+inline constexpr size_t kSpriteHeadBytes = volume::kSpriteHeadBytes;
 inline constexpr int32_t kSpriteY = 100;
 
 // Where the sprite stands on frame `frame` (0..1479) of the scene; during the first

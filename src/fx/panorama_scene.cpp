@@ -11,9 +11,9 @@ namespace {
 
 constexpr int32_t kScreenWidth = 320;
 constexpr int32_t kScreenHeight = 200;
-constexpr int kPanoramaPaletteEntry = 5;
-constexpr int kLeftPictureEntry = 1;
-constexpr int kRightPictureEntry = 2;
+constexpr int kPanoramaPaletteEntry = volume::entries::kPanoramaPalette;
+constexpr int kLeftPictureEntry = volume::entries::kPanoramaLeft;
+constexpr int kRightPictureEntry = volume::entries::kPanoramaRight;
 constexpr int32_t kFadeInSteps = 256;
 constexpr int32_t kTicksPerColumn = 3;
 

@@ -8,17 +8,17 @@ namespace tusk::fx {
 
 namespace {
 
-constexpr int kAlternatingPaletteEntry = 12;
-constexpr int kAlternatingFirstEntry = 13;
-constexpr int kAlternatingSecondEntry = 14;
+constexpr int kAlternatingPaletteEntry = volume::entries::kFlashPalette;
+constexpr int kAlternatingFirstEntry = volume::entries::kAlternateA;
+constexpr int kAlternatingSecondEntry = volume::entries::kAlternateB;
 constexpr int kAlternations = 40;
 constexpr int kAlternationRetraces = 4;
 
-constexpr int kStillPictureEntry = 17;
+constexpr int kStillPictureEntry = volume::entries::kStill;
 constexpr int kStillRetraces = 200;
 
-constexpr int kPulsePictureEntry = 15;
-constexpr int kPulsePaletteEntry = 16;
+constexpr int kPulsePictureEntry = volume::entries::kPulse;
+constexpr int kPulsePaletteEntry = volume::entries::kPulsePalette;
 constexpr int kPulses = 10;
 constexpr int32_t kPulseSteps = 30;
 constexpr int32_t kFadeOutSteps = 80;

@@ -9,6 +9,7 @@
 #include "render3d/geometry.h"
 #include "render3d/meshes.h"
 #include "render3d/renderer.h"
+#include "volume/volume_directory.h"
 
 namespace tusk::render3d {
 
@@ -16,7 +17,7 @@ inline constexpr Vertex3 LightVector{38, 57, 247};
 inline constexpr int32_t kObjectShadeScale = 60;
 inline constexpr uint8_t kObjectShadeBase = 63;
 inline constexpr int16_t kStartOffset = 250;
-inline constexpr int kRocketPaletteEntry = 9;
+inline constexpr int kRocketPaletteEntry = volume::entries::kRocketPalette;
 
 // What sets the two scenes apart.
 struct ObjectSceneParameters {

@@ -19,8 +19,9 @@ const char* RleStatusText(RleStatus status) {
 RleResult DecodeRle(std::span<const uint8_t> source, std::span<uint8_t> destination) {
   RleResult result;
   if (source.size() < kRleHeaderBytes) return {RleStatus::PastLoaded, 0};
-  const uint8_t marker = source[0];
-  const uint32_t length = static_cast<uint32_t>(source[1]) | (static_cast<uint32_t>(source[2]) << 8);
+  const RleHeader header = ReadRleHeader(source.data());
+  const uint8_t marker = header.marker;
+  const uint32_t length = header.length;
   if (length < kRleHeaderBytes) return {RleStatus::LengthTooSmall, 0};
   const size_t end = length <= source.size() ? length : source.size();
   const uint8_t* in = source.data();

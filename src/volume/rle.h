@@ -7,10 +7,9 @@
 #include <span>
 
 #include "volume/data_volume.h"
+#include "volume/entry_format.h"
 
 namespace tusk::volume {
-
-inline constexpr uint32_t kRleHeaderBytes = 3;
 
 enum class RleStatus : uint8_t {
   Complete,       // the items ended exactly at byte L

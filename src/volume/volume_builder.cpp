@@ -2,43 +2,6 @@
 
 namespace tusk::volume {
 
-namespace {
-
-struct EntryUse {
-  const char* name;
-  int palette;
-};
-
-constexpr std::array<EntryUse, kEntryCount> kEntryUses = {{
-    {"panorama-left", 5},   // 1
-    {"panorama-right", 5},  // 2
-    {"closing-palette", 0}, // 3
-    {"closing", 3},         // 4
-    {"panorama-palette", 0},// 5
-    {"reveal-palette", 0},  // 6
-    {"reveal", 6},          // 7
-    {"sprite", 10},         // 8
-    {"rocket-palette", 0},  // 9
-    {"cycle-palette", 0},   // 10
-    {"cycle", 10},          // 11
-    {"flash-palette", 0},   // 12
-    {"alternate-a", 12},    // 13
-    {"alternate-b", 12},    // 14
-    {"pulse", 16},          // 15
-    {"pulse-palette", 0},   // 16
-    {"still", 12},          // 17
-}};
-
-}  // namespace
-
-const char* EntryName(int entry) {
-  return IsEntryNumber(entry) ? kEntryUses[static_cast<size_t>(entry - 1)].name : "none";
-}
-
-int ShownInPalette(int entry) { return IsEntryNumber(entry) ? kEntryUses[static_cast<size_t>(entry - 1)].palette : 0; }
-
-bool ShownUnderColourCycle(int entry) { return entry == 8 || entry == 11; }
-
 bool AssembleVolume(const VolumeEntries& entries, std::vector<uint8_t>& volume, std::string& error) {
   volume.clear();
   volume.reserve(kVolumeSize);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "volume/entry_format.h"
 #include "volume/rle.h"
 
 namespace tusk::volume {
@@ -27,7 +28,7 @@ std::string CheckPalette(std::span<const uint8_t> bytes) {
 
 std::string CheckRlePicture(std::span<const uint8_t> bytes, uint32_t entry_size) {
   if (bytes.size() < kRleHeaderBytes) return "too short for a run-length header";
-  const uint32_t length = static_cast<uint32_t>(bytes[1]) | (static_cast<uint32_t>(bytes[2]) << 8);
+  const uint32_t length = ReadRleHeader(bytes.data()).length;
   if (length != entry_size) {
     return "stream length L is " + std::to_string(length) + ", the entry is " + std::to_string(entry_size) +
            " bytes";
@@ -46,9 +47,8 @@ std::string CheckRlePicture(std::span<const uint8_t> bytes, uint32_t entry_size)
 }
 
 std::string CheckSprite(std::span<const uint8_t> bytes) {
-  if (bytes.size() < 4) return "too short for a sprite head";
-  const auto width = static_cast<int16_t>(static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)));
-  const auto height = static_cast<int16_t>(static_cast<uint16_t>(bytes[2] | (bytes[3] << 8)));
+  if (bytes.size() < kSpriteHeadBytes) return "too short for a sprite head";
+  const auto [width, height] = ReadSpriteHead(bytes.data());
   if (width < 1 || height < 1) {
     return "sprite head gives " + std::to_string(width) + " x " + std::to_string(height) +
            ", both must be at least 1";

@@ -77,7 +77,7 @@ double ShoreRidge(double x) {
 }  // namespace
 
 void DrawClosing(const Fonts& fonts, Artwork& art) {
-  art.SetPalette(3, MakePalette());
+  art.SetPalette(volume::entries::kClosingPalette, MakePalette());
   Canvas c;
   c.Paint([](int x, int y) -> int {
     const double px = x + 0.5;
@@ -199,7 +199,7 @@ void DrawClosing(const Fonts& fonts, Artwork& art) {
       if (level > 2) c.Set(left + x, top + y, static_cast<uint8_t>(kText + std::min(15, level)));
     }
   }
-  art.SetPicture(4, c);
+  art.SetPicture(volume::entries::kClosing, c);
 }
 
 }  // namespace tusk::art

@@ -103,7 +103,7 @@ void DrawBand(Canvas& c, const Fonts& fonts, int band, const Credit& credit) {
 }  // namespace
 
 void DrawCredits(const Fonts& fonts, Artwork& art) {
-  art.SetPalette(6, MakePalette());
+  art.SetPalette(volume::entries::kRevealPalette, MakePalette());
   Canvas c(kBackground);
   for (int band = 0; band < kBands; ++band) DrawBand(c, fonts, band, kCredits[band]);
   // Rows 174..199 never reach the screen; a note for whoever unpacks the volume.
@@ -113,7 +113,7 @@ void DrawCredits(const Fonts& fonts, Artwork& art) {
       if (note.At(x, y) > 127) c.Set(160 - note.width / 2 + x, 182 + y, kHidden);
     }
   }
-  art.SetPicture(7, c);
+  art.SetPicture(volume::entries::kReveal, c);
 }
 
 }  // namespace tusk::art

@@ -183,9 +183,9 @@ std::vector<uint8_t> DrawSaucer(const Canvas& sea) {
 
 void DrawDreamSea(const Fonts&, Artwork& art) {
   const Canvas sea = DrawSea();
-  art.SetPalette(10, MakeLoop());
-  art.SetPicture(11, sea);
-  art.entries[7] = DrawSaucer(sea);
+  art.SetPalette(volume::entries::kCyclePalette, MakeLoop());
+  art.SetPicture(volume::entries::kCycle, sea);
+  art.SetEntry(volume::entries::kSprite, DrawSaucer(sea));
 }
 
 }  // namespace tusk::art

@@ -269,9 +269,9 @@ void DrawRocketInFlight(Canvas& c) {
 }  // namespace
 
 void DrawLaunch(const Fonts&, Artwork& art) {
-  art.SetPalette(12, MakePalette());
-  art.SetPicture(13, DrawPad(0));
-  art.SetPicture(14, DrawPad(1));
+  art.SetPalette(volume::entries::kFlashPalette, MakePalette());
+  art.SetPicture(volume::entries::kAlternateA, DrawPad(0));
+  art.SetPicture(volume::entries::kAlternateB, DrawPad(1));
   Canvas orbit = DrawOrbit();
   DrawRocketInFlight(orbit);
   // City lights on the night side, then stars, as many as the entry holds.
@@ -294,7 +294,7 @@ void DrawLaunch(const Fonts&, Artwork& art) {
     orbit.Set(x, y, static_cast<uint8_t>(kStar + (stars.Below(8) == 0 ? stars.Below(3) : 3)));
     if (RleBytes(orbit) > budget) orbit.Set(x, y, before);
   }
-  art.SetPicture(17, orbit);
+  art.SetPicture(volume::entries::kStill, orbit);
 }
 
 }  // namespace tusk::art

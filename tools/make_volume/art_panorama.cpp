@@ -376,10 +376,10 @@ void DrawPanorama(const Fonts& fonts, Artwork& art) {
       }
     });
   }
-  art.SetPicture(1, strip.Cut(0));
-  art.SetPicture(2, strip.Cut(kWidth));
-  art.SetPalette(5, MakePalette(false));
-  art.SetPalette(9, MakePalette(true));
+  art.SetPicture(volume::entries::kPanoramaLeft, strip.Cut(0));
+  art.SetPicture(volume::entries::kPanoramaRight, strip.Cut(kWidth));
+  art.SetPalette(volume::entries::kPanoramaPalette, MakePalette(false));
+  art.SetPalette(volume::entries::kRocketPalette, MakePalette(true));
 }
 
 }  // namespace tusk::art

@@ -85,7 +85,7 @@ double ShoreTop(double x) {
 }  // namespace
 
 void DrawStorm(const Fonts&, Artwork& art) {
-  art.SetPalette(16, MakePalette());
+  art.SetPalette(volume::entries::kPulsePalette, MakePalette());
   std::vector<Segment> bolt;
   Random random(211);
   GrowBolt(bolt, random, {204, 24}, {226, kHorizon - 7.0}, 1.5, 0, true);
@@ -158,7 +158,7 @@ void DrawStorm(const Fonts&, Artwork& art) {
       }
     }
   }
-  art.SetPicture(15, c);
+  art.SetPicture(volume::entries::kPulse, c);
 }
 
 }  // namespace tusk::art

@@ -13,6 +13,7 @@
 #include "art_kit.h"
 #include "lettering.h"
 #include "volume/volume_builder.h"
+#include "volume/volume_directory.h"
 
 namespace tusk::art {
 
@@ -31,7 +32,8 @@ struct Artwork {
   volume::VolumeEntries entries;
   // The pictures of the run-length entries before encoding.
   volume::VolumeEntries pictures;
-  void SetPalette(int entry, const Palette& palette) { entries[static_cast<size_t>(entry - 1)] = palette.Entry(); }
+  void SetEntry(int entry, std::vector<uint8_t> bytes) { entries[static_cast<size_t>(entry - 1)] = std::move(bytes); }
+  void SetPalette(int entry, const Palette& palette) { SetEntry(entry, palette.Entry()); }
   void SetPicture(int entry, const Canvas& canvas) {
     const bool rle = volume::KindOf(entry) == volume::EntryKind::RlePicture;
     (rle ? pictures : entries)[static_cast<size_t>(entry - 1)] = canvas.PictureEntry();

@@ -19,6 +19,7 @@
 #include "artwork.h"
 #include "platform/png_file.h"
 #include "machine/vga_palette.h"
+#include "volume/entry_format.h"
 #include "volume/rle_encoder.h"
 #include "volume/volume_check.h"
 
@@ -82,7 +83,8 @@ bool WritePreviews(const Artwork& art, const fs::path& dir) {
     return volume::KindOf(n) == volume::EntryKind::RlePicture ? art.pictures[i] : art.entries[i];
   };
   bool ok = true;
-  std::vector<uint8_t> cycle_palette = entry(10);
+  namespace entries = volume::entries;
+  std::vector<uint8_t> cycle_palette = entry(entries::kCyclePalette);
   for (size_t i = 0; i < 3; ++i) {
     cycle_palette[i] = 0;
     cycle_palette[3 + i] = 60;
@@ -105,7 +107,8 @@ bool WritePreviews(const Artwork& art, const fs::path& dir) {
       case volume::EntryKind::RlePicture: ok = ok && WritePreview(dir / name, 320, 200, Pixels(entry(n)).data(), six); break;
       case volume::EntryKind::Sprite: {
         const std::vector<uint8_t>& s = entry(n);
-        ok = ok && WritePreview(dir / name, s[0] | (s[1] << 8), s[2] | (s[3] << 8), s.data() + 4, six);
+        const volume::SpriteHead head = volume::ReadSpriteHead(s.data());
+        ok = ok && WritePreview(dir / name, head.width, head.height, s.data() + volume::kSpriteHeadBytes, six);
         break;
       }
     }
@@ -114,15 +117,16 @@ bool WritePreviews(const Artwork& art, const fs::path& dir) {
   std::vector<uint8_t> strip(640 * 200);
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 320; ++x) {
-      strip[static_cast<size_t>(y) * 640 + x] = Pixels(entry(1))[static_cast<size_t>(y) * 320 + x];
-      strip[static_cast<size_t>(y) * 640 + 320 + x] = Pixels(entry(2))[static_cast<size_t>(y) * 320 + x];
+      strip[static_cast<size_t>(y) * 640 + x] = Pixels(entry(entries::kPanoramaLeft))[static_cast<size_t>(y) * 320 + x];
+      strip[static_cast<size_t>(y) * 640 + 320 + x] =
+          Pixels(entry(entries::kPanoramaRight))[static_cast<size_t>(y) * 320 + x];
     }
   }
-  ok = ok && WritePreview(dir / "panorama.png", 640, 200, strip.data(), entry(5));
-  std::vector<uint8_t> duck_palette = entry(5);
+  ok = ok && WritePreview(dir / "panorama.png", 640, 200, strip.data(), entry(entries::kPanoramaPalette));
+  std::vector<uint8_t> duck_palette = entry(entries::kPanoramaPalette);
   for (uint8_t& v : duck_palette) v = v > 0 ? static_cast<uint8_t>(v - 1) : 0;
   // A ball lit as the object scenes light their meshes, over picture 2.
-  std::vector<uint8_t> ball(Pixels(entry(2)).begin(), Pixels(entry(2)).end());
+  std::vector<uint8_t> ball(Pixels(entry(entries::kPanoramaRight)).begin(), Pixels(entry(entries::kPanoramaRight)).end());
   const double light[3] = {38 / 256.3, 57 / 256.3, 247 / 256.3};
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 320; ++x) {
@@ -136,19 +140,20 @@ bool WritePreviews(const Artwork& art, const fs::path& dir) {
     }
   }
   ok = ok && WritePreview(dir / "duck-scene.png", 320, 200, ball.data(), duck_palette);
-  ok = ok && WritePreview(dir / "rocket-scene.png", 320, 200, ball.data(), entry(9));
+  ok = ok && WritePreview(dir / "rocket-scene.png", 320, 200, ball.data(), entry(entries::kRocketPalette));
   // The colour cycle: the sprite slid in to rest, at several phases.
-  std::vector<uint8_t> frame(Pixels(entry(11)).begin(), Pixels(entry(11)).end());
-  const std::vector<uint8_t>& sprite = entry(8);
-  const int sw = sprite[0] | (sprite[1] << 8);
-  const int sh = sprite[2] | (sprite[3] << 8);
+  std::vector<uint8_t> frame(Pixels(entry(entries::kCycle)).begin(), Pixels(entry(entries::kCycle)).end());
+  const std::vector<uint8_t>& sprite = entry(entries::kSprite);
+  const volume::SpriteHead head = volume::ReadSpriteHead(sprite.data());
+  const int sw = head.width;
+  const int sh = head.height;
   auto blit = [&](int sx) {
     for (int r = 0; r < sh; ++r) {
       for (int c = 0; c < sw; ++c) {
         const int x = sx + c;
         const int y = 100 + r;
         if (x >= 0 && x < 320 && y >= 0 && y < 200) {
-          frame[static_cast<size_t>(y) * 320 + x] = sprite[4 + static_cast<size_t>(r) * sw + c];
+          frame[static_cast<size_t>(y) * 320 + x] = sprite[volume::kSpriteHeadBytes + static_cast<size_t>(r) * sw + c];
         }
       }
     }
@@ -157,7 +162,9 @@ bool WritePreviews(const Artwork& art, const fs::path& dir) {
   for (const int phase : {0, 64, 128, 192}) {
     std::vector<uint8_t> shown(768);
     for (size_t c = 0; c < 256; ++c) {
-      for (size_t k = 0; k < 3; ++k) shown[c * 3 + k] = entry(10)[((c + static_cast<size_t>(phase)) % 256) * 3 + k];
+      for (size_t k = 0; k < 3; ++k) {
+        shown[c * 3 + k] = entry(entries::kCyclePalette)[((c + static_cast<size_t>(phase)) % 256) * 3 + k];
+      }
     }
     for (size_t k = 0; k < 3; ++k) {
       shown[k] = 0;
@@ -208,13 +215,15 @@ int main(int argc, char** argv) {
   tusk::art::DrawCredits(fonts, art);
   tusk::art::DrawClosing(fonts, art);
 
-  // Pictures 13 and 14 flip about nine times a second over the whole screen: a large
-  // swing of brightness between them would flash. Keep them within 10 % of each other.
+  // The alternating pictures flip about nine times a second over the whole screen: a
+  // large swing of brightness between them would flash. Keep them within 10 % of each
+  // other.
   {
+    namespace entries = volume::entries;
     double mean[2] = {0, 0};
-    const std::vector<uint8_t>& palette = art.entries[11];
+    const std::vector<uint8_t>& palette = art.entries[entries::kFlashPalette - 1];
     for (int k = 0; k < 2; ++k) {
-      const std::vector<uint8_t>& picture = art.pictures[static_cast<size_t>(12 + k)];
+      const std::vector<uint8_t>& picture = art.pictures[static_cast<size_t>((k == 0 ? entries::kAlternateA : entries::kAlternateB) - 1)];
       for (size_t i = volume::kPictureHeaderBytes; i < picture.size(); ++i) {
         const size_t c = static_cast<size_t>(picture[i]) * 3;
         mean[k] += (0.299 * palette[c] + 0.587 * palette[c + 1] + 0.114 * palette[c + 2]) / 63.0;
@@ -222,7 +231,7 @@ int main(int argc, char** argv) {
       mean[k] /= 64000.0;
     }
     if (std::fabs(mean[0] - mean[1]) > 0.1 * std::max(mean[0], mean[1])) {
-      std::fprintf(stderr, "make-volume: pictures 13 and 14 differ too much in brightness (%.3f and %.3f)\n", mean[0],
+      std::fprintf(stderr, "make-volume: the alternating pictures differ too much in brightness (%.3f and %.3f)\n", mean[0],
                    mean[1]);
       return 1;
     }

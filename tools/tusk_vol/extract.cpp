@@ -6,6 +6,7 @@
 #include "manifest.h"
 #include "platform/png_file.h"
 #include "machine/vga_palette.h"
+#include "volume/entry_format.h"
 #include "volume/rle.h"
 #include "volume/volume_builder.h"
 #include "volume/volume_check.h"
@@ -160,10 +161,11 @@ int ExtractCommand(const Args& args) {
         break;
       }
       case volume::EntryKind::Sprite: {
-        const int width = bytes[0] | (bytes[1] << 8);
-        const int height = bytes[2] | (bytes[3] << 8);
+        const volume::SpriteHead head = volume::ReadSpriteHead(bytes.data());
+        const int width = head.width;
+        const int height = head.height;
         const std::vector<uint8_t> rgb = ScreenColours(file, item.palette, true);
-        ok = platform::WritePngIndexed(png, width, height, bytes.data() + 4, rgb.data(), error);
+        ok = platform::WritePngIndexed(png, width, height, bytes.data() + volume::kSpriteHeadBytes, rgb.data(), error);
         break;
       }
     }
