@@ -1,28 +1,11 @@
 #include "app/options.h"
 
+#include "app/command_line.h"
 #include "platform/video_recorder.h"
 
 namespace tusk::app {
 
 namespace {
-
-bool TakeValue(const std::vector<std::string>& args, size_t& i, const std::string& name, std::string& value,
-               std::string& error) {
-  const std::string& arg = args[i];
-  if (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 && arg[name.size()] == '=') {
-    value = arg.substr(name.size() + 1);
-    return true;
-  }
-  if (arg == name) {
-    if (i + 1 >= args.size()) {
-      error = name + " needs a value";
-      return true;
-    }
-    value = args[++i];
-    return true;
-  }
-  return false;
-}
 
 // "WxH" with both sides even and within the recorder's limits.
 bool ParseSize(const std::string& text, int& width, int& height) {
@@ -42,38 +25,6 @@ bool ParseSize(const std::string& text, int& width, int& height) {
   width = sides[0];
   height = sides[1];
   return true;
-}
-
-// Checks what goes together once the whole line is read.
-std::string CheckCombination(const Options& o) {
-  // A display that shows something (headless and auto are no hindrance).
-  const bool display_given = o.display != DisplayChoice::Auto && o.display != DisplayChoice::Headless;
-  const bool range = o.from_us != 0 || o.to_us != UINT64_MAX;
-  if (o.list_scenes && (o.MakesOutputs() || display_given || o.start_us != 0 || range || o.fullscreen)) {
-    return "--scenes lists the scenes and exits; it goes with --data, --music, --mute and --no-player only";
-  }
-  if (o.MakesOutputs()) {
-    if (display_given) return "--record, --frames and --screenshot run without a display; leave out --display";
-    if (o.start_us != 0) return "--start is for watching; --from chooses where a recording begins";
-    if (!o.record.empty()) {
-      platform::RecorderSettings check;
-      check.path = o.record;
-      check.lossless = o.lossless;
-      if (o.width > 0) {
-        check.width = o.width;
-        check.height = o.height;
-      }
-      const std::string why = platform::CheckRecorderSettings(check);
-      if (!why.empty()) return why;
-    }
-  } else {
-    if (o.width > 0) return "--size goes with --record, --frames or --screenshot";
-    if (o.force) return "--force goes with --record, --frames or --screenshot";
-  }
-  if (o.lossless && o.record.empty()) return "--lossless goes with --record";
-  if (range && o.record.empty() && o.frames_dir.empty()) return "--from and --to go with --record or --frames";
-  if (o.to_us <= o.from_us) return "--to must come after --from";
-  return {};
 }
 
 }  // namespace
@@ -118,145 +69,143 @@ bool ParseSeconds(const std::string& text, uint64_t& microseconds) {
   return true;
 }
 
+namespace {
+
+// The whole command line, declared once: each option, its words for --help, and how
+// it goes with the others.
+void Declare(CommandLine& line, Options& o) {
+  auto time = [](const std::string& name, uint64_t& us) {
+    return [name, &us](const std::string& v) -> std::string {
+      if (ParseSeconds(v, us)) return {};
+      return name + " needs a time in seconds, like 12.5 or 1:30, not '" + v + "'";
+    };
+  };
+  auto text = [](std::string& field) {
+    return [&field](const std::string& v) -> std::string {
+      field = v;
+      return {};
+    };
+  };
+
+  line.Value("--display", "MODE", "a display", "where to show it: auto (a window when a display exists, else the "
+             "terminal when standard output is one, else headless), window, terminal (colour half-block cells and "
+             "text), or headless (nothing shown; the show runs in virtual time, as fast as it can)",
+             [&o](const std::string& v) -> std::string {
+               if (v == "auto") o.display = DisplayChoice::Auto;
+               else if (v == "window") o.display = DisplayChoice::Window;
+               else if (v == "terminal") o.display = DisplayChoice::Terminal;
+               else if (v == "headless") o.display = DisplayChoice::Headless;
+               else return "unknown display '" + v + "' (choose auto, window, terminal or headless)";
+               return {};
+             });
+  // Headless shows nothing: it chooses no display for what goes with a display.
+  line.GivenWhen("--display", [&o] { return o.display == DisplayChoice::Window || o.display == DisplayChoice::Terminal; });
+  line.Value("--data", "DIR", "a directory", "read tusk.vol from DIR instead of the current directory", text(o.data_dir));
+  line.Value("--music", "FILE", "a file", "play FILE (any module libopenmpt reads: MOD, XM, S3M, IT...) instead of "
+             "the default soundtrack, tusk.xm, which is looked for in the data directory, beside the program, then "
+             "in the installed data directory; without either the player is not present", text(o.music));
+  line.Flag("--mute", o.mute, "play silently; the music clock runs just the same");
+  line.Flag("--no-player", o.no_player, "start as if no music player were resident");
+  line.Flag("--fullscreen", o.fullscreen, "start the window full screen (F11 or Alt+Enter toggles; F12 saves the "
+            "picture shown as tusk-RETRACE.png)");
+  line.Value("--start", "TIME", "a time", "start watching TIME into the show: what comes before runs unseen in a "
+             "moment, then the show and its music go on exactly as if played from the start",
+             time("--start", o.start_us));
+  line.Flag("--scenes", o.list_scenes, "list the time each scene begins (a TIME for --start) and exit");
+
+  line.Group("Without a display, in virtual time (faster than real time, the same every run; a TIME is seconds, "
+             "like 95.5, or minutes and seconds, like 1:35.5):");
+  line.Value("--record", "FILE", "a file", "record the show with its soundtrack, one frame a retrace (125875/1796 = "
+             "70.086 frames a second): FILE.mp4 (H.264 + AAC), .mkv (the same, or exact with --lossless) or .webm "
+             "(VP9 + Opus); a progress bar shows on a terminal", text(o.record));
+  line.Flag("--lossless", o.lossless, "record every pixel and sample exactly: H.264 RGB + FLAC, in a .mkv");
+  line.Value("--frames", "DIR", "a directory", "write the picture of every retrace as DIR/RETRACE.png",
+             text(o.frames_dir));
+  line.Pairs("--screenshot", "TIME FILE", "a time and a file",
+             "write the picture shown at TIME as a PNG (may be repeated)",
+             [&o](const std::string& when, const std::string& path) -> std::string {
+               Options::ScreenshotOption shot;
+               if (!ParseSeconds(when, shot.microseconds)) {
+                 return "--screenshot needs a time in seconds, like 12.5 or 1:30, not '" + when + "'";
+               }
+               for (const Options::ScreenshotOption& other : o.screenshots) {
+                 if (other.path == path) return "--screenshot names '" + path + "' twice";
+               }
+               shot.path = path;
+               o.screenshots.push_back(shot);
+               return {};
+             });
+  line.Value("--from", "TIME", "a time", "record or write frames from TIME on", time("--from", o.from_us));
+  line.Value("--to", "TIME", "a time", "record or write frames up to TIME", time("--to", o.to_us));
+  line.Value("--size", "WxH", "a size", "picture size at 4:3 with sharp pixels: by default 1600x1200 for video, "
+             "where a pixel is 5 x 6, and the screen's own 320x200 (720x400 for the text screen) for pictures",
+             [&o](const std::string& v) -> std::string {
+               if (ParseSize(v, o.width, o.height)) return {};
+               return "--size needs WIDTHxHEIGHT, both even, " + std::to_string(platform::kSmallestRecordSide) +
+                      " to " + std::to_string(platform::kLargestRecordSide) + ", not '" + v + "'";
+             });
+  line.Flag("--force", o.force, "replace files that exist");
+  line.Group("");
+  line.Flag("-h,--help", o.help, "show this help and exit");
+  line.Flag("--version", o.version, "show the version and exit");
+
+  // What goes together.
+  const std::vector<std::string> outputs = {"--record", "--frames", "--screenshot"};
+  line.Only("--scenes", {"--data", "--music", "--mute", "--no-player"},
+            "--scenes lists the scenes and exits; it goes with --data, --music, --mute and --no-player only");
+  for (const std::string& output : outputs) {
+    line.Excludes(output, {"--display"}, "--record, --frames and --screenshot run without a display; leave out --display");
+    line.Excludes(output, {"--start"}, "--start is for watching; --from chooses where a recording begins");
+  }
+  line.Needs("--size", outputs);
+  line.Needs("--force", outputs);
+  line.Needs("--lossless", {"--record"});
+  line.Needs("--from", {"--record", "--frames"});
+  line.Needs("--to", {"--record", "--frames"});
+  line.Check([&o, &line]() -> std::string {
+    if (line.Given("--to") && o.to_us <= o.from_us) return "--to must come after --from";
+    if (o.record.empty()) return {};
+    platform::RecorderSettings check;
+    check.path = o.record;
+    check.lossless = o.lossless;
+    if (o.width > 0) {
+      check.width = o.width;
+      check.height = o.height;
+    }
+    return platform::CheckRecorderSettings(check);
+  });
+}
+
+constexpr char kUsage[] = "[OPTION]...";
+constexpr char kAbout[] =
+    "Plays the show: pictures, palette effects, two 3D objects and a firmware screen, timed by the display's 70 Hz "
+    "retrace and the music player's clock. The pictures come from tusk.vol in the current directory.";
+constexpr char kExitStatuses[] =
+    "Exit status: 0 when the show has run (or no player is resident), 1 when the data volume cannot be opened, 2 "
+    "for a bad command line or a music file that cannot be played, 3 when the show's memory cannot be reserved, 4 "
+    "when console messages, a recording or a picture cannot be written (nothing half-written is left), 130 after "
+    "Ctrl+C.";
+
+}  // namespace
+
 ParseResult ParseOptions(const std::vector<std::string>& args) {
   ParseResult result;
-  Options& o = result.options;
-  auto seconds = [&](const std::string& name, const std::string& value, uint64_t& us) {
-    if (!ParseSeconds(value, us)) result.error = name + " needs a time in seconds, like 12.5 or 1:30, not '" + value + "'";
-  };
-  for (size_t i = 0; i < args.size() && result.error.empty(); ++i) {
-    const std::string& arg = args[i];
-    std::string value;
-    if (arg == "-h" || arg == "--help") {
-      o.help = true;
-    } else if (arg == "--version") {
-      o.version = true;
-    } else if (arg == "--scenes") {
-      o.list_scenes = true;
-    } else if (arg == "--no-player") {
-      o.no_player = true;
-    } else if (arg == "--mute") {
-      o.mute = true;
-    } else if (arg == "--fullscreen") {
-      o.fullscreen = true;
-    } else if (arg == "--lossless") {
-      o.lossless = true;
-    } else if (arg == "--force") {
-      o.force = true;
-    } else if (TakeValue(args, i, "--record", value, result.error)) {
-      if (!result.error.empty()) break;
-      if (value.empty()) result.error = "--record needs a file";
-      o.record = value;
-    } else if (TakeValue(args, i, "--frames", value, result.error)) {
-      if (!result.error.empty()) break;
-      if (value.empty()) result.error = "--frames needs a directory";
-      o.frames_dir = value;
-    } else if (TakeValue(args, i, "--size", value, result.error)) {
-      if (!result.error.empty()) break;
-      if (!ParseSize(value, o.width, o.height)) {
-        result.error = "--size needs WIDTHxHEIGHT, both even, " + std::to_string(platform::kSmallestRecordSide) +
-                       " to " + std::to_string(platform::kLargestRecordSide) + ", not '" + value + "'";
-      }
-    } else if (TakeValue(args, i, "--from", value, result.error)) {
-      if (!result.error.empty()) break;
-      seconds("--from", value, o.from_us);
-    } else if (TakeValue(args, i, "--to", value, result.error)) {
-      if (!result.error.empty()) break;
-      seconds("--to", value, o.to_us);
-    } else if (TakeValue(args, i, "--start", value, result.error)) {
-      if (!result.error.empty()) break;
-      seconds("--start", value, o.start_us);
-    } else if (TakeValue(args, i, "--screenshot", value, result.error)) {
-      if (!result.error.empty()) break;
-      Options::ScreenshotOption shot;
-      seconds("--screenshot", value, shot.microseconds);
-      if (!result.error.empty()) break;
-      if (i + 1 >= args.size() || args[i + 1].empty()) {
-        result.error = "--screenshot needs a time and a file";
-        break;
-      }
-      shot.path = args[++i];
-      o.screenshots.push_back(shot);
-    } else if (TakeValue(args, i, "--display", value, result.error)) {
-      if (!result.error.empty()) break;
-      if (value == "auto") {
-        o.display = DisplayChoice::Auto;
-      } else if (value == "window") {
-        o.display = DisplayChoice::Window;
-      } else if (value == "terminal") {
-        o.display = DisplayChoice::Terminal;
-      } else if (value == "headless") {
-        o.display = DisplayChoice::Headless;
-      } else {
-        result.error = "unknown display '" + value + "' (choose auto, window, terminal or headless)";
-      }
-    } else if (TakeValue(args, i, "--data", value, result.error)) {
-      if (!result.error.empty()) break;
-      if (value.empty()) result.error = "--data needs a directory";
-      o.data_dir = value;
-    } else if (TakeValue(args, i, "--music", value, result.error)) {
-      if (!result.error.empty()) break;
-      if (value.empty()) result.error = "--music needs a file";
-      o.music = value;
-    } else {
-      result.error = "unknown option '" + arg + "'";
-    }
+  CommandLine line("tusk", kUsage, kAbout);
+  Declare(line, result.options);
+  result.error = line.Parse(args);
+  // Help and the version are answered before anything is checked.
+  if (result.options.help || result.options.version) {
+    const bool unknown = result.error.rfind("unknown option", 0) == 0 || result.error.rfind("unexpected", 0) == 0;
+    if (!unknown) result.error.clear();
   }
-  if (result.error.empty() && !o.help && !o.version) result.error = CheckCombination(o);
   return result;
 }
 
 std::string UsageText() {
-  return "Usage: tusk [OPTION]...\n"
-         "Plays the show: pictures, palette effects, two 3D objects and a firmware screen,\n"
-         "timed by the display's 70 Hz retrace and the music player's clock. The pictures\n"
-         "come from tusk.vol in the current directory.\n"
-         "\n"
-         "  --display=MODE   where to show it: auto (a window when a display exists,\n"
-         "                   else the terminal when standard output is one, else\n"
-         "                   headless), window, terminal (colour half-block cells and\n"
-         "                   text), or headless (nothing shown; the show runs in\n"
-         "                   virtual time, as fast as it can)\n"
-         "  --data DIR       read tusk.vol from DIR instead of the current directory\n"
-         "  --music FILE     play FILE (any module libopenmpt reads: MOD, XM, S3M, IT...)\n"
-         "                   instead of the default soundtrack, tusk.xm, which is looked\n"
-         "                   for in the data directory, beside the program, then in the\n"
-         "                   installed data directory; without either the player is\n"
-         "                   not present\n"
-         "  --mute           play silently; the music clock runs just the same\n"
-         "  --no-player      start as if no music player were resident\n"
-         "  --fullscreen     start the window full screen (F11 or Alt+Enter toggles;\n"
-         "                   F12 saves the picture shown as tusk-RETRACE.png)\n"
-         "  --start TIME     start watching TIME into the show: what comes before runs\n"
-         "                   unseen in a moment, then the show and its music go on\n"
-         "                   exactly as if played from the start\n"
-         "  --scenes         list the time each scene begins (a TIME for --start) and\n"
-         "                   exit\n"
-         "\n"
-         "Without a display, in virtual time (faster than real time, the same every run;\n"
-         "a TIME is seconds, like 95.5, or minutes and seconds, like 1:35.5):\n"
-         "  --record FILE    record the show with its soundtrack, one frame a retrace\n"
-         "                   (125875/1796 = 70.086 frames a second): FILE.mp4 (H.264 +\n"
-         "                   AAC), .mkv (the same, or exact with --lossless) or .webm\n"
-         "                   (VP9 + Opus); a progress bar shows on a terminal\n"
-         "  --lossless       record every pixel and sample exactly (H.264 RGB + FLAC, .mkv)\n"
-         "  --frames DIR     write the picture of every retrace as DIR/RETRACE.png\n"
-         "  --screenshot TIME FILE\n"
-         "                   write the picture shown at TIME as a PNG (may be repeated)\n"
-         "  --from TIME, --to TIME\n"
-         "                   record or write frames of that part of the show only\n"
-         "  --size WxH       picture size at 4:3 with sharp pixels (default for video\n"
-         "                   1600x1200, where a pixel is 5 x 6; pictures default to the\n"
-         "                   screen's own 320x200, or 720x400 for the text screen)\n"
-         "  --force          replace files that exist\n"
-         "  -h, --help       show this help and exit\n"
-         "  --version        show the version and exit\n"
-         "\n"
-         "Exit status: 0 when the show has run (or no player is resident), 1 when the\n"
-         "data volume cannot be opened, 2 for a bad command line or a music file that\n"
-         "cannot be played, 3 when the show's memory cannot be reserved, 4 when console\n"
-         "messages, a recording or a picture cannot be written (nothing half-written is\n"
-         "left), 130 after Ctrl+C.\n";
+  Options unused;
+  CommandLine line("tusk", kUsage, kAbout);
+  Declare(line, unused);
+  return line.Help(kExitStatuses);
 }
 
 }  // namespace tusk::app

@@ -106,7 +106,7 @@ struct RefusedCase {
 
 TEST(RecordOptions, RefuseWhatCannotBeDoneWithAReason) {
   const RefusedCase cases[] = {
-      {"--record", "needs a value"},
+      {"--record", "--record needs a file"},
       {"--record out.avi", ".mp4, .mkv or .webm"},
       {"--record out", ".mp4, .mkv or .webm"},
       {"--record out.mp4 --lossless", "lossless recording must be a .mkv"},
@@ -117,8 +117,8 @@ TEST(RecordOptions, RefuseWhatCannotBeDoneWithAReason) {
       {"--record out.mp4 --size 640x480x2", "WIDTHxHEIGHT"},
       {"--size 640x480", "--size goes with"},
       {"--force", "--force goes with"},
-      {"--from 3", "--from and --to go with --record or --frames"},
-      {"--screenshot 3 a.png --to 4", "--from and --to go with --record or --frames"},
+      {"--from 3", "--from goes with --record or --frames"},
+      {"--screenshot 3 a.png --to 4", "--to goes with --record or --frames"},
       {"--record out.mp4 --from 5 --to 5", "--to must come after --from"},
       {"--record out.mp4 --from 9 --to 1:00 --from 1:01", "--to must come after --from"},
       {"--record out.mp4 --start 3", "--start is for watching"},
@@ -127,6 +127,10 @@ TEST(RecordOptions, RefuseWhatCannotBeDoneWithAReason) {
       {"--screenshot x a.png", "needs a time in seconds"},
       {"--start soon", "needs a time in seconds"},
       {"--frames=", "needs a directory"},
+      {"--screenshot 3 a.png b.png", "unexpected argument 'b.png'"},
+      {"--screenshot 3 a.png --screenshot 4 a.png", "--screenshot names 'a.png' twice"},
+      {"--help --bogus", "unknown option '--bogus'"},
+      {"--record a.mp4 --record", "--record needs a file"},
   };
   for (const RefusedCase& c : cases) {
     const ParseResult r = ParseOptions(Split(c.line));
@@ -137,6 +141,27 @@ TEST(RecordOptions, RefuseWhatCannotBeDoneWithAReason) {
 TEST(RecordOptions, AHeadlessDisplayMayBeNamedForOutputs) {
   const ParseResult r = ParseOptions(Split("--display=headless --screenshot 1 a.png"));
   EXPECT_EQ(r.error, "");
+}
+
+TEST(Help, ListsEveryOptionOnceWithWhatItGoesWithWithinEightyColumns) {
+  const std::string help = UsageText();
+  for (const char* option : {"--display", "--data", "--music", "--mute", "--no-player", "--fullscreen", "--start",
+                             "--scenes", "--record", "--lossless", "--frames", "--screenshot", "--from", "--to",
+                             "--size", "--force", "--help", "--version"}) {
+    const std::string listed = std::string("  ") + option + " ";
+    const std::string listed_first = std::string("  -h, ") + option + " ";
+    const size_t at = help.find(listed) != std::string::npos ? help.find(listed) : help.find(listed_first);
+    ASSERT_NE(at, std::string::npos) << option;
+  }
+  EXPECT_NE(help.find("(with --record)"), std::string::npos) << "--lossless says what it goes with";
+  EXPECT_NE(help.find("Exit status: 0"), std::string::npos);
+  size_t start = 0;
+  while (start < help.size()) {
+    const size_t end = help.find('\n', start);
+    ASSERT_NE(end, std::string::npos) << "every line ends";
+    EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
+    start = end + 1;
+  }
 }
 
 }  // namespace
