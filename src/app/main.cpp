@@ -17,6 +17,7 @@
 #include "music/soundtrack_player.h"
 #include "music/soundtrack_search.h"
 #include "platform/fd_sink.h"
+#include "platform/platform_notes.h"
 #include "platform/posix_files.h"
 #include "platform/standard_streams.h"
 #include "platform/terminal_display.h"
@@ -133,7 +134,8 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   const app::ParseResult parsed = app::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.error.empty()) {
-    std::fprintf(stderr, "tusk: %s\nTry 'tusk --help' for more information.\n", parsed.error.c_str());
+    platform::FdSink err(STDERR_FILENO);
+    machine::Diagnostics(err).Note(parsed.error + "\nTry 'tusk --help' for more information.");
     return Code(ExitStatus::Usage);
   }
   const app::Options& options = parsed.options;
@@ -147,6 +149,7 @@ int main(int argc, char** argv) {
   }
 
   Machine m;
+  platform::SetPlatformNotes(&m.notes);
   m.settings.volume_path = VolumePath(options);
   m.mute = options.mute;
   if (!FindSoundtrack(options, m)) return Code(ExitStatus::Usage);
@@ -160,8 +163,10 @@ int main(int argc, char** argv) {
     // A start past the end is refused before anything is shown.
     const app::ShowTimeline timeline = app::MeasureTimeline(Unseen(m, nullptr));
     if (timeline.status == ExitStatus::Complete && start_retrace > timeline.last) {
-      std::fprintf(stderr, "tusk: --start %.3f s is past the end of the show (%.3f s)\n",
-                   machine::RetraceSeconds(start_retrace), machine::RetraceSeconds(timeline.last + 1));
+      char times[96];
+      std::snprintf(times, sizeof times, "--start %.3f s is past the end of the show (%.3f s)",
+                    machine::RetraceSeconds(start_retrace), machine::RetraceSeconds(timeline.last + 1));
+      m.notes.Note(times);
       return Code(ExitStatus::Usage);
     }
   }

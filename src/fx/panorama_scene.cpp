@@ -9,8 +9,8 @@ namespace tusk::fx {
 
 namespace {
 
-constexpr int32_t kScreenWidth = 320;
-constexpr int32_t kScreenHeight = 200;
+constexpr int32_t kScreenWidth = machine::kScreenWidth;
+constexpr int32_t kScreenHeight = machine::kScreenHeight;
 constexpr int kPanoramaPaletteEntry = volume::entries::kPanoramaPalette;
 constexpr int kLeftPictureEntry = volume::entries::kPanoramaLeft;
 constexpr int kRightPictureEntry = volume::entries::kPanoramaRight;

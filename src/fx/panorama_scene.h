@@ -11,14 +11,15 @@
 
 #include "fx/palette_fader.h"
 #include "fx/stage.h"
+#include "machine/display.h"
 
 namespace tusk::fx {
 
-inline constexpr int32_t kStripWidth = 640;
+inline constexpr int32_t kStripWidth = 2 * machine::kScreenWidth;
 inline constexpr uint32_t kPanoramaStripBytes = 130000;
 inline constexpr int32_t kPanoramaLastOffset = 318;
 // The window never reaches past the strip's right edge.
-inline constexpr int32_t kPanoramaMaxOffset = kStripWidth - 320;
+inline constexpr int32_t kPanoramaMaxOffset = kStripWidth - machine::kScreenWidth;
 
 // The strip column at the left edge of the screen `elapsed_ticks` after the scroll
 // began: one column every three ticks, kept inside the strip.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gzip_file.h"
+#include "platform/platform_notes.h"
 
 namespace tusk::platform {
 
@@ -48,8 +49,7 @@ Cp437Map Build() {
   std::string table_error;
   const bool from_table = CompleteCp437FromTable(kConsoleCp437Table, map, table_error);
   if (!from_iconv && !from_table) {
-    std::fprintf(stderr, "tusk: no code page 437 map (%s; %s): text shows printable ASCII only\n",
-                 iconv_error.c_str(), table_error.c_str());
+    PlatformNote("no code page 437 map (" + iconv_error + "; " + table_error + "): text shows printable ASCII only");
     for (char32_t c = 0x20; c < 0x7F; ++c) map.unicode[c] = c;
     map.source = "printable ASCII";
   }

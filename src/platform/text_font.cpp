@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/gzip_file.h"
+#include "platform/platform_notes.h"
 
 namespace tusk::platform {
 
@@ -276,10 +277,10 @@ const TextFont& Cp437Font() {
     TextFont loaded;
     std::string errors;
     if (!LoadTextFont({kConsoleDataFont, kUnifontHex}, Cp437(), loaded, errors)) {
-      std::fprintf(stderr, "tusk: no text-mode font could be read (%s): text shows as blank cells\n", errors.c_str());
+      PlatformNote("no text-mode font could be read (" + errors + "): text shows as blank cells");
     } else if (loaded.missing > 0) {
-      std::fprintf(stderr, "tusk: text-mode font %s lacks %d characters: they show as blank cells\n",
-                   loaded.source.c_str(), loaded.missing);
+      PlatformNote("text-mode font " + loaded.source + " lacks " + std::to_string(loaded.missing) +
+                   " characters: they show as blank cells");
     }
     return loaded;
   }();
