@@ -56,6 +56,15 @@ void RenderText(const machine::DisplayFrame& frame, ScreenImage& image) {
 
 }  // namespace
 
+bool SamePicture(const machine::DisplayFrame& a, const machine::DisplayFrame& b) {
+  if (a.mode != b.mode || a.palette != b.palette) return false;
+  if (a.mode == machine::VideoMode::Graphics) return a.pixels == b.pixels;
+  return a.text.cells == b.text.cells && a.text.active_page == b.text.active_page &&
+         a.text.Cursor() == b.text.Cursor() &&
+         (a.retrace / kCursorBlinkRetraces) % 2 == (b.retrace / kCursorBlinkRetraces) % 2 &&
+         (a.retrace / kCharacterBlinkRetraces) % 2 == (b.retrace / kCharacterBlinkRetraces) % 2;
+}
+
 void RenderScreenImage(const machine::DisplayFrame& frame, ScreenImage& image) {
   if (frame.mode == machine::VideoMode::Graphics) {
     RenderGraphics(frame, image);

@@ -37,4 +37,9 @@ struct ScreenImage {
 
 void RenderScreenImage(const machine::DisplayFrame& frame, ScreenImage& image);
 
+// True when the two frames look the same: the same mode and palette, and the same
+// pixels, or the same text screen with its cursor and the same phase of the cursor's
+// and the characters' blinking. A display need not draw such a frame again.
+bool SamePicture(const machine::DisplayFrame& a, const machine::DisplayFrame& b);
+
 }  // namespace tusk::platform
