@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include "app/command_line.h"
+#include "platform/terminal_screen.h"
 #include "platform/video_recorder.h"
 
 namespace tusk::app {
@@ -104,6 +105,14 @@ void Declare(CommandLine& line, Options& o) {
   line.Value("--music", "FILE", "a file", "play FILE (any module libopenmpt reads: MOD, XM, S3M, IT...) instead of "
              "the default soundtrack, tusk.xm, which is looked for in the data directory, beside the program, then "
              "in the installed data directory; without either the player is not present", text(o.music));
+  line.Value("--colors", "KIND", "a kind of colours", "the colours the terminal shows: 24bit, 256 or 16 (by "
+             "default what COLORTERM and TERM say it has)",
+             [&o](const std::string& v) -> std::string {
+               platform::TerminalColours colours{};
+               if (!platform::ParseTerminalColours(v, colours)) return "unknown colours '" + v + "' (choose 24bit, 256 or 16)";
+               o.colors = v;
+               return {};
+             });
   line.Flag("--mute", o.mute, "play silently; the music clock runs just the same");
   line.Flag("--no-player", o.no_player, "start as if no music player were resident");
   line.Flag("--fullscreen", o.fullscreen, "start the window full screen (F11 or Alt+Enter toggles; F12 saves the "
@@ -156,6 +165,7 @@ void Declare(CommandLine& line, Options& o) {
   for (const std::string& output : outputs) {
     line.Excludes(output, {"--display"}, "--record, --frames and --screenshot run without a display; leave out --display");
     line.Excludes(output, {"--start"}, "--start is for watching; --from chooses where a recording begins");
+    line.Excludes(output, {"--colors"}, "--colors is for the terminal; recordings and pictures keep every colour");
   }
   line.Needs("--size", outputs);
   line.Needs("--force", outputs);
