@@ -167,6 +167,9 @@ void Declare(CommandLine& line, Options& o) {
     line.Excludes(output, {"--start"}, "--start is for watching; --from chooses where a recording begins");
     line.Excludes(output, {"--colors"}, "--colors is for the terminal; recordings and pictures keep every colour");
   }
+  line.Excludes("--no-player", {"--music"}, "--no-player starts as if no music player were resident; leave out --music");
+  line.Excludes("--no-player", outputs,
+                "--no-player shows the show's absent-player message alone: there is nothing to record or picture");
   line.Needs("--size", outputs);
   line.Needs("--force", outputs);
   line.Needs("--lossless", {"--record"});
@@ -189,7 +192,8 @@ void Declare(CommandLine& line, Options& o) {
 constexpr char kUsage[] = "[OPTION]...";
 constexpr char kAbout[] =
     "Plays the show: pictures, palette effects, two 3D objects and a firmware screen, timed by the display's 70 Hz "
-    "retrace and the music player's clock. The pictures come from tusk.vol in the current directory.";
+    "retrace and the music player's clock. The pictures come from tusk.vol in the current directory.\n\n"
+    "The show contains flashing light: the whole screen pulses white from 0:52 to 1:01, over the storm.";
 constexpr char kExitStatuses[] =
     "Exit status: 0 when the show has run (or no player is resident), 1 when the data volume cannot be opened, 2 "
     "for a bad command line or a music file that cannot be played, 3 when the show's memory cannot be reserved, 4 "
