@@ -16,9 +16,9 @@
 // compilers, columns are written one by one.
 #if (defined(__GNUC__) || defined(__clang__)) && defined(__BYTE_ORDER__) && \
     __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-#define TUSK_COLOUR_RAMP_VECTORS 1
+#define TUSK_RENDER3D_VECTORS 1
 #else
-#define TUSK_COLOUR_RAMP_VECTORS 0
+#define TUSK_RENDER3D_VECTORS 0
 #endif
 
 namespace tusk::render3d {
@@ -31,7 +31,7 @@ inline void writeRampByColumn(uint8_t* row, int32_t first, int32_t last, int32_t
   }
 }
 
-#if TUSK_COLOUR_RAMP_VECTORS
+#if TUSK_RENDER3D_VECTORS
 
 namespace ramp_detail {
 
@@ -52,15 +52,29 @@ inline Words Load(const uint8_t* from) {
 }
 inline void Store(uint8_t* to, Words words) { std::memcpy(to, &words, sizeof words); }
 
-// The colour bytes of sixteen columns, the first with `colour`. Lanes of `near` hold
-// columns 0, 4, 8, 12, each following vector the next column, so that byte j of lane i
-// (little-endian) is column 4i + j: shifts, masks and ors, which every vector unit has.
-[[gnu::always_inline]] inline Words RampBytes(uint32_t colour, uint32_t step) {
-  const Words near{colour, colour + 4 * step, colour + 8 * step, colour + 12 * step};
+// Sixteen columns' colours as four lanes of four: lane i of `near` holds column 4i, and
+// each further step the next column, so that the colour byte of column 4i + j lands in
+// byte j of lane i (little-endian): shifts, masks and ors, which every vector unit has.
+[[gnu::always_inline]] inline Words NearColumns(uint32_t colour, uint32_t step) {
+  return Words{colour, colour + 4 * step, colour + 8 * step, colour + 12 * step};
+}
+[[gnu::always_inline]] inline Words RampBytes(Words near, uint32_t step) {
   const Words second = near + step;
   const Words third = second + step;
   const Words fourth = third + step;
   return ((near >> 16) & 0xFFu) | ((second >> 8) & 0xFF00u) | (third & 0xFF0000u) | ((fourth << 8) & 0xFF000000u);
+}
+// The colour bytes of sixteen columns, the first with `colour`.
+[[gnu::always_inline]] inline Words RampBytes(uint32_t colour, uint32_t step) {
+  return RampBytes(NearColumns(colour, step), step);
+}
+
+// Columns window + lead .. window + tail (0 <= lead, tail <= 15) of a 16-byte window of
+// the row get `ramp`; the window's other bytes are written back as they were read.
+[[gnu::always_inline]] inline void WriteWindow(uint8_t* row, int32_t window, int32_t lead, int32_t tail, Words ramp) {
+  const Words inside = Load(kMaskBytes + kWindow - lead) & Load(kMaskBytes + 2 * kWindow - 1 - tail);
+  const Words old = Load(row + window);
+  Store(row + window, (old & ~inside) | (ramp & inside));
 }
 
 // Ramps of more than 16 columns: windows of 16 from the first column on, the last one
@@ -86,13 +100,10 @@ inline void WriteLongRamp(uint8_t* row, int32_t first, int32_t last, uint32_t co
     WriteLongRamp(row, first, last, c, s);
     return;
   }
-  const int32_t window = std::min(first, kFrameWidth - kWindow);
+  const int32_t window = lesserOf(first, kFrameWidth - kWindow);
   const int32_t lead = first - window;
   const int32_t tail = last - window;
-  const Words ramp = RampBytes(c - static_cast<uint32_t>(lead) * s, s);
-  const Words inside = Load(kMaskBytes + kWindow - lead) & Load(kMaskBytes + 2 * kWindow - 1 - tail);
-  const Words old = Load(row + window);
-  Store(row + window, (old & ~inside) | (ramp & inside));
+  WriteWindow(row, window, lead, tail, RampBytes(c - static_cast<uint32_t>(lead) * s, s));
 }
 
 [[gnu::always_inline]] inline void writeRamp(uint8_t* row, int32_t first, int32_t last, int32_t colour, int32_t step) {

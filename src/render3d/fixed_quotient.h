@@ -36,6 +36,26 @@ constexpr int32_t tableFixedQuotient(int32_t numerator, int32_t divisor) {
   return static_cast<int32_t>((quotient ^ negative) - negative);
 }
 
+// For divisors below 320 and numerators of up to 255 either way, as the span of a row
+// lying within the frame has them, also in double precision: entry d is a number just
+// above 1/d, (floor(2^52 / d) + 1) / 2^52, exactly representable; entry 0 is 0. The
+// product (numerator * 65536) * entry lies above the exact quotient by less than 2^-27
+// (after rounding), while a quotient that is not whole lies at least 1/d >= 2^-9 below
+// the next whole number: truncating the product gives the exact quotient (tested for
+// every pair).
+inline constexpr int32_t kSpanDivisors = 320;
+inline constexpr int32_t kSpanNumeratorLimit = 255;
+inline constexpr std::array<double, kSpanDivisors> SpanReciprocals = [] {
+  std::array<double, kSpanDivisors> table{};
+  constexpr uint64_t kScale = uint64_t{1} << 52;
+  for (uint64_t d = 1; d < table.size(); ++d) table[d] = static_cast<double>(kScale / d + 1) / static_cast<double>(kScale);
+  return table;
+}();
+
+constexpr int32_t spanFixedQuotient(int32_t numerator, int32_t divisor) {
+  return static_cast<int32_t>(static_cast<double>(toFixed(numerator)) * SpanReciprocals[static_cast<uint32_t>(divisor)]);
+}
+
 // toFixed(numerator) / divisor for any numerator and any divisor >= 0 (0 gives 0),
 // taking the table where it is exact.
 constexpr int32_t fixedQuotient(int32_t numerator, int32_t divisor) {

@@ -13,14 +13,16 @@ namespace {
 
 using Corner = TriangleFiller::Corner;
 
-// Exchanges unless the first is strictly less: equal corners trade places. Written as
-// selections: the order of a mesh's corners is no pattern a branch could learn.
+// Exchanges unless the first is strictly less: equal corners trade places. Written with
+// masks rather than a branch (which the compiler would make of selections): the order of
+// a mesh's corners is no pattern a branch could learn.
 inline void OrderByY(Corner& a, Corner& b) {
-  const bool exchange = !(a.y < b.y);
-  const Corner first = exchange ? b : a;
-  const Corner second = exchange ? a : b;
-  a = first;
-  b = second;
+  const int32_t exchange = -static_cast<int32_t>(!(a.y < b.y));  // all ones or zero
+  const int32_t x = (a.x ^ b.x) & exchange;
+  const int32_t y = (a.y ^ b.y) & exchange;
+  const int32_t colour = (a.colour ^ b.colour) & exchange;
+  a = {a.x ^ x, a.y ^ y, a.colour ^ colour};
+  b = {b.x ^ x, b.y ^ y, b.colour ^ colour};
 }
 inline void OrderByX(Corner& a, Corner& b) {
   if (!(a.x < b.x)) std::swap(a, b);
@@ -55,8 +57,8 @@ inline void AnySpan(uint8_t* rowStart, int32_t xa, int32_t xb, int32_t ca, int32
   const int32_t left = xa + (signed_width & reversed);
   const int32_t width = (signed_width ^ reversed) - reversed;
   const int32_t right = left + width;
-  const int32_t first = std::max(left, 0);
-  const int32_t last = std::min(right, kFrameWidth - 1);
+  const int32_t first = greaterOf(left, 0);
+  const int32_t last = lesserOf(right, kFrameWidth - 1);
   if (first > last) return;
   const int32_t signed_change = cb - ca;
   const int32_t left_colour = ca + (signed_change & reversed);
@@ -79,9 +81,14 @@ struct EdgeValues {
   int32_t long_colour;
 };
 
-// `count` rows (>= 1) from `rowStart` on, all of them inside the frame. kWideX: the
-// triangle's x values or their differences leave 16 bits.
-template <bool kWideX>
+// How a triangle's rows are drawn: its x values or their differences leave 16 bits
+// (Wide), or they do not (Clipped: each row is clipped to the frame).
+enum class Columns { Wide, Clipped };
+// A window of 16 columns starting at any column before this one ends within the row.
+constexpr int32_t kInsideColumns = kFrameWidth - 15;
+
+// `count` rows (>= 1) from `rowStart` on, all of them inside the frame.
+template <Columns kColumns>
 [[gnu::always_inline]] inline void DrawRows(uint8_t* rowStart, int32_t count, EdgeValues at, const EdgeValues& slope) {
   // Slopes in locals: the frame's bytes could alias them, which would reload them a row.
   const int32_t short_x_slope = slope.short_x;
@@ -91,7 +98,7 @@ template <bool kWideX>
   do {
     const int32_t ca = at.short_colour >> 16;
     const int32_t cb = at.long_colour >> 16;
-    if constexpr (kWideX) {
+    if constexpr (kColumns == Columns::Wide) {
       AnySpan(rowStart, nearest16(wrapSub(at.short_x, kHalf)), nearest16(wrapSub(at.long_x, kHalf)), ca, cb);
     } else {
       RowSpan(rowStart, at.short_x >> 16, at.long_x >> 16, ca, cb);
@@ -104,14 +111,144 @@ template <bool kWideX>
   } while (--count > 0);
 }
 
+#if TUSK_RENDER3D_VECTORS
+
+// Rows of a triangle lying wholly between columns 0 and 304, four at a time: lane i of
+// every vector belongs to row i of the four. Nothing is clipped, and every row's 16-byte
+// window starting at its first column lies within the row.
+using Lanes = uint32_t __attribute__((vector_size(16)));
+using SignedLanes = int32_t __attribute__((vector_size(16)));
+using Doubles = double __attribute__((vector_size(32)));
+
+constexpr int32_t kGroupRows = 4;
+constexpr SignedLanes kLaneNumber{0, 1, 2, 3};
+
+inline Lanes FourRows(int32_t value, int32_t slope) {
+  const auto v = static_cast<uint32_t>(value);
+  const auto s = static_cast<uint32_t>(slope);
+  return Lanes{v, v + s, v + 2 * s, v + 3 * s};
+}
+
+// (change * 65536) / width, truncated toward zero, for |change| <= 255 and widths of
+// 0..319: the product by the reciprocal in double precision (SpanReciprocals).
+inline SignedLanes Steps(SignedLanes change, SignedLanes width) {
+  const Doubles reciprocal{SpanReciprocals[static_cast<uint32_t>(width[0])], SpanReciprocals[static_cast<uint32_t>(width[1])],
+                           SpanReciprocals[static_cast<uint32_t>(width[2])], SpanReciprocals[static_cast<uint32_t>(width[3])]};
+  return __builtin_convertvector(__builtin_convertvector(change << 16, Doubles) * reciprocal, SignedLanes);
+}
+
+// One row of a group: columns left..left + width (none for a width of -1), the colours
+// of columns left, +4, +8 and +12 in `near`.
+[[gnu::always_inline]] inline void GroupRow(uint8_t* row, int32_t left, int32_t width, Lanes near, uint32_t step) {
+  using namespace ramp_detail;
+  if (width >= kWindow) {
+    WriteLongRamp(row, left, left + width, near[0], step);
+    return;
+  }
+  WriteWindow(row, left, 0, width, RampBytes(near, step));
+}
+
+#endif
+
 // x or colour on an edge from corner value `start`, `rows` rows on: one product wraps
 // exactly as that many additions of the slope do. With the half added.
 inline int32_t EdgeValue(int32_t start, int32_t slope, int32_t rows) {
   return wrapAdd(wrapAdd(toFixed(start), kHalf), wrapMul(slope, rows));
 }
 
+#if TUSK_RENDER3D_VECTORS
+
+// Rows y0 to y2 of a triangle lying wholly between columns 0 and 304, four at a time:
+// lane i of every vector belongs to row i of the four. Nothing is clipped, and a 16-byte
+// window starting at any row's first column lies within the row. Both short edges are
+// stepped down the whole triangle; rows above y1 take edge 0->1, the others edge 1->2.
+void FillInside(const Corner& c0, const Corner& c1, const Corner& c2, uint8_t* destination) {
+  const int32_t dy01 = c1.y - c0.y;
+  const int32_t dy12 = c2.y - c1.y;
+  const int32_t dy02 = c2.y - c0.y;
+  const int32_t upper_x_slope = fixedQuotient(c1.x - c0.x, dy01);
+  const int32_t upper_colour_slope = fixedQuotient(c1.colour - c0.colour, dy01);
+  const int32_t lower_x_slope = fixedQuotient(c2.x - c1.x, dy12);
+  const int32_t lower_colour_slope = fixedQuotient(c2.colour - c1.colour, dy12);
+  const int32_t long_x_slope = fixedQuotient(c2.x - c0.x, dy02);
+  const int32_t long_colour_slope = fixedQuotient(c2.colour - c0.colour, dy02);
+
+  const int32_t first_row = greaterOf(c0.y, 0);
+  int32_t count = lesserOf(c2.y, kFrameHeight - 1) + 1 - first_row;
+  const int32_t from0 = wrapSub(first_row, c0.y);
+  const int32_t from1 = wrapSub(first_row, c1.y);
+  Lanes upper_x = FourRows(EdgeValue(c0.x, upper_x_slope, from0), upper_x_slope);
+  Lanes upper_colour = FourRows(EdgeValue(c0.colour, upper_colour_slope, from0), upper_colour_slope);
+  Lanes lower_x = FourRows(EdgeValue(c1.x, lower_x_slope, from1), lower_x_slope);
+  Lanes lower_colour = FourRows(EdgeValue(c1.colour, lower_colour_slope, from1), lower_colour_slope);
+  Lanes long_x = FourRows(EdgeValue(c0.x, long_x_slope, from0), long_x_slope);
+  Lanes long_colour = FourRows(EdgeValue(c0.colour, long_colour_slope, from0), long_colour_slope);
+  const Lanes upper_x_step = Lanes{} + static_cast<uint32_t>(upper_x_slope) * kGroupRows;
+  const Lanes upper_colour_step = Lanes{} + static_cast<uint32_t>(upper_colour_slope) * kGroupRows;
+  const Lanes lower_x_step = Lanes{} + static_cast<uint32_t>(lower_x_slope) * kGroupRows;
+  const Lanes lower_colour_step = Lanes{} + static_cast<uint32_t>(lower_colour_slope) * kGroupRows;
+  const Lanes long_x_step = Lanes{} + static_cast<uint32_t>(long_x_slope) * kGroupRows;
+  const Lanes long_colour_step = Lanes{} + static_cast<uint32_t>(long_colour_slope) * kGroupRows;
+  // Rows still above y1 in the group.
+  SignedLanes rows_to_middle = (SignedLanes{} + wrapSub(c1.y, first_row)) - kLaneNumber;
+  uint8_t* row_start = destination + RowOffsetTable[static_cast<uint32_t>(first_row)];
+
+  for (;;) {
+    const Lanes upper = reinterpret_cast<Lanes>(rows_to_middle > 0);
+    const Lanes short_x = (upper_x & upper) | (lower_x & ~upper);
+    const Lanes short_colour = (upper_colour & upper) | (lower_colour & ~upper);
+    const SignedLanes xa = reinterpret_cast<SignedLanes>(short_x) >> 16;
+    const SignedLanes xb = reinterpret_cast<SignedLanes>(long_x) >> 16;
+    const SignedLanes ca = reinterpret_cast<SignedLanes>(short_colour) >> 16;
+    const SignedLanes cb = reinterpret_cast<SignedLanes>(long_colour) >> 16;
+    // Rows past the last (in the last group) write an empty window where the group's
+    // first row writes its own: no branch decides how many rows a group has.
+    const SignedLanes valid = kLaneNumber < count;
+    // The ends in order as in RowSpan: equal ends keep the short edge's colour.
+    const SignedLanes signed_width = (xb - xa) & valid;
+    const SignedLanes reversed = signed_width >> 31;
+    const SignedLanes left = xa + (signed_width & reversed);
+    const SignedLanes width = (signed_width ^ reversed) - reversed;
+    const SignedLanes signed_change = (cb - ca) & valid;
+    const SignedLanes left_colour = ca + (signed_change & reversed);
+    const SignedLanes change = (signed_change ^ reversed) - reversed;
+    const Lanes step = reinterpret_cast<Lanes>(Steps(change, width));
+    // Columns +0, +4, +8 and +12 of the four rows, turned into one vector a row.
+    const Lanes colour = reinterpret_cast<Lanes>(left_colour << 16);
+    const Lanes colour4 = colour + (step << 2);
+    const Lanes colour8 = colour + (step << 3);
+    const Lanes colour12 = colour4 + (step << 3);
+    const Lanes low01 = __builtin_shufflevector(colour, colour4, 0, 4, 1, 5);
+    const Lanes high01 = __builtin_shufflevector(colour, colour4, 2, 6, 3, 7);
+    const Lanes low23 = __builtin_shufflevector(colour8, colour12, 0, 4, 1, 5);
+    const Lanes high23 = __builtin_shufflevector(colour8, colour12, 2, 6, 3, 7);
+    const SignedLanes first = (left & valid) | ((SignedLanes{} + left[0]) & ~valid);
+    const SignedLanes last = width | ~valid;
+    const int32_t row_bytes[] = {0, kFrameWidth & valid[1], 2 * kFrameWidth & valid[2], 3 * kFrameWidth & valid[3]};
+    GroupRow(row_start, first[0], last[0], __builtin_shufflevector(low01, low23, 0, 1, 4, 5), step[0]);
+    GroupRow(row_start + row_bytes[1], first[1], last[1], __builtin_shufflevector(low01, low23, 2, 3, 6, 7), step[1]);
+    GroupRow(row_start + row_bytes[2], first[2], last[2], __builtin_shufflevector(high01, high23, 0, 1, 4, 5),
+             step[2]);
+    GroupRow(row_start + row_bytes[3], first[3], last[3], __builtin_shufflevector(high01, high23, 2, 3, 6, 7),
+             step[3]);
+    count -= kGroupRows;
+    if (count <= 0) return;
+
+    row_start += kGroupRows * kFrameWidth;
+    rows_to_middle -= kGroupRows;
+    upper_x += upper_x_step;
+    upper_colour += upper_colour_step;
+    lower_x += lower_x_step;
+    lower_colour += lower_colour_step;
+    long_x += long_x_step;
+    long_colour += long_colour_step;
+  }
+}
+
+#endif
+
 // Rows y0 to y2 of a triangle ordered by y with y0 < y2, y0 <= 199 and y2 >= 0.
-template <bool kWideX>
+template <Columns kColumns>
 void FillRows(const Corner& c0, const Corner& c1, const Corner& c2, uint8_t* destination) {
   const int32_t dy01 = c1.y - c0.y;
   const int32_t dy12 = c2.y - c1.y;
@@ -120,23 +257,23 @@ void FillRows(const Corner& c0, const Corner& c1, const Corner& c2, uint8_t* des
   const int32_t long_colour_slope = fixedQuotient(c2.colour - c0.colour, dy02);
 
   // Upper part: rows y0 up to, not including, y1; those above the frame only step.
-  const int32_t upper_first = std::max(c0.y, 0);
-  const int32_t upper_end = std::min(c1.y, kFrameHeight);
+  const int32_t upper_first = greaterOf(c0.y, 0);
+  const int32_t upper_end = lesserOf(c1.y, kFrameHeight);
   if (upper_first < upper_end) {
     const EdgeValues slope{fixedQuotient(c1.x - c0.x, dy01), long_x_slope, fixedQuotient(c1.colour - c0.colour, dy01),
                            long_colour_slope};
     const int32_t rows = wrapSub(upper_first, c0.y);
     const EdgeValues at{EdgeValue(c0.x, slope.short_x, rows), EdgeValue(c0.x, long_x_slope, rows),
                         EdgeValue(c0.colour, slope.short_colour, rows), EdgeValue(c0.colour, long_colour_slope, rows)};
-    DrawRows<kWideX>(destination + RowOffsetTable[static_cast<uint32_t>(upper_first)], upper_end - upper_first, at,
+    DrawRows<kColumns>(destination + RowOffsetTable[static_cast<uint32_t>(upper_first)], upper_end - upper_first, at,
                      slope);
   }
   // A triangle reaching past the bottom row ends there.
   if (c1.y >= kFrameHeight) return;
 
   // Lower part: rows y1 to y2, both included, the short edge starting again at corner 1.
-  const int32_t lower_first = std::max(c1.y, 0);
-  const int32_t lower_end = std::min(c2.y, kFrameHeight - 1) + 1;
+  const int32_t lower_first = greaterOf(c1.y, 0);
+  const int32_t lower_end = lesserOf(c2.y, kFrameHeight - 1) + 1;
   const EdgeValues slope{fixedQuotient(c2.x - c1.x, dy12), long_x_slope, fixedQuotient(c2.colour - c1.colour, dy12),
                          long_colour_slope};
   const int32_t short_rows = wrapSub(lower_first, c1.y);
@@ -144,7 +281,7 @@ void FillRows(const Corner& c0, const Corner& c1, const Corner& c2, uint8_t* des
   const EdgeValues at{EdgeValue(c1.x, slope.short_x, short_rows), EdgeValue(c0.x, long_x_slope, long_rows),
                       EdgeValue(c1.colour, slope.short_colour, short_rows),
                       EdgeValue(c0.colour, long_colour_slope, long_rows)};
-  DrawRows<kWideX>(destination + RowOffsetTable[static_cast<uint32_t>(lower_first)], lower_end - lower_first, at, slope);
+  DrawRows<kColumns>(destination + RowOffsetTable[static_cast<uint32_t>(lower_first)], lower_end - lower_first, at, slope);
 }
 
 }  // namespace
@@ -165,8 +302,8 @@ void TriangleFiller::fillTriangle(const ShadedTriangle& triangle, uint8_t* desti
 
   // When every x and every difference of two fits 16 bits, the edges' 16.16 values never
   // wrap and every row lies between the leftmost and the rightmost corner.
-  const int32_t min_x = std::min({c0.x, c1.x, c2.x});
-  const int32_t max_x = std::max({c0.x, c1.x, c2.x});
+  const int32_t min_x = lesserOf(c0.x, lesserOf(c1.x, c2.x));
+  const int32_t max_x = greaterOf(c0.x, greaterOf(c1.x, c2.x));
   const bool narrow = min_x >= -32768 && max_x <= 32767 && max_x - min_x <= 32767;
   if (narrow && (max_x < 0 || min_x >= kFrameWidth)) return;
 
@@ -178,10 +315,14 @@ void TriangleFiller::fillTriangle(const ShadedTriangle& triangle, uint8_t* desti
     drawSpan(destination + RowOffsetTable[static_cast<uint32_t>(c0.y)], c2.x, c0.x, c2.colour, c0.colour);
     return;
   }
-  if (narrow) {
-    FillRows<false>(c0, c1, c2, destination);
+  if (!narrow) {
+    FillRows<Columns::Wide>(c0, c1, c2, destination);
+#if TUSK_RENDER3D_VECTORS
+  } else if (min_x >= 0 && max_x < kInsideColumns) {
+    FillInside(c0, c1, c2, destination);
+#endif
   } else {
-    FillRows<true>(c0, c1, c2, destination);
+    FillRows<Columns::Clipped>(c0, c1, c2, destination);
   }
 }
 

@@ -37,7 +37,7 @@ struct WriterCase {
 
 std::vector<WriterCase> Writers() {
   std::vector<WriterCase> writers{{"ByColumn", writeRampByColumn}, {"Chosen", writeRamp}};
-#if TUSK_COLOUR_RAMP_VECTORS
+#if TUSK_RENDER3D_VECTORS
   writers.push_back({"ByWindow", writeRampByWindow});
 #endif
   return writers;

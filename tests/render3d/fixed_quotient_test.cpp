@@ -29,6 +29,18 @@ TEST(FixedQuotient, TheTableGivesTheDividedQuotientForEveryNumeratorAndDivisorIt
   EXPECT_EQ(wrong, 0) << "first: " << first_numerator << " / " << first_divisor;
 }
 
+// The same for the double-precision reciprocals of row spans within the frame.
+TEST(FixedQuotient, TheSpanReciprocalsGiveTheDividedQuotientForEverySpanWithinTheFrame) {
+  for (int32_t divisor = 1; divisor < kSpanDivisors; ++divisor) {
+    for (int32_t numerator = -kSpanNumeratorLimit; numerator <= kSpanNumeratorLimit; ++numerator) {
+      ASSERT_EQ(spanFixedQuotient(numerator, divisor), toFixed(numerator) / divisor) << numerator << " / " << divisor;
+    }
+  }
+  for (int32_t numerator = -kSpanNumeratorLimit; numerator <= kSpanNumeratorLimit; ++numerator) {
+    ASSERT_EQ(spanFixedQuotient(numerator, 0), 0) << numerator;
+  }
+}
+
 TEST(FixedQuotient, ADivisorOfZeroGivesZero) {
   for (int32_t numerator : {-kTableNumeratorLimit, -255, -1, 0, 1, 255, kTableNumeratorLimit}) {
     EXPECT_EQ(tableFixedQuotient(numerator, 0), 0) << numerator;
