@@ -111,45 +111,6 @@ template <Columns kColumns>
   } while (--count > 0);
 }
 
-#if TUSK_RENDER3D_VECTORS
-
-// Rows of a triangle lying wholly between columns 0 and 304, four at a time: lane i of
-// every vector belongs to row i of the four. Nothing is clipped, and every row's 16-byte
-// window starting at its first column lies within the row.
-using Lanes = uint32_t __attribute__((vector_size(16)));
-using SignedLanes = int32_t __attribute__((vector_size(16)));
-using Doubles = double __attribute__((vector_size(32)));
-
-constexpr int32_t kGroupRows = 4;
-constexpr SignedLanes kLaneNumber{0, 1, 2, 3};
-
-inline Lanes FourRows(int32_t value, int32_t slope) {
-  const auto v = static_cast<uint32_t>(value);
-  const auto s = static_cast<uint32_t>(slope);
-  return Lanes{v, v + s, v + 2 * s, v + 3 * s};
-}
-
-// (change * 65536) / width, truncated toward zero, for |change| <= 255 and widths of
-// 0..319: the product by the reciprocal in double precision (SpanReciprocals).
-inline SignedLanes Steps(SignedLanes change, SignedLanes width) {
-  const Doubles reciprocal{SpanReciprocals[static_cast<uint32_t>(width[0])], SpanReciprocals[static_cast<uint32_t>(width[1])],
-                           SpanReciprocals[static_cast<uint32_t>(width[2])], SpanReciprocals[static_cast<uint32_t>(width[3])]};
-  return __builtin_convertvector(__builtin_convertvector(change << 16, Doubles) * reciprocal, SignedLanes);
-}
-
-// One row of a group: columns left..left + width (none for a width of -1), the colours
-// of columns left, +4, +8 and +12 in `near`.
-[[gnu::always_inline]] inline void GroupRow(uint8_t* row, int32_t left, int32_t width, Lanes near, uint32_t step) {
-  using namespace ramp_detail;
-  if (width >= kWindow) {
-    WriteLongRamp(row, left, left + width, near[0], step);
-    return;
-  }
-  WriteWindow(row, left, 0, width, RampBytes(near, step));
-}
-
-#endif
-
 // x or colour on an edge from corner value `start`, `rows` rows on: one product wraps
 // exactly as that many additions of the slope do. With the half added.
 inline int32_t EdgeValue(int32_t start, int32_t slope, int32_t rows) {
@@ -158,11 +119,60 @@ inline int32_t EdgeValue(int32_t start, int32_t slope, int32_t rows) {
 
 #if TUSK_RENDER3D_VECTORS
 
-// Rows y0 to y2 of a triangle lying wholly between columns 0 and 304, four at a time:
-// lane i of every vector belongs to row i of the four. Nothing is clipped, and a 16-byte
-// window starting at any row's first column lies within the row. Both short edges are
-// stepped down the whole triangle; rows above y1 take edge 0->1, the others edge 1->2.
-void FillInside(const Corner& c0, const Corner& c1, const Corner& c2, uint8_t* destination) {
+// Rows drawn four at a time: lane i of every vector belongs to row i of the four.
+using Lanes = uint32_t __attribute__((vector_size(16)));
+using SignedLanes = int32_t __attribute__((vector_size(16)));
+using Doubles = double __attribute__((vector_size(32)));
+
+constexpr int32_t kGroupRows = 4;
+constexpr SignedLanes kLaneNumber{0, 1, 2, 3};
+constexpr int32_t kWindow = ramp_detail::kWindow;
+
+inline Lanes FourRows(int32_t value, int32_t slope) {
+  const auto v = static_cast<uint32_t>(value);
+  const auto s = static_cast<uint32_t>(slope);
+  return Lanes{v, v + s, v + 2 * s, v + 3 * s};
+}
+
+// (change * 65536) / width, truncated toward zero, |change| <= 255. Widths of 0..319
+// (rows within the frame) multiply by SpanReciprocals; any width below 65536 divides in
+// double precision, where the quotient's distance from the next whole number (at least
+// 1 / width) is far more than rounding can move it. Widths of 0 give 0.
+template <bool kWithinFrame>
+inline SignedLanes Steps(SignedLanes change, SignedLanes width) {
+  const Doubles numerator = __builtin_convertvector(change << 16, Doubles);
+  if constexpr (kWithinFrame) {
+    const Doubles reciprocal{SpanReciprocals[static_cast<uint32_t>(width[0])],
+                             SpanReciprocals[static_cast<uint32_t>(width[1])],
+                             SpanReciprocals[static_cast<uint32_t>(width[2])],
+                             SpanReciprocals[static_cast<uint32_t>(width[3])]};
+    return __builtin_convertvector(numerator * reciprocal, SignedLanes);
+  } else {
+    const SignedLanes nonzero = width != 0;
+    const Doubles quotient = numerator / __builtin_convertvector(width - ~nonzero, Doubles);
+    return __builtin_convertvector(quotient, SignedLanes) & nonzero;
+  }
+}
+
+// One row of a group: columns window + lead .. window + tail of the row (none when tail
+// < lead), `near` holding the colours of columns window, +4, +8 and +12.
+[[gnu::always_inline]] inline void GroupRow(uint8_t* row, int32_t window, int32_t lead, int32_t tail, Lanes near,
+                                            uint32_t step) {
+  using namespace ramp_detail;
+  if (tail >= kWindow) {
+    WriteLongRamp(row, window + lead, window + tail, near[0] + static_cast<uint32_t>(lead) * step, step);
+    return;
+  }
+  WriteWindow(row, window, lead, tail, RampBytes(near, step));
+}
+
+// Rows y0 to y2 of a triangle whose x values fit 16 bits (ordered by y, y0 < y2,
+// y0 <= 199, y2 >= 0), four at a time. Both short edges are stepped down the whole
+// triangle; rows above y1 take edge 0->1, the others edge 1->2. With kClipped false the
+// triangle lies between columns 0 and 304: no row needs clipping, and a 16-byte window
+// from any row's first column lies within the row.
+template <bool kClipped>
+void FillGroups(const Corner& c0, const Corner& c1, const Corner& c2, uint8_t* destination) {
   const int32_t dy01 = c1.y - c0.y;
   const int32_t dy12 = c2.y - c1.y;
   const int32_t dy02 = c2.y - c0.y;
@@ -201,20 +211,41 @@ void FillInside(const Corner& c0, const Corner& c1, const Corner& c2, uint8_t* d
     const SignedLanes xb = reinterpret_cast<SignedLanes>(long_x) >> 16;
     const SignedLanes ca = reinterpret_cast<SignedLanes>(short_colour) >> 16;
     const SignedLanes cb = reinterpret_cast<SignedLanes>(long_colour) >> 16;
-    // Rows past the last (in the last group) write an empty window where the group's
-    // first row writes its own: no branch decides how many rows a group has.
-    const SignedLanes valid = kLaneNumber < count;
+    // Rows past the last (in the last group) take no width and no colour change.
+    const SignedLanes in_triangle = kLaneNumber < count;
     // The ends in order as in RowSpan: equal ends keep the short edge's colour.
-    const SignedLanes signed_width = (xb - xa) & valid;
+    const SignedLanes signed_width = (xb - xa) & in_triangle;
     const SignedLanes reversed = signed_width >> 31;
     const SignedLanes left = xa + (signed_width & reversed);
     const SignedLanes width = (signed_width ^ reversed) - reversed;
-    const SignedLanes signed_change = (cb - ca) & valid;
+    const SignedLanes signed_change = (cb - ca) & in_triangle;
     const SignedLanes left_colour = ca + (signed_change & reversed);
     const SignedLanes change = (signed_change ^ reversed) - reversed;
-    const Lanes step = reinterpret_cast<Lanes>(Steps(change, width));
-    // Columns +0, +4, +8 and +12 of the four rows, turned into one vector a row.
-    const Lanes colour = reinterpret_cast<Lanes>(left_colour << 16);
+    const Lanes step = reinterpret_cast<Lanes>(Steps<!kClipped>(change, width));
+    // The first column of each row's 16-byte window, and the columns of the row within
+    // it (lead..tail). Rows with nothing to draw (past the last, or beside the frame)
+    // get an empty window, in the group's first row (so no branch decides how many rows
+    // a group has).
+    SignedLanes window = left;
+    SignedLanes lead = SignedLanes{};
+    SignedLanes tail = width;
+    Lanes colour = reinterpret_cast<Lanes>(left_colour << 16);
+    SignedLanes drawn = in_triangle;
+    if constexpr (kClipped) {
+      const SignedLanes first = left & (left > 0);
+      const SignedLanes right = left + width;
+      const SignedLanes last = right - ((right - (kFrameWidth - 1)) & (right > kFrameWidth - 1));
+      window = first - ((first - (kFrameWidth - kWindow)) & (first > kFrameWidth - kWindow));
+      lead = first - window;
+      tail = last - window;
+      drawn &= first <= last;
+      // The columns from the left end to the window only advance the colour: one
+      // product wraps exactly as adding the step once a column does.
+      colour += step * reinterpret_cast<Lanes>(window - left);
+    }
+    window = (window & drawn) | ((SignedLanes{} + window[0]) & ~drawn);
+    tail |= ~drawn;
+    // Columns +0, +4, +8 and +12 of the four windows, turned into one vector a row.
     const Lanes colour4 = colour + (step << 2);
     const Lanes colour8 = colour + (step << 3);
     const Lanes colour12 = colour4 + (step << 3);
@@ -222,15 +253,15 @@ void FillInside(const Corner& c0, const Corner& c1, const Corner& c2, uint8_t* d
     const Lanes high01 = __builtin_shufflevector(colour, colour4, 2, 6, 3, 7);
     const Lanes low23 = __builtin_shufflevector(colour8, colour12, 0, 4, 1, 5);
     const Lanes high23 = __builtin_shufflevector(colour8, colour12, 2, 6, 3, 7);
-    const SignedLanes first = (left & valid) | ((SignedLanes{} + left[0]) & ~valid);
-    const SignedLanes last = width | ~valid;
-    const int32_t row_bytes[] = {0, kFrameWidth & valid[1], 2 * kFrameWidth & valid[2], 3 * kFrameWidth & valid[3]};
-    GroupRow(row_start, first[0], last[0], __builtin_shufflevector(low01, low23, 0, 1, 4, 5), step[0]);
-    GroupRow(row_start + row_bytes[1], first[1], last[1], __builtin_shufflevector(low01, low23, 2, 3, 6, 7), step[1]);
-    GroupRow(row_start + row_bytes[2], first[2], last[2], __builtin_shufflevector(high01, high23, 0, 1, 4, 5),
-             step[2]);
-    GroupRow(row_start + row_bytes[3], first[3], last[3], __builtin_shufflevector(high01, high23, 2, 3, 6, 7),
-             step[3]);
+    const int32_t row_bytes[] = {0, kFrameWidth & in_triangle[1], 2 * kFrameWidth & in_triangle[2],
+                                 3 * kFrameWidth & in_triangle[3]};
+    GroupRow(row_start, window[0], lead[0], tail[0], __builtin_shufflevector(low01, low23, 0, 1, 4, 5), step[0]);
+    GroupRow(row_start + row_bytes[1], window[1], lead[1], tail[1], __builtin_shufflevector(low01, low23, 2, 3, 6, 7),
+             step[1]);
+    GroupRow(row_start + row_bytes[2], window[2], lead[2], tail[2],
+             __builtin_shufflevector(high01, high23, 0, 1, 4, 5), step[2]);
+    GroupRow(row_start + row_bytes[3], window[3], lead[3], tail[3],
+             __builtin_shufflevector(high01, high23, 2, 3, 6, 7), step[3]);
     count -= kGroupRows;
     if (count <= 0) return;
 
@@ -317,13 +348,17 @@ void TriangleFiller::fillTriangle(const ShadedTriangle& triangle, uint8_t* desti
   }
   if (!narrow) {
     FillRows<Columns::Wide>(c0, c1, c2, destination);
-#if TUSK_RENDER3D_VECTORS
-  } else if (min_x >= 0 && max_x < kInsideColumns) {
-    FillInside(c0, c1, c2, destination);
-#endif
-  } else {
-    FillRows<Columns::Clipped>(c0, c1, c2, destination);
+    return;
   }
+#if TUSK_RENDER3D_VECTORS
+  if (min_x >= 0 && max_x < kInsideColumns) {
+    FillGroups<false>(c0, c1, c2, destination);
+  } else {
+    FillGroups<true>(c0, c1, c2, destination);
+  }
+#else
+  FillRows<Columns::Clipped>(c0, c1, c2, destination);
+#endif
 }
 
 }  // namespace tusk::render3d
