@@ -128,10 +128,12 @@ constexpr int32_t kGroupRows = 4;
 constexpr SignedLanes kLaneNumber{0, 1, 2, 3};
 constexpr int32_t kWindow = ramp_detail::kWindow;
 
+// value, value + slope, value + 2 slope, value + 3 slope: the slope added to the lanes
+// from 1, from 2 and from 3 on, which needs no multiplication a vector unit may lack.
 inline Lanes FourRows(int32_t value, int32_t slope) {
-  const auto v = static_cast<uint32_t>(value);
-  const auto s = static_cast<uint32_t>(slope);
-  return Lanes{v, v + s, v + 2 * s, v + 3 * s};
+  const Lanes s = Lanes{} + static_cast<uint32_t>(slope);
+  return (Lanes{} + static_cast<uint32_t>(value)) + (s & Lanes{0, ~0u, ~0u, ~0u}) + (s & Lanes{0, 0, ~0u, ~0u}) +
+         (s & Lanes{0, 0, 0, ~0u});
 }
 
 // (change * 65536) / width, truncated toward zero, |change| <= 255. Widths of 0..319
@@ -321,7 +323,11 @@ void TriangleFiller::drawSpan(uint8_t* rowStart, int32_t xa, int32_t xb, int32_t
   AnySpan(rowStart, xa, xb, ca, cb);
 }
 
-void TriangleFiller::fillTriangle(const ShadedTriangle& triangle, uint8_t* destination) {
+namespace {
+
+// The whole filler; kGroups: rows four at a time where the compiler has vector lanes.
+template <bool kGroups>
+void Fill(const ShadedTriangle& triangle, uint8_t* destination) {
   Corner c0{triangle.x0, triangle.y0, triangle.colour0};
   Corner c1{triangle.x1, triangle.y1, triangle.colour1};
   Corner c2{triangle.x2, triangle.y2, triangle.colour2};
@@ -343,7 +349,8 @@ void TriangleFiller::fillTriangle(const ShadedTriangle& triangle, uint8_t* desti
     OrderByX(c0, c1);
     OrderByX(c0, c2);
     OrderByX(c1, c2);
-    drawSpan(destination + RowOffsetTable[static_cast<uint32_t>(c0.y)], c2.x, c0.x, c2.colour, c0.colour);
+    TriangleFiller::drawSpan(destination + RowOffsetTable[static_cast<uint32_t>(c0.y)], c2.x, c0.x, c2.colour,
+                             c0.colour);
     return;
   }
   if (!narrow) {
@@ -351,14 +358,26 @@ void TriangleFiller::fillTriangle(const ShadedTriangle& triangle, uint8_t* desti
     return;
   }
 #if TUSK_RENDER3D_VECTORS
-  if (min_x >= 0 && max_x < kInsideColumns) {
-    FillGroups<false>(c0, c1, c2, destination);
-  } else {
-    FillGroups<true>(c0, c1, c2, destination);
+  if constexpr (kGroups) {
+    if (min_x >= 0 && max_x < kInsideColumns) {
+      FillGroups<false>(c0, c1, c2, destination);
+    } else {
+      FillGroups<true>(c0, c1, c2, destination);
+    }
+    return;
   }
-#else
-  FillRows<Columns::Clipped>(c0, c1, c2, destination);
 #endif
+  FillRows<Columns::Clipped>(c0, c1, c2, destination);
+}
+
+}  // namespace
+
+void TriangleFiller::fillTriangle(const ShadedTriangle& triangle, uint8_t* destination) {
+  Fill<TUSK_RENDER3D_VECTORS != 0>(triangle, destination);
+}
+
+void TriangleFiller::fillTriangleRowByRow(const ShadedTriangle& triangle, uint8_t* destination) {
+  Fill<false>(triangle, destination);
 }
 
 }  // namespace tusk::render3d

@@ -45,6 +45,10 @@ struct TriangleFiller {
   // bytes of rows 0..199, columns 0..319.
   void fillTriangle(const ShadedTriangle& triangle, uint8_t* destination);
 
+  // The same, one row after the other: what fillTriangle does where the compiler has no
+  // vector extensions (it draws four rows at a time otherwise).
+  static void fillTriangleRowByRow(const ShadedTriangle& triangle, uint8_t* destination);
+
   // Draws the row segment from xa to xb, both ends included, into the row that starts
   // at `rowStart`; ca and cb are the colours (0..255) at xa and xb.
   static void drawSpan(uint8_t* rowStart, int32_t xa, int32_t xb, int32_t ca, int32_t cb);

@@ -1,6 +1,7 @@
-// The renderer's triangle filler against the reference filler (the filler as first
-// written): whole frames of both meshes at random angles and offsets, random triangles
-// of every shape and size, and single spans must come out byte for byte the same.
+// The renderer's triangle filler (four rows at a time, and row after row) against the
+// reference filler (the filler as first written): whole frames of both meshes at random
+// angles and offsets, random triangles of every shape and size, and single spans must
+// come out byte for byte the same.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,29 +34,38 @@ std::string Describe(const ShadedTriangle& t) {
          std::to_string(t.x2) + ", " + std::to_string(t.y2) + ") colour " + std::to_string(t.colour2);
 }
 
-// Two frames with the same background, one drawn by the reference, one by the filler.
+// Frames with the same background: one drawn by the reference, one by the filler, and
+// one by the filler row after row (as builds without vector extensions draw).
 class FramePair {
  public:
-  FramePair() : expected_(kFrameBytes), actual_(kFrameBytes) {
-    for (size_t i = 0; i < kFrameBytes; ++i) expected_[i] = actual_[i] = static_cast<uint8_t>(i * 7 + i / 320);
+  FramePair() : expected_(kFrameBytes), actual_(kFrameBytes), row_by_row_(kFrameBytes) {
+    for (size_t i = 0; i < kFrameBytes; ++i) {
+      expected_[i] = actual_[i] = row_by_row_[i] = static_cast<uint8_t>(i * 7 + i / 320);
+    }
   }
 
   void Fill(const ShadedTriangle& t) {
     reference_.fillTriangle(t, expected_.data());
     filler_.fillTriangle(t, actual_.data());
+    TriangleFiller::fillTriangleRowByRow(t, row_by_row_.data());
   }
   void Span(int32_t row, int32_t xa, int32_t xb, int32_t ca, int32_t cb) {
     const uint32_t start = RowOffsetTable[static_cast<uint32_t>(row)];
     reference::ReferenceTriangleFiller::drawSpan(expected_.data() + start, xa, xb, ca, cb);
     TriangleFiller::drawSpan(actual_.data() + start, xa, xb, ca, cb);
+    TriangleFiller::drawSpan(row_by_row_.data() + start, xa, xb, ca, cb);
   }
 
   ::testing::AssertionResult Same() const {
-    if (std::memcmp(expected_.data(), actual_.data(), kFrameBytes) == 0) return ::testing::AssertionSuccess();
-    const auto [e, a] = std::mismatch(expected_.begin(), expected_.end(), actual_.begin());
-    const auto at = e - expected_.begin();
-    return ::testing::AssertionFailure() << "pixel (" << at % 320 << ", " << at / 320 << ") is " << int{*a}
-                                         << ", the reference draws " << int{*e};
+    for (const auto* frame : {&actual_, &row_by_row_}) {
+      if (std::memcmp(expected_.data(), frame->data(), kFrameBytes) == 0) continue;
+      const auto [e, a] = std::mismatch(expected_.begin(), expected_.end(), frame->begin());
+      const auto at = e - expected_.begin();
+      return ::testing::AssertionFailure() << (frame == &actual_ ? "" : "row by row: ") << "pixel (" << at % 320
+                                           << ", " << at / 320 << ") is " << int{*a} << ", the reference draws "
+                                           << int{*e};
+    }
+    return ::testing::AssertionSuccess();
   }
 
  private:
@@ -63,6 +73,7 @@ class FramePair {
   TriangleFiller filler_;
   std::vector<uint8_t> expected_;
   std::vector<uint8_t> actual_;
+  std::vector<uint8_t> row_by_row_;
 };
 
 int32_t Uniform(std::mt19937& random, int32_t low, int32_t high) {
