@@ -10,12 +10,14 @@
 #include "render3d/fixed_point.h"
 #include "render3d/triangle_filler.h"
 
-// GCC's and clang's vector extensions (also em++'s) write sixteen columns at a time in
-// whatever vector registers the target has, or in plain registers where it has none. The
-// byte order of a 32-bit lane is taken to be little-endian; elsewhere, and with other
-// compilers, columns are written one by one.
+// GCC's and clang's vector extensions (also em++'s) write sixteen columns at a time, and
+// the filler draws four rows at a time, where the target has vector registers (SSE2,
+// NEON, WebAssembly SIMD); without them the same code would be spelled out lane by lane,
+// slower than one column and one row at a time. The byte order of a 32-bit lane is taken
+// to be little-endian.
 #if (defined(__GNUC__) || defined(__clang__)) && defined(__BYTE_ORDER__) && \
-    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ &&                            \
+    (defined(__SSE2__) || defined(__ARM_NEON) || defined(__wasm_simd128__))
 #define TUSK_RENDER3D_VECTORS 1
 #else
 #define TUSK_RENDER3D_VECTORS 0

@@ -5,6 +5,7 @@
 // for every numerator the filler can pass (tested for all of them).
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "render3d/fixed_point.h"
@@ -23,7 +24,7 @@ inline constexpr int32_t kTableNumeratorLimit = 32767;
 // number, so the floor is the exact quotient. n * entry stays below 2^63.
 inline constexpr std::array<uint64_t, kTableDivisors> ReciprocalTable = [] {
   std::array<uint64_t, kTableDivisors> table{};
-  for (uint64_t d = 1; d < table.size(); ++d) table[d] = (uint64_t{1} << 47) / d + 1;
+  for (size_t d = 1; d < table.size(); ++d) table[d] = (uint64_t{1} << 47) / d + 1;
   return table;
 }();
 
@@ -48,7 +49,7 @@ inline constexpr int32_t kSpanNumeratorLimit = 255;
 inline constexpr std::array<double, kSpanDivisors> SpanReciprocals = [] {
   std::array<double, kSpanDivisors> table{};
   constexpr uint64_t kScale = uint64_t{1} << 52;
-  for (uint64_t d = 1; d < table.size(); ++d) table[d] = static_cast<double>(kScale / d + 1) / static_cast<double>(kScale);
+  for (size_t d = 1; d < table.size(); ++d) table[d] = static_cast<double>(kScale / d + 1) / static_cast<double>(kScale);
   return table;
 }();
 
