@@ -246,6 +246,7 @@ void FillGroups(const Corner& c0, const Corner& c1, const Corner& c2, uint8_t* d
       colour += step * reinterpret_cast<Lanes>(window - left);
     }
     window = (window & drawn) | ((SignedLanes{} + window[0]) & ~drawn);
+    lead &= drawn;
     tail |= ~drawn;
     // Columns +0, +4, +8 and +12 of the four windows, turned into one vector a row.
     const Lanes colour4 = colour + (step << 2);
