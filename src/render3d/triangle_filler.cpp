@@ -81,11 +81,8 @@ struct EdgeValues {
   int32_t long_colour;
 };
 
-// How a triangle's rows are drawn: its x values or their differences leave 16 bits
-// (Wide), or they do not (Clipped: each row is clipped to the frame).
-enum class Columns { Wide, Clipped };
-// A window of 16 columns starting at any column before this one ends within the row.
-constexpr int32_t kInsideColumns = kFrameWidth - 15;
+// A triangle's x values and the differences between them fit 16 bits (Narrow), or not.
+enum class Columns { Wide, Narrow };
 
 // `count` rows (>= 1) from `rowStart` on, all of them inside the frame.
 template <Columns kColumns>
@@ -127,6 +124,8 @@ using Doubles = double __attribute__((vector_size(32)));
 constexpr int32_t kGroupRows = 4;
 constexpr SignedLanes kLaneNumber{0, 1, 2, 3};
 constexpr int32_t kWindow = ramp_detail::kWindow;
+// A window of 16 columns starting at any column before this one ends within the row.
+constexpr int32_t kInsideColumns = kFrameWidth - kWindow + 1;
 
 // value, value + slope, value + 2 slope, value + 3 slope: the slope added to the lanes
 // from 1, from 2 and from 3 on, which needs no multiplication a vector unit may lack.
@@ -368,7 +367,7 @@ void Fill(const ShadedTriangle& triangle, uint8_t* destination) {
     return;
   }
 #endif
-  FillRows<Columns::Clipped>(c0, c1, c2, destination);
+  FillRows<Columns::Narrow>(c0, c1, c2, destination);
 }
 
 }  // namespace
