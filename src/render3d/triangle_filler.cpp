@@ -167,6 +167,12 @@ inline SignedLanes Steps(SignedLanes change, SignedLanes width) {
   WriteWindow(row, window, lead, tail, RampBytes(near, step));
 }
 
+// The slope of an edge of a triangle whose x values and their differences fit 16 bits
+// (so does every difference of colours), dy >= 0: the table serves every numerator.
+inline int32_t NarrowSlope(int32_t difference, int32_t dy) {
+  return dy < kTableDivisors ? tableFixedQuotient(difference, dy) : toFixed(difference) / dy;
+}
+
 // Rows y0 to y2 of a triangle whose x values fit 16 bits (ordered by y, y0 < y2,
 // y0 <= 199, y2 >= 0), four at a time. Both short edges are stepped down the whole
 // triangle; rows above y1 take edge 0->1, the others edge 1->2. With kClipped false the
@@ -177,12 +183,12 @@ void FillGroups(const Corner& c0, const Corner& c1, const Corner& c2, uint8_t* d
   const int32_t dy01 = c1.y - c0.y;
   const int32_t dy12 = c2.y - c1.y;
   const int32_t dy02 = c2.y - c0.y;
-  const int32_t upper_x_slope = fixedQuotient(c1.x - c0.x, dy01);
-  const int32_t upper_colour_slope = fixedQuotient(c1.colour - c0.colour, dy01);
-  const int32_t lower_x_slope = fixedQuotient(c2.x - c1.x, dy12);
-  const int32_t lower_colour_slope = fixedQuotient(c2.colour - c1.colour, dy12);
-  const int32_t long_x_slope = fixedQuotient(c2.x - c0.x, dy02);
-  const int32_t long_colour_slope = fixedQuotient(c2.colour - c0.colour, dy02);
+  const int32_t upper_x_slope = NarrowSlope(c1.x - c0.x, dy01);
+  const int32_t upper_colour_slope = NarrowSlope(c1.colour - c0.colour, dy01);
+  const int32_t lower_x_slope = NarrowSlope(c2.x - c1.x, dy12);
+  const int32_t lower_colour_slope = NarrowSlope(c2.colour - c1.colour, dy12);
+  const int32_t long_x_slope = NarrowSlope(c2.x - c0.x, dy02);
+  const int32_t long_colour_slope = NarrowSlope(c2.colour - c0.colour, dy02);
 
   const int32_t first_row = greaterOf(c0.y, 0);
   int32_t count = lesserOf(c2.y, kFrameHeight - 1) + 1 - first_row;
