@@ -42,7 +42,8 @@ struct TriangleFiller {
   };
 
   // Draws the triangle into `destination` (the first byte of the frame). Writes only
-  // bytes of rows 0..199, columns 0..319.
+  // bytes of rows 0..199, columns 0..319; bytes beside a short span in its row may be
+  // read and written back as they were.
   void fillTriangle(const ShadedTriangle& triangle, uint8_t* destination);
 
   // The same, one row after the other: what fillTriangle does where the compiler has no
@@ -50,7 +51,8 @@ struct TriangleFiller {
   static void fillTriangleRowByRow(const ShadedTriangle& triangle, uint8_t* destination);
 
   // Draws the row segment from xa to xb, both ends included, into the row that starts
-  // at `rowStart`; ca and cb are the colours (0..255) at xa and xb.
+  // at `rowStart` (320 bytes, of which bytes beside the segment may be written back as
+  // they were); ca and cb are the colours (0..255) at xa and xb.
   static void drawSpan(uint8_t* rowStart, int32_t xa, int32_t xb, int32_t ca, int32_t cb);
 };
 
