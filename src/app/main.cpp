@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
     }
     if (options.display == DisplayChoice::Window) {
       m.notes.Note("cannot open a window: " + error);
-      return Code(ExitStatus::VolumeFailure);
+      return Code(ExitStatus::NoDisplay);
     }
     // No window: the terminal, when standard output is one.
     if (options.display == DisplayChoice::Terminal || platform::TerminalDisplay::Available(STDOUT_FILENO)) {
@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
       }
       if (options.display == DisplayChoice::Terminal) {
         m.notes.Note("cannot play in the terminal: " + terminal_error);
-        return Code(ExitStatus::VolumeFailure);
+        return Code(ExitStatus::NoDisplay);
       }
     }
     m.notes.Note((window_failed ? "cannot open a window: " : "") + error + "; playing headless");
