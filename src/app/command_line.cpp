@@ -106,30 +106,31 @@ void CommandLine::Flag(const std::string& names, bool& value, std::string help) 
   declared_.push_back(std::move(d));
 }
 
-void CommandLine::Value(const std::string& name, std::string value_name, std::string noun, std::string help,
-                        std::function<std::string(const std::string&)> take) {
+CommandLine::Declared& CommandLine::Declare(const std::string& name, const std::string& value_name, std::string noun,
+                                             std::string help) {
   auto d = std::make_unique<Declared>();
   d->name = name;
   d->shown = name + " " + value_name;
   d->noun = std::move(noun);
   d->help = std::move(help);
   d->group = group_;
+  declared_.push_back(std::move(d));
+  return *declared_.back();
+}
+
+void CommandLine::Value(const std::string& name, std::string value_name, std::string noun, std::string help,
+                        std::function<std::string(const std::string&)> take) {
+  Declared* d = &Declare(name, value_name, std::move(noun), std::move(help));
   d->option = app_->add_option_function<std::string>(name, [take = std::move(take)](const std::string& v) {
     const std::string why = take(v);
     if (!why.empty()) throw CLI::ValidationError(why);
   });
   d->option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)->type_name(value_name);
-  declared_.push_back(std::move(d));
 }
 
 void CommandLine::Pairs(const std::string& name, std::string value_name, std::string noun, std::string help,
                         std::function<std::string(const std::string&, const std::string&)> take) {
-  auto d = std::make_unique<Declared>();
-  d->name = name;
-  d->shown = name + " " + value_name;
-  d->noun = std::move(noun);
-  d->help = std::move(help);
-  d->group = group_;
+  Declared* d = &Declare(name, value_name, std::move(noun), std::move(help));
   d->take_pair = std::move(take);
   // Two values each time; a third word is not this option's.
   d->option = app_->add_option(name, d->pair_values)
@@ -137,7 +138,6 @@ void CommandLine::Pairs(const std::string& name, std::string value_name, std::st
                   ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
                   ->allow_extra_args(false)
                   ->type_name(value_name);
-  declared_.push_back(std::move(d));
 }
 
 void CommandLine::Needs(const std::string& option, std::vector<std::string> others) {

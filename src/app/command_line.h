@@ -63,6 +63,7 @@ class CommandLine {
   struct Relation;
   struct Declared;
   Declared* Find(const std::string& name) const;
+  Declared& Declare(const std::string& name, const std::string& value_name, std::string noun, std::string help);
   std::string CheckRelations() const;
 
   std::string program_;
