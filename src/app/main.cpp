@@ -17,6 +17,7 @@
 #include "music/module_renderer.h"
 #include "music/soundtrack_search.h"
 #include "platform/display.h"
+#include "platform/out_of_memory.h"
 #include "platform/standard_streams.h"
 #include "platform/terminal_display.h"
 #include "platform/window_display.h"
@@ -103,9 +104,7 @@ int RunInTerminal(tusk::app::ShowSettings settings, std::unique_ptr<tusk::platfo
   std::_Exit(kExitInterrupted);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Play(int argc, char** argv) {
   tusk::platform::GuardStandardStreams();
   // A pipe whose reader has gone makes writes fail instead of ending the program.
   std::signal(SIGPIPE, SIG_IGN);
@@ -195,4 +194,10 @@ int main(int argc, char** argv) {
   tusk::platform::NullDisplay headless;
   tusk::app::Show show(settings, headless);
   return show.Run();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return tusk::platform::ReportingOutOfMemory("tusk", [&] { return Play(argc, argv); });
 }

@@ -43,7 +43,8 @@ bool IsFrameName(const char* name) {
 }
 
 // Makes the directory of frames; without permission to replace, one that holds
-// frames already is refused before anything is done.
+// frames already is refused before anything is done, and with it, one where a frame's
+// name is taken by anything but a regular file (which is never replaced).
 bool PrepareFramesDir(const std::string& dir, bool overwrite, std::string& error) {
   if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
     error = "cannot make '" + dir + "': " + std::strerror(errno);
@@ -55,8 +56,14 @@ bool PrepareFramesDir(const std::string& dir, bool overwrite, std::string& error
     return false;
   }
   bool has_frames = false;
-  while (const dirent* entry = ::readdir(listing)) has_frames = has_frames || IsFrameName(entry->d_name);
+  while (const dirent* entry = ::readdir(listing)) {
+    if (!IsFrameName(entry->d_name)) continue;
+    has_frames = true;
+    const std::string why = platform::CheckTarget(dir + "/" + entry->d_name, true);
+    if (!why.empty() && error.empty()) error = why;
+  }
   ::closedir(listing);
+  if (!error.empty()) return false;
   if (has_frames && !overwrite) {
     error = "'" + dir + "' holds frames already (--force replaces them)";
     return false;
@@ -314,14 +321,14 @@ int RunOutputs(ShowSettings settings, const OutputRequest& request) {
   settings.late_start = false;
 
   // Refuse what cannot be done before anything is done.
+  std::string error;
   for (const Screenshot& shot : request.screenshots) {
-    struct stat info {};
-    if (!request.overwrite && ::stat(shot.path.c_str(), &info) == 0) {
-      Say(fd, platform::ExistsMessage(shot.path));
+    error = platform::CheckTarget(shot.path, request.overwrite);
+    if (!error.empty()) {
+      Say(fd, error);
       return kExitOutputFailure;
     }
   }
-  std::string error;
   if (!request.frames_dir.empty() && !PrepareFramesDir(request.frames_dir, request.overwrite, error)) {
     Say(fd, error);
     return kExitOutputFailure;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "fx/banded_reveal_scene.h"
@@ -9,6 +10,7 @@
 #include "fx/firmware_boot_scene.h"
 #include "fx/panorama_scene.h"
 #include "fx/picture_flash_scenes.h"
+#include "platform/out_of_memory.h"
 #include "render3d/object_scenes.h"
 
 namespace tusk::app {
@@ -51,6 +53,17 @@ void Show::StopAudio() {
 }
 
 int Show::Run() {
+  // Whatever display runs the show, on whatever thread: running out of memory ends
+  // the show with its own status, said as such.
+  try {
+    return RunShow();
+  } catch (const std::bad_alloc&) {
+    platform::SayOutOfMemory(settings_.note_fd, "tusk");
+    return kExitOutOfMemory;
+  }
+}
+
+int Show::RunShow() {
   // The pools are reserved up front, so no request of the show can fail later.
   if (!arena_.CanHold(platform::kHighMemoryPeak, platform::kLowMemoryPeak)) {
     std::fprintf(stderr, "tusk: cannot reserve the %zu + %zu bytes of memory the show needs\n",

@@ -20,6 +20,7 @@
 #include "platform/display.h"
 #include "platform/frame_clock.h"
 #include "platform/memory_arena.h"
+#include "platform/out_of_memory.h"
 #include "platform/video_device.h"
 #include "render3d/renderer.h"
 #include "volume/data_volume.h"
@@ -50,6 +51,7 @@ inline constexpr int kExitComplete = 0;
 inline constexpr int kExitVolumeFailure = 1;
 inline constexpr int kExitNoMemory = 3;
 inline constexpr int kExitOutputLost = 4;  // the show ran, but console text could not be written
+inline constexpr int kExitOutOfMemory = platform::kOutOfMemoryStatus;  // 5: memory ran out anywhere
 
 class Show {
  public:
@@ -58,7 +60,8 @@ class Show {
   Show(const Show&) = delete;
   Show& operator=(const Show&) = delete;
 
-  // Start-up, then the show; returns the exit status.
+  // Start-up, then the show; returns the exit status (kExitOutOfMemory, said on the
+  // notes' descriptor, when memory runs out on the way).
   int Run();
 
   platform::FrameClock& Clock() { return clock_; }
@@ -72,6 +75,7 @@ class Show {
   void StopAudio();
 
  private:
+  int RunShow();
   int RunScenes();
 
   ShowSettings settings_;

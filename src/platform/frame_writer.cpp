@@ -32,13 +32,15 @@ const ScreenImage& FrameWriter::Compose(const DisplayFrame& frame) {
 }
 
 bool FrameWriter::Write(const DisplayFrame& frame, const std::string& path, bool overwrite, std::string& error) {
+  error = CheckTarget(path, overwrite);
+  if (!error.empty()) return false;
   const ScreenImage& image = Compose(frame);
   const std::string temp = MakeTemporaryBeside(path, error);
   if (temp.empty()) return false;
   std::string why;
   if (!WritePngRgb(temp, image.width, image.height, image.pixels.data(), why)) {
     ::unlink(temp.c_str());
-    error = "cannot write '" + path + "'";
+    error = "cannot write '" + path + "': " + why;
     return false;
   }
   if (!MoveIntoPlace(temp, path, overwrite, error)) {

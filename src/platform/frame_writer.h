@@ -19,7 +19,8 @@ class FrameWriter {
 
   // Writes the picture of `frame` to `path`, through a temporary file beside it, so
   // the file is either complete or absent. An existing file is replaced only when
-  // `overwrite` is set. False with the reason in `error`.
+  // `overwrite` is set, and only a regular file ever is. False with the reason in
+  // `error`.
   bool Write(const DisplayFrame& frame, const std::string& path, bool overwrite, std::string& error);
 
   // The picture as it would be written (scaled when a size was chosen).

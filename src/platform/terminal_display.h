@@ -57,6 +57,7 @@ class TerminalDisplay final : public Display {
 
   // Main thread: sends frames until `finished` is set (WakeUp() ends the wait at once)
   // or Ctrl+C, SIGTERM or a hang-up ends the program, or the terminal goes away.
+  // Running out of memory gives the terminal back and ends the program (status 5).
   TerminalEnd Run(const std::atomic<bool>& finished);
   // Any thread: makes Run look at `finished` again now.
   static void WakeUp();
@@ -69,6 +70,7 @@ class TerminalDisplay final : public Display {
 
  private:
   TerminalDisplay() = default;
+  TerminalEnd SendFrames(const std::atomic<bool>& finished);
   void EnterShow();
   void Resume();
   void ReadConsole();

@@ -2,12 +2,14 @@
 
 #include <SDL.h>
 
-#include "platform/output_file.h"
-
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+
+#include "platform/out_of_memory.h"
+#include "platform/output_file.h"
 
 namespace tusk::platform {
 
@@ -118,12 +120,15 @@ void WindowDisplay::SaveScreenshot() {
   std::string error;
   for (int copy = 1; copy <= 100; ++copy) {
     const std::string path = stem + (copy == 1 ? std::string() : "-" + std::to_string(copy)) + ".png";
+    // Whatever stands at a name (a file, a directory, a link) keeps it.
+    if (PathTaken(path)) continue;
     if (screenshots_.Write(shown_, path, false, error)) {
       std::fprintf(stderr, "tusk: saved %s\n", path.c_str());
       return;
     }
-    if (error != ExistsMessage(path)) break;
+    if (!PathTaken(path)) break;
   }
+  if (error.empty()) error = "every name from " + stem + ".png to " + stem + "-100.png is taken";
   std::fprintf(stderr, "tusk: no screenshot: %s\n", error.c_str());
 }
 
@@ -169,6 +174,15 @@ void WindowDisplay::Draw() {
 }
 
 WindowEnd WindowDisplay::Run(const std::atomic<bool>& finished) {
+  try {
+    return ShowFrames(finished);
+  } catch (const std::bad_alloc&) {
+    // The show's thread still runs and cannot be waited for: the program ends here.
+    EndOutOfMemory("tusk");
+  }
+}
+
+WindowEnd WindowDisplay::ShowFrames(const std::atomic<bool>& finished) {
   while (true) {
     if (g_interrupted.load()) return WindowEnd::Interrupted;
     if (finished.load()) return WindowEnd::ShowFinished;

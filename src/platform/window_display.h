@@ -34,12 +34,14 @@ class WindowDisplay final : public Display {
 
   // Main thread: handles events and shows the latest picture until `finished` is set
   // (then WakeUp() ends the wait at once), the window is closed, or Ctrl+C is pressed.
+  // Running out of memory ends the program (status 5).
   WindowEnd Run(const std::atomic<bool>& finished);
   // Any thread: makes Run look at `finished` again now.
   static void WakeUp();
 
  private:
   WindowDisplay() = default;
+  WindowEnd ShowFrames(const std::atomic<bool>& finished);
   void Draw();
   void ToggleFullscreen();
   // F12: the picture shown now, as tusk-RETRACE.png in the current directory.
