@@ -18,7 +18,7 @@ const char* KindOf(mode_t mode) {
   if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
   if (S_ISFIFO(mode)) return "a named pipe";
   if (S_ISSOCK(mode)) return "a socket";
-  return "not a regular file";
+  return "something other than a file";
 }
 
 // What stands at `path` (not followed when it is a link); false when nothing does.
@@ -35,6 +35,12 @@ std::string ExistsMessage(const std::string& target) { return "'" + target + "' 
 bool PathTaken(const std::string& path) {
   struct stat info {};
   return Inspect(path, info);
+}
+
+std::string NeverReplacedKind(const std::string& path) {
+  struct stat info {};
+  if (!Inspect(path, info) || S_ISREG(info.st_mode)) return {};
+  return KindOf(info.st_mode);
 }
 
 std::string CheckTarget(const std::string& target, bool overwrite) {

@@ -17,6 +17,11 @@ std::string CheckTarget(const std::string& target, bool overwrite);
 // True when something (of any kind, a dangling symbolic link too) stands at `path`.
 bool PathTaken(const std::string& path);
 
+// What stands at `path` when it is something no output replaces ("a directory", "a
+// symbolic link", "a device", "a named pipe", "a socket"); empty when nothing is
+// there or a regular file is.
+std::string NeverReplacedKind(const std::string& path);
+
 // Creates an empty, new temporary file beside `target` and gives its path; "" with
 // the reason in `error` when none can be made.
 std::string MakeTemporaryBeside(const std::string& target, std::string& error);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <new>
 #include <string>
 
 #include "app/player_link.h"
@@ -132,6 +133,36 @@ TEST(Show, ACompleteShowEndsInAnEmptyTextScreen) {
   EXPECT_EQ(show.Video().Text().Cursor(), (platform::CursorPosition{0, 0}));
   // Back buffer, sort storage: the memory start-up takes.
   EXPECT_EQ(show.Arena().Low().Free(), platform::kLowMemoryPeak + platform::kPoolMargin - 100000);
+}
+
+TEST(Show, RunningOutOfMemoryInTheShowEndsItWithItsOwnStatusAndSaysSo) {
+  testing::TempDir dir;
+  testing::WriteFile(dir / "tusk.vol", testing::BuildTestVolume());
+  // The display the show presents to asks for memory that is not there, a few
+  // retraces into the scenes (on whichever thread the show runs).
+  testing::RecordingDisplay display(false);
+  display.on_present = [](const platform::DisplayFrame& frame) {
+    if (frame.retrace == 100) throw std::bad_alloc();
+  };
+  ShowSettings settings;
+  settings.volume_path = (dir / "tusk.vol").string();
+  int console[2];
+  int notes[2];
+  ASSERT_EQ(::pipe(console), 0);
+  ASSERT_EQ(::pipe(notes), 0);
+  settings.console_fd = console[1];
+  settings.note_fd = notes[1];
+  {
+    Show show(settings, display);
+    EXPECT_EQ(show.Run(), kExitOutOfMemory);
+    EXPECT_EQ(show.Clock().Retrace(), 100u) << "it ended there";
+  }
+  ::close(console[1]);
+  ::close(notes[1]);
+  EXPECT_EQ(Drain(console[0]), "Waiting for Tonbox to start....\n\rGO!\r\nPress a key to end .");
+  EXPECT_EQ(Drain(notes[0]), "tusk: out of memory; nothing more can be done\n");
+  ::close(console[0]);
+  ::close(notes[0]);
 }
 
 }  // namespace

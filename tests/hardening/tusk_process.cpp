@@ -27,11 +27,20 @@ namespace {
   }
   // What the test runner ignores or blocks must not carry over into the program.
   ::signal(SIGPIPE, SIG_DFL);
+  if (options.file_size_limit != 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{options.file_size_limit, options.file_size_limit};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(124);
+  }
+  if (options.data_limit != 0) {
+    const rlimit limit{options.data_limit, options.data_limit};
+    if (::setrlimit(RLIMIT_DATA, &limit) != 0) ::_exit(124);
+  }
   if (options.unprivileged) {
     if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(125);
   }
   std::vector<std::string> all = options.prefix;
-  all.push_back(TuskBinary());
+  all.push_back(options.program.empty() ? TuskBinary() : options.program);
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : all) argv.push_back(a.data());
@@ -46,6 +55,8 @@ std::string Slurp(const std::filesystem::path& path) {
 }
 
 }  // namespace
+
+std::string TuskVolBinary() { return (std::filesystem::path(testing::BuildDir()) / "tusk-vol").string(); }
 
 RunResult RunTusk(const testing::TempDir& dir, const std::vector<std::string>& args, const RunOptions& options) {
   RunResult r;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/file_io.h"
+#include "platform/output_file.h"
 #include "volume/volume_directory.h"
 
 namespace tusk::tools {
@@ -65,10 +66,9 @@ bool ReadSmallFile(const fs::path& path, uint64_t limit, std::vector<uint8_t>& b
 }
 
 std::string CheckOutput(const fs::path& path, bool replace) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return {};
-  if (!S_ISREG(info.st_mode)) return path.string() + " is not a regular file; it is never replaced";
-  return replace ? std::string() : ExistsText(path);
+  const std::string kind = platform::NeverReplacedKind(path.string());
+  if (!kind.empty()) return path.string() + " is " + kind + ", not a regular file; it is never replaced";
+  return replace || !platform::PathTaken(path.string()) ? std::string() : ExistsText(path);
 }
 
 bool WriteThroughTemporary(const fs::path& path, bool replace, const FileWriter& write, std::string& error) {
