@@ -1,5 +1,6 @@
 // tusk-vol: lists, checks, unpacks and builds the show's data volumes.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -66,5 +67,7 @@ int FinishOutput(int status) {
 int main(int argc, char** argv) {
   // No file the commands open may take the number of a standard stream started closed.
   tusk::platform::GuardStandardStreams();
+  // A pipe whose reader has gone makes the write fail, and the status says so.
+  std::signal(SIGPIPE, SIG_IGN);
   return tusk::platform::ReportingOutOfMemory("tusk-vol", [&] { return FinishOutput(RunCommand(argc, argv)); });
 }
