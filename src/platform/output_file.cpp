@@ -53,7 +53,9 @@ std::string CheckTarget(const std::string& target, bool overwrite) {
 std::string MakeTemporaryBeside(const std::string& target, std::string& error) {
   const size_t slash = target.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  // Enough of the name to tell whose it is; all of a long one would pass the file
+  // system's limit on a name that the target itself keeps to.
+  const std::string base = (slash == std::string::npos ? target : target.substr(slash + 1)).substr(0, 64);
   for (int attempt = 0; attempt < 1000; ++attempt) {
     const std::string path =
         dir + "." + base + ".tusk-" + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".part";

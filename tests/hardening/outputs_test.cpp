@@ -173,6 +173,20 @@ TEST_P(DiskFull, TheFileAndReasonAreNamedAndNothingHalfWrittenIsLeft) {
   }
 }
 
+// A name as long as the file system takes (255 bytes): its temporary file beside it
+// must not need a longer one.
+TEST(Outputs, ANameAsLongAsTheFileSystemTakesIsWritten) {
+  testing::TempDir dir;
+  const std::string shot = std::string(251, 's') + ".png";
+  const std::string clip = std::string(251, 'c') + ".mkv";
+  const RunResult r = RunTusk(dir, {"--data", testing::BuildDir(), "--screenshot", "1", shot, "--record", clip, "--from",
+                                    "1", "--to", "1.1", "--size", "64x48"});
+  ASSERT_TRUE(r.exited) << Describe(r);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_GT(testing::ReadFile(dir / shot).size(), 8u);
+  EXPECT_GT(testing::ReadFile(dir / clip).size(), 8u);
+}
+
 void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, DiskFull, ::testing::ValuesIn(kOutputs),

@@ -190,6 +190,15 @@ TEST(TuskVol, NeverOverwritesWithoutForce) {
   EXPECT_EQ(ReadFile(dir / "taken.vol"), DefaultVolume());
 }
 
+TEST(TuskVol, AVolumeNamedAsLongAsTheFileSystemTakesIsBuilt) {
+  TempDir dir;
+  ASSERT_EQ(RunTuskVol("extract '" + (BuildPath() / "tusk.vol").string() + "' x", dir).status, 0);
+  const std::string name = std::string(251, 'v') + ".vol";  // 255 bytes, the most a name may have
+  const ToolResult r = RunTuskVol("build x -o " + name, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFile(dir / name), DefaultVolume());
+}
+
 TEST(TuskVol, PaletteSwatchesKeepEverySixBitValue) {
   TempDir dir;
   std::vector<uint8_t> file = BuildTestVolume();

@@ -74,7 +74,9 @@ std::string CheckOutput(const fs::path& path, bool replace) {
 bool WriteThroughTemporary(const fs::path& path, bool replace, const FileWriter& write, std::string& error) {
   error = CheckOutput(path, replace);
   if (!error.empty()) return false;
-  std::string temp = path.string() + ".tmp-XXXXXX";
+  // Beside the target, named after it; a long name is cut, so that the temporary
+  // name stays within the file system's limit whenever the target's does.
+  std::string temp = (path.parent_path() / ("." + path.filename().string().substr(0, 64) + ".tmp-XXXXXX")).string();
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) {
     error = "cannot create a temporary file beside " + path.string() + ": " + std::strerror(errno);
