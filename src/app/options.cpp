@@ -256,7 +256,7 @@ std::string UsageText() {
          "data volume cannot be opened, 2 for a bad command line or a music file that\n"
          "cannot be played, 3 when the show's memory cannot be reserved, 4 when console\n"
          "messages, a recording or a picture cannot be written (nothing half-written is\n"
-         "left), 130 after Ctrl+C.\n";
+         "left), 5 when memory runs out, 130 after Ctrl+C.\n";
 }
 
 }  // namespace tusk::app
