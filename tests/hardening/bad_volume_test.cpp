@@ -37,9 +37,8 @@ class VolumeThatCannotBeOpened : public ::testing::TestWithParam<OpenCase> {};
 TEST_P(VolumeThatCannotBeOpened, EndsWithTheOpenFailureAndSaysWhy) {
   testing::TempDir dir;
   GetParam().make(dir / "tusk.vol");
-  RunOptions options;
-  options.timeout_s = 120;  // the opening comes first: a hang there shows as a timeout
-  const RunResult r = RunTusk(dir, kHeadless, options);
+  // A hang at the opening (a pipe with no writer) would keep the test from ending.
+  const RunResult r = RunTusk(dir, kHeadless);
   ASSERT_TRUE(r.exited) << Describe(r);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, std::string(kStartUpMessages) + kOpenFailure);

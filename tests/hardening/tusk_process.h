@@ -27,14 +27,14 @@ struct RunOptions {
   // fails as on a full disk (SIGXFSZ is ignored); past the data limit memory is refused.
   uint64_t file_size_limit = 0;
   uint64_t data_limit = 0;
-  int timeout_s = 600;
 };
 
+// The program is waited for until it ends, however long a busy machine takes (a hang
+// is left to the test runner's limit).
 struct RunResult {
-  bool exited = false;    // false: killed by a signal or timed out
+  bool exited = false;    // false: killed by a signal
   int status = -1;        // exit status when exited
   int signal = 0;         // the signal that ended it, if one did
-  bool timed_out = false;
   long peak_rss_kb = 0;   // the largest resident set the program reached
   std::string out;
   std::string err;

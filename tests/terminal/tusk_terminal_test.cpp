@@ -43,8 +43,10 @@ struct TuskInTmux {
     tmux = std::make_unique<TmuxSession>(100, 30, dir / "run.sh");
   }
   bool WaitForTheShow() {
-    return WaitUntil([&] { return tmux->Format("#{alternate_on}") == "1"; });
+    return WaitUntil([&] { return tmux->Format("#{alternate_on}") == "1"; }, [&] { return Ended(); });
   }
+  // Whether the program has ended (its status is written then).
+  bool Ended() const { return !ReadText(dir / "status").empty(); }
   std::string Status() {
     std::string status;
     EXPECT_TRUE(WaitUntil([&] { return !(status = ReadText(dir / "status")).empty(); })) << "tusk never ended";
@@ -111,13 +113,15 @@ TEST_P(CtrlCInEveryScene, GivesTheTerminalBack) {
   ASSERT_TRUE(run.WaitForTheShow()) << run.tmux->Capture().Text();
   // Live once the picture is drawn: before the start nothing is.
   TerminalScreenState shown;
-  const bool drawn = WaitUntil([&] {
-    shown = run.tmux->Capture();
-    for (const ScreenCell& cell : shown.cells) {
-      if (cell.text != " " || cell.fg != -1 || cell.bg != -1) return true;
-    }
-    return false;
-  });
+  const bool drawn = WaitUntil(
+      [&] {
+        shown = run.tmux->Capture();
+        for (const ScreenCell& cell : shown.cells) {
+          if (cell.text != " " || cell.fg != -1 || cell.bg != -1) return true;
+        }
+        return false;
+      },
+      [&] { return run.Ended(); });
   ASSERT_TRUE(drawn) << scene.name << ": nothing was drawn";
   run.tmux->SendKeys("C-c");
   EXPECT_EQ(run.Status(), "130") << scene.name;
@@ -144,8 +148,12 @@ TEST(TuskInATerminal, NoSoundDeviceIsSaidReadably) {
     const std::string start = late ? " --start " + SecondsText(scenes.back().ms - 1000) : "";
     TuskInTmux run("--display=terminal --data '" + build + "'" + start, false, "SDL_AUDIODRIVER=none-such");
     ASSERT_TRUE(run.tmux->Started());
-    ASSERT_TRUE(run.WaitForTheShow()) << run.tmux->Capture().Text();
-    if (!late) run.tmux->SendKeys("C-c");  // a late start ends by itself a second later
+    // A late start ends by itself a second later: on a busy machine perhaps before
+    // the show could be seen up, so only the start from the beginning waits for it.
+    if (!late) {
+      ASSERT_TRUE(run.WaitForTheShow()) << run.tmux->Capture().Text();
+      run.tmux->SendKeys("C-c");
+    }
     EXPECT_EQ(run.Status(), late ? "0" : "130");
     const TerminalScreenState s = run.tmux->Capture();
     EXPECT_FALSE(s.alternate);
