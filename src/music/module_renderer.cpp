@@ -104,6 +104,8 @@ void ModuleRenderer::RenderBlock() {
     try {
       got = module_->read_interleaved_stereo(static_cast<int32_t>(kSampleRateHz), kFramesPerTick - done,
                                              block_.data() + done * kAudioChannels);
+    } catch (const std::bad_alloc&) {
+      throw;  // said as such by whoever asked for the sound
     } catch (...) {
       got = 0;
     }
