@@ -22,14 +22,15 @@ constexpr uint64_t kMiB = uint64_t{1} << 20;
 // Room for either program to start and work, far from room for what is asked below.
 constexpr uint64_t kDataLimit = 100 * kMiB;
 
-void SkipUnderSanitizers() {
 #ifdef TUSK_SANITIZED_BUILD
-  GTEST_SKIP() << "the sanitizers reserve memory of their own; run in the normal build";
+constexpr bool kSanitizedBuild = true;
+#else
+constexpr bool kSanitizedBuild = false;
 #endif
-}
+constexpr char kSanitizersSkip[] = "the sanitizers reserve memory of their own; run in the normal build";
 
 TEST(OutOfMemory, TuskSaysSoWithItsOwnStatus) {
-  SkipUnderSanitizers();
+  if (kSanitizedBuild) GTEST_SKIP() << kSanitizersSkip;
   testing::TempDir dir;
   testing::WriteFile(dir / "tusk.vol", testing::BuildTestVolume());
   // A module file the program may read (below its largest) but has no memory for.
@@ -67,7 +68,7 @@ std::vector<uint8_t> HugePicturePng() {
 }
 
 TEST(OutOfMemory, TuskVolSaysSoWithItsOwnStatusAndWritesNothing) {
-  SkipUnderSanitizers();
+  if (kSanitizedBuild) GTEST_SKIP() << kSanitizersSkip;
   testing::TempDir dir;
   RunOptions extract;
   extract.program = TuskVolBinary();
