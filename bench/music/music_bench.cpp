@@ -13,6 +13,7 @@
 #include "music/audio_timeline.h"
 #include "music/module_renderer.h"
 #include "music/soundtrack_search.h"
+#include "platform/posix_files.h"
 
 namespace {
 
@@ -30,7 +31,8 @@ std::vector<uint8_t> Soundtrack() {
   }
   std::vector<uint8_t> bytes;
   std::string error;
-  if (!tusk::music::LoadModuleFile(path, bytes, error)) bytes.clear();
+  tusk::platform::PosixFiles files;
+  if (!tusk::music::LoadModuleFile(files, path, bytes, error)) bytes.clear();
   return bytes;
 }
 

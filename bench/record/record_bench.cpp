@@ -49,7 +49,7 @@ struct DefaultData {
   DefaultData() {
     settings.volume_path = (BuildDir() / "tusk.vol").string();
     std::string error;
-    tusk::music::LoadModuleFile((BuildDir() / "tusk.xm").string(), soundtrack, error);
+    tusk::music::LoadModuleFile(files, (BuildDir() / "tusk.xm").string(), soundtrack, error);
   }
   tusk::app::UnseenRun Unseen() { return {files, settings.volume_path}; }
   tusk::platform::PosixFiles files;

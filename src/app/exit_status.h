@@ -10,6 +10,7 @@ enum class ExitStatus : int {
   Usage = 2,          // a bad command line, or a music file that cannot be played
   NoMemory = 3,       // the show's memory cannot be reserved
   OutputFailed = 4,   // console text, a recording or a picture could not be written
+  OutOfMemory = 5,    // memory ran out, anywhere
   Interrupted = 130,  // Ctrl+C (or SIGTERM, a hang-up)
 };
 

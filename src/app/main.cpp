@@ -18,6 +18,7 @@
 #include "music/soundtrack_player.h"
 #include "music/soundtrack_search.h"
 #include "platform/fd_sink.h"
+#include "platform/out_of_memory.h"
 #include "platform/platform_notes.h"
 #include "platform/posix_files.h"
 #include "platform/standard_streams.h"
@@ -67,7 +68,7 @@ bool FindSoundtrack(const app::Options& options, Machine& m) {
     }
   }
   std::string error;
-  if (!music::LoadModuleFile(path, m.soundtrack, error)) {
+  if (!music::LoadModuleFile(m.files, path, m.soundtrack, error)) {
     m.notes.Note(error);
     return false;
   }
@@ -127,9 +128,7 @@ int WatchInTerminal(Machine& m, platform::TerminalDisplay& terminal, uint64_t st
   return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Play(int argc, char** argv) {
   platform::GuardStandardStreams();
   // A pipe whose reader has gone makes writes fail instead of ending the program.
   std::signal(SIGPIPE, SIG_IGN);
@@ -214,4 +213,11 @@ int main(int argc, char** argv) {
   machine::NullDisplay headless;
   app::Show show({clock, headless, player.get(), m.out, m.notes, m.files}, m.settings);
   return Code(show.Run());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Running out of memory anywhere on the main thread is said as such, with its own status.
+  return tusk::platform::ReportingOutOfMemory("tusk", [&] { return Play(argc, argv); });
 }

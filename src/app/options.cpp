@@ -153,7 +153,8 @@ void Declare(CommandLine& line, Options& o) {
                return "--size needs WIDTHxHEIGHT, both even, " + std::to_string(platform::kSmallestRecordSide) +
                       " to " + std::to_string(platform::kLargestRecordSide) + ", not '" + v + "'";
              });
-  line.Flag("--force", o.force, "replace files that exist");
+  line.Flag("--force", o.force, "replace files that exist (only regular files: never a directory, a link, a device, "
+            "a named pipe or a socket)");
   line.Group("");
   line.Flag("-h,--help", o.help, "show this help and exit");
   line.Flag("--version", o.version, "show the version and exit");
@@ -197,8 +198,8 @@ constexpr char kAbout[] =
 constexpr char kExitStatuses[] =
     "Exit status: 0 when the show has run (or no player is resident), 1 when the data volume cannot be opened, 2 "
     "for a bad command line or a music file that cannot be played, 3 when the show's memory cannot be reserved, 4 "
-    "when console messages, a recording or a picture cannot be written (nothing half-written is left), 130 after "
-    "Ctrl+C.";
+    "when console messages, a recording or a picture cannot be written (nothing half-written is left), 5 when "
+    "memory runs out, 130 after Ctrl+C.";
 
 }  // namespace
 

@@ -276,7 +276,8 @@ ExitStatus RunOutputs(const OutputPorts& ports, const ShowSettings& settings, co
   // Refuse what cannot be done before anything is done.
   std::string error;
   for (const Screenshot& shot : request.screenshots) {
-    if (!platform::CheckTarget(shot.path, request.overwrite, error)) {
+    error = platform::CheckTarget(shot.path, request.overwrite);
+    if (!error.empty()) {
       notes.Note(error);
       return ExitStatus::OutputFailed;
     }

@@ -1,6 +1,7 @@
 #include "app/show.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace tusk::app {
@@ -35,6 +36,17 @@ Show::Show(const ShowPorts& ports, ShowSettings settings)
 Show::~Show() = default;
 
 ExitStatus Show::Run() {
+  // Whatever display runs the show, on whatever thread: running out of memory ends the
+  // show with its own status, said as such.
+  try {
+    return RunShow();
+  } catch (const std::bad_alloc&) {
+    console_.Notes().SayOutOfMemory();
+    return ExitStatus::OutOfMemory;
+  }
+}
+
+ExitStatus Show::RunShow() {
   // The pools are reserved up front, so no request of the show can fail later.
   if (!arena_.CanHold(machine::kHighMemoryPeak, machine::kLowMemoryPeak)) {
     console_.Note("cannot reserve the " + std::to_string(machine::kHighMemoryPeak) + " + " +

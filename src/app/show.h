@@ -51,7 +51,8 @@ class Show {
   Show(const Show&) = delete;
   Show& operator=(const Show&) = delete;
 
-  // Start-up, then the show.
+  // Start-up, then the show. Running out of memory on the way is said as such and
+  // ends the show with its own status.
   ExitStatus Run();
 
   machine::FrameClock& Clock() { return clock_; }
@@ -61,6 +62,7 @@ class Show {
   fx::Stage& Stage() { return stage_; }
 
  private:
+  ExitStatus RunShow();
   ExitStatus RunScenes();
 
   ShowSettings settings_;

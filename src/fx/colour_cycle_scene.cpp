@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "machine/display.h"
 #include "volume/entry_format.h"
+#include "volume/volume_check.h"
 
 namespace tusk::fx {
 
@@ -85,6 +87,12 @@ void ColourCycleScene(Stage& stage) {
   volume::LoadEntry(stage.volume, kCyclePaletteEntry, doubled.first(volume::kPaletteEntryBytes));
   volume::LoadEntry(stage.volume, kCyclePaletteEntry, doubled.last(volume::kPaletteEntryBytes));
   const std::span<const uint8_t> sprite(buffers.sprite_buffer.data(), sprite_bytes);
+  // A head that does not fit the entry is drawn as it stands, and said once. An entry
+  // the file cuts short has had its note when the volume was opened.
+  if (sprite_bytes == volume::Entry(kSpriteEntry).size) {
+    const std::string fault = volume::CheckEntry(kSpriteEntry, sprite);
+    if (!fault.empty()) volume::NoteEntry(stage.volume, kSpriteEntry, fault);
+  }
 
   // Before the first upload, as the scene has always done.
   std::memcpy(video.FrameBuffer(), PicturePixels(buffers.scene_picture.data()), machine::kScreenBytes);

@@ -47,14 +47,19 @@ class StringSink final : public ByteSink {
 // The program's notes: "PROGRAM: NOTE" and a line end, one write each.
 class Diagnostics {
  public:
-  explicit Diagnostics(ByteSink& sink, std::string_view program = "tusk") : sink_(&sink), program_(program) {}
+  explicit Diagnostics(ByteSink& sink, std::string_view program = "tusk")
+      : sink_(&sink), program_(program), out_of_memory_(program_ + ": out of memory; nothing more can be done\n") {}
   void Note(std::string_view note) const;
+  // "PROGRAM: out of memory; nothing more can be done", without asking for memory
+  // (none may be left).
+  void SayOutOfMemory() const noexcept { sink_->Write(out_of_memory_); }
   // Sends the notes elsewhere from now on.
   void Redirect(ByteSink& sink) { sink_ = &sink; }
 
  private:
   ByteSink* sink_;
   std::string program_;
+  std::string out_of_memory_;  // made ahead
 };
 
 class Console {

@@ -3,7 +3,10 @@
 #include <SDL.h>
 #include <dlfcn.h>
 
+#include <new>
+
 #include "music/audio_timeline.h"
+#include "platform/out_of_memory.h"
 
 namespace tusk::music {
 
@@ -115,8 +118,13 @@ void AudioOutput::Callback(void* user, uint8_t* stream, int bytes) {
     delivered_before = self->delivered_;
     self->heard_.OnRequest(delivered_before, Now());
   }
-  // The source renders outside the lock, so reading the clock never waits for it.
-  self->source_(reinterpret_cast<int16_t*>(stream), frames);
+  // The source renders outside the lock, so reading the clock never waits for it. The
+  // device's thread has nobody to hand a failure to: out of memory, the program ends.
+  try {
+    self->source_(reinterpret_cast<int16_t*>(stream), frames);
+  } catch (const std::bad_alloc&) {
+    platform::EndOutOfMemory("tusk");
+  }
   std::lock_guard<std::mutex> lock(self->mutex_);
   self->delivered_ = delivered_before + frames;
 }

@@ -1,18 +1,16 @@
 #include "music/module_renderer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <libopenmpt/libopenmpt.hpp>
 #include <map>
+#include <new>
 #include <ostream>
 #include <streambuf>
 
 #include "music/audio_timeline.h"
+#include "machine/file_read.h"
 
 namespace tusk::music {
 
@@ -41,7 +39,9 @@ std::unique_ptr<openmpt::module> MakeModule(const std::vector<uint8_t>& bytes, s
     auto module = std::make_unique<openmpt::module>(bytes.data(), bytes.size(), NullLog(), ctls);
     module->set_repeat_count(-1);
     return module;
-  } catch (const std::exception& e) {
+  } catch (const std::bad_alloc&) {
+    throw;  // running out of memory is said as such, not as a bad file
+  } catch (const std::exception&) {
     error = "not a module libopenmpt can play";
     return nullptr;
   } catch (...) {
@@ -52,29 +52,29 @@ std::unique_ptr<openmpt::module> MakeModule(const std::vector<uint8_t>& bytes, s
 
 }  // namespace
 
-bool LoadModuleFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+bool LoadModuleFile(machine::FileService& files, const std::string& path, std::vector<uint8_t>& bytes,
+                    std::string& error) {
   bytes.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat info {};
-  if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    const int why = fd < 0 ? errno : (S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
-    if (fd >= 0) ::close(fd);
-    error = "cannot read '" + path + "': " + std::strerror(why);
+  // Only a regular file, opened without waiting (the file service's promise): a named
+  // pipe or a terminal in its place would hold the program before anything happens.
+  int open_error = 0;
+  const std::unique_ptr<machine::ReadableFile> file = files.OpenForReading(path, open_error);
+  uint64_t size = 0;
+  if (file == nullptr || !file->Size(size)) {
+    error = "cannot read '" + path + "': " + machine::FileErrorText(file != nullptr ? EIO : open_error);
     return false;
   }
-  bytes.resize(static_cast<size_t>(info.st_size));
-  size_t got = 0;
-  errno = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
+  if (size > kLargestModuleBytes) {
+    error = "cannot play '" + path + "': it is " + std::to_string(size) + " bytes; a module is read up to " +
+            std::to_string(kLargestModuleBytes) + " bytes";
+    return false;
   }
-  const int read_errno = errno;
-  ::close(fd);
-  if (got != bytes.size()) {
-    error = "cannot read '" + path + "': " + std::strerror(read_errno != 0 ? read_errno : EIO);
+  bytes.resize(static_cast<size_t>(size));
+  const machine::ReadResult got = machine::FileRead(*file, bytes.data(), static_cast<uint32_t>(size));
+  file->Close();
+  if (!got.ok || got.bytes != size) {
+    bytes.clear();
+    error = "cannot read '" + path + "': " + std::strerror(!got.ok ? got.error : EIO);
     return false;
   }
   std::string why;
@@ -103,6 +103,8 @@ void ModuleRenderer::RenderBlock() {
     try {
       got = module_->read_interleaved_stereo(static_cast<int32_t>(kSampleRateHz), kFramesPerTick - done,
                                              block_.data() + done * kAudioChannels);
+    } catch (const std::bad_alloc&) {
+      throw;  // said as such by whoever asked for the sound
     } catch (...) {
       got = 0;
     }

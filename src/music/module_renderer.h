@@ -9,15 +9,23 @@
 #include <string>
 #include <vector>
 
+#include "machine/file_read.h"
+
 namespace openmpt {
 class module;
 }
 
 namespace tusk::music {
 
+// The largest module file read: far beyond any tracker module's size, and a bound on
+// what a file given by mistake (a disk image, a sparse file) can make the program read.
+inline constexpr uint64_t kLargestModuleBytes = uint64_t{256} << 20;
+
 // Reads `path` whole into `bytes` and checks that libopenmpt can play it. On failure
-// returns false with a one-line reason in `error` (no trailing newline).
-bool LoadModuleFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
+// returns false with a one-line reason in `error` (no trailing newline). Only a regular
+// file of at most kLargestModuleBytes is read; anything else is refused at once.
+bool LoadModuleFile(machine::FileService& files, const std::string& path, std::vector<uint8_t>& bytes,
+                    std::string& error);
 
 class ModuleRenderer {
  public:

@@ -39,8 +39,15 @@ bool FrameWriter::PrepareFramesDir(const std::string& dir, bool overwrite, std::
     return false;
   }
   bool has_frames = false;
-  while (const dirent* entry = ::readdir(listing)) has_frames = has_frames || IsFrameName(entry->d_name);
+  while (const dirent* entry = ::readdir(listing)) {
+    if (!IsFrameName(entry->d_name)) continue;
+    has_frames = true;
+    // A frame's name taken by anything but a regular file: never replaced.
+    const std::string why = CheckTarget(dir + "/" + entry->d_name, true);
+    if (!why.empty() && error.empty()) error = why;
+  }
   ::closedir(listing);
+  if (!error.empty()) return false;
   if (has_frames && !overwrite) {
     error = "'" + dir + "' holds frames already (--force replaces them)";
     return false;
@@ -66,13 +73,15 @@ const ScreenImage& FrameWriter::Compose(const machine::DisplayFrame& frame) {
 }
 
 bool FrameWriter::Write(const machine::DisplayFrame& frame, const std::string& path, bool overwrite, std::string& error) {
+  error = CheckTarget(path, overwrite);
+  if (!error.empty()) return false;
   const ScreenImage& image = Compose(frame);
   const std::string temp = MakeTemporaryBeside(path, error);
   if (temp.empty()) return false;
   std::string why;
   if (!WritePngRgb(temp, image.width, image.height, image.pixels.data(), why)) {
     ::unlink(temp.c_str());
-    error = "cannot write '" + path + "'";
+    error = "cannot write '" + path + "': " + why;
     return false;
   }
   if (!MoveIntoPlace(temp, path, overwrite, error)) {

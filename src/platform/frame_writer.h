@@ -22,7 +22,8 @@ class FrameWriter {
 
   // Writes the picture of `frame` to `path`, through a temporary file beside it, so
   // the file is either complete or absent. An existing file is replaced only when
-  // `overwrite` is set. False with the reason in `error`.
+  // `overwrite` is set, and only a regular file ever is. False with the reason in
+  // `error`.
   bool Write(const machine::DisplayFrame& frame, const std::string& path, bool overwrite, std::string& error);
 
   // The picture as it would be written (scaled when a size was chosen).
@@ -31,7 +32,8 @@ class FrameWriter {
   // The name of the picture of retrace `retrace` in a directory of frames: "000123.png".
   static std::string FrameFileName(uint64_t retrace);
   // Makes the directory of frames `dir`; without permission to replace, one that holds
-  // frames already is refused before anything is done. False with the reason in `error`.
+  // frames already is refused before anything is done, and with it, one where a frame's
+  // name is taken by anything but a regular file. False with the reason in `error`.
   static bool PrepareFramesDir(const std::string& dir, bool overwrite, std::string& error);
 
  private:

@@ -3,10 +3,15 @@
 #include <png.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
+
+#include "machine/file_read.h"
+#include "platform/posix_files.h"
 
 namespace tusk::platform {
 
@@ -16,16 +21,42 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// Runs the libpng write of one image; `rows` gives each row's bytes.
+// What went wrong in a libpng write: its message, and the errno of the system call
+// that failed under it (a full disk, say), which says more.
+struct WriteFailure {
+  std::string message;
+  int system_error = 0;
+};
+
+void WriteError(png_structp png, png_const_charp message) {
+  auto* failure = static_cast<WriteFailure*>(png_get_error_ptr(png));
+  if (failure != nullptr) {
+    failure->system_error = errno;
+    failure->message = message != nullptr ? message : "write error";
+  }
+  png_longjmp(png, 1);
+}
+
+void WriteWarning(png_structp, png_const_charp) {}
+
+std::string WriteReason(const WriteFailure& failure) {
+  if (failure.system_error != 0) return std::strerror(failure.system_error);
+  return failure.message.empty() ? std::string("write error") : failure.message;
+}
+
+// Runs the libpng write of one image; `rows` gives each row's bytes. The error is the
+// reason alone: the caller names the file it was writing.
 template <typename RowFn>
 bool WritePng(const std::string& path, int width, int height, int colour_type, const png_color* palette,
               RowFn&& row_bytes, std::string& error) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-  if (!file) {
-    error = "cannot create " + path;
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    error = std::strerror(errno);
     return false;
   }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  std::unique_ptr<std::FILE, FileCloser> closer(file);
+  WriteFailure failure;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, WriteError, WriteWarning);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   if (info == nullptr) {
     png_destroy_write_struct(&png, nullptr);
@@ -35,10 +66,11 @@ bool WritePng(const std::string& path, int width, int height, int colour_type, c
   std::vector<png_byte> row;
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    error = "cannot write " + path;
+    error = WriteReason(failure);
     return false;
   }
-  png_init_io(png, file.get());
+  errno = 0;
+  png_init_io(png, file);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, colour_type,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (palette != nullptr) png_set_PLTE(png, info, palette, 256);
@@ -49,8 +81,13 @@ bool WritePng(const std::string& path, int width, int height, int colour_type, c
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  if (std::fflush(file.get()) != 0) {
-    error = "cannot write " + path;
+  // The last bytes reach the disk at the flush and the close; either can fail.
+  errno = 0;
+  const bool flushed = std::fflush(file) == 0 && std::ferror(file) == 0;
+  const int flush_error = errno;
+  const bool closed = std::fclose(closer.release()) == 0;
+  if (!flushed || !closed) {
+    error = std::strerror(flush_error != 0 ? flush_error : (errno != 0 ? errno : EIO));
     return false;
   }
   return true;
@@ -114,9 +151,17 @@ const char* ColourTypeName(int colour_type) {
 
 bool ReadPngIndexed(const std::string& path, IndexedImage& image, std::string& error) {
   image = IndexedImage{};
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  // Only a regular file: a named pipe or a device in its place would never end.
+  int open_error = 0;
+  const int fd = OpenRegularFile(path, open_error);
+  if (fd < 0) {
+    error = "cannot open " + path + ": " + machine::FileErrorText(open_error);
+    return false;
+  }
+  std::unique_ptr<std::FILE, FileCloser> file(::fdopen(fd, "rb"));
   if (!file) {
-    error = "cannot open " + path;
+    ::close(fd);
+    error = "cannot open " + path + ": " + std::strerror(errno);
     return false;
   }
   png_byte signature[8] = {};

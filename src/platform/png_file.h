@@ -8,7 +8,8 @@
 
 namespace tusk::platform {
 
-// Writes `pixels` (0xAARRGGBB, row by row) as an RGB PNG. False with a reason on failure.
+// Writes `pixels` (0xAARRGGBB, row by row) as an RGB PNG. False on failure, with the
+// reason (such as "No space left on device") in `error`; the caller names the file.
 bool WritePngRgb(const std::string& path, int width, int height, const uint32_t* pixels, std::string& error);
 
 // Writes colour indices with a 256-entry palette of 8-bit RGB triples (768 bytes).

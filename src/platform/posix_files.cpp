@@ -58,7 +58,7 @@ class PosixFile final : public machine::ReadableFile {
 
 }  // namespace
 
-std::unique_ptr<machine::ReadableFile> PosixFiles::OpenForReading(const std::string& path, int& error) {
+int OpenRegularFile(const std::string& path, int& error) {
   error = 0;
   // Non-blocking, so that a named pipe in the file's place cannot hold the opening
   // until a writer comes; it is refused below like any file that is not regular.
@@ -68,7 +68,7 @@ std::unique_ptr<machine::ReadableFile> PosixFiles::OpenForReading(const std::str
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     error = errno;
-    return nullptr;
+    return -1;
   }
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
@@ -82,8 +82,14 @@ std::unique_ptr<machine::ReadableFile> PosixFiles::OpenForReading(const std::str
   }
   if (error != 0) {
     ::close(fd);
-    return nullptr;
+    return -1;
   }
+  return fd;
+}
+
+std::unique_ptr<machine::ReadableFile> PosixFiles::OpenForReading(const std::string& path, int& error) {
+  const int fd = OpenRegularFile(path, error);
+  if (fd < 0) return nullptr;
   return std::make_unique<PosixFile>(fd);
 }
 

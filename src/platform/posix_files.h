@@ -8,6 +8,11 @@
 
 namespace tusk::platform {
 
+// Opens an existing regular file for reading and gives its descriptor, or -1 with the
+// reason in `error` (an errno value or machine::kNotRegularFile). Never waits: a named
+// pipe with no writer is refused at once.
+int OpenRegularFile(const std::string& path, int& error);
+
 class PosixFiles final : public machine::FileService {
  public:
   // A missing file, a directory, a device, a pipe or one without read permission is

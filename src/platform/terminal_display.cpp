@@ -11,9 +11,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "platform/cp437.h"
 #include "platform/interrupts.h"
+#include "platform/out_of_memory.h"
 #include "platform/text_screen_utf8.h"
 
 namespace tusk::platform {
@@ -321,6 +323,23 @@ void TerminalDisplay::Resume() {
 }
 
 LiveEnd TerminalDisplay::Run(const std::atomic<bool>& finished) {
+  try {
+    return SendFrames(finished);
+  } catch (const std::bad_alloc&) {
+    // The show's thread still runs and cannot be waited for: the terminal is given
+    // back as it was (with the memory of the frame in hand), and the program ends.
+    std::string().swap(out_);
+    out_done_ = 0;
+    try {
+      Close();
+    } catch (const std::bad_alloc&) {
+      ::tcsetattr(fd_, TCSANOW, &g_saved_termios);
+    }
+    EndOutOfMemory("tusk");
+  }
+}
+
+LiveEnd TerminalDisplay::SendFrames(const std::atomic<bool>& finished) {
   while (true) {
     if (Interrupted()) return LiveEnd::Interrupted;
     if (finished.load()) {

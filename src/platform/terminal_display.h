@@ -53,6 +53,7 @@ class TerminalDisplay final : public LiveDisplay {
 
   // Main thread: sends frames until `finished` is set (WakeUp() ends the wait at once)
   // or Ctrl+C, SIGTERM or a hang-up ends the program, or the terminal goes away.
+  // Running out of memory gives the terminal back and ends the program (status 5).
   LiveEnd Run(const std::atomic<bool>& finished) override;
   // Any thread: makes Run look at `finished` again now.
   void WakeUp() override;
@@ -65,6 +66,7 @@ class TerminalDisplay final : public LiveDisplay {
 
  private:
   explicit TerminalDisplay(TerminalColours colours) : screen_(colours) {}
+  LiveEnd SendFrames(const std::atomic<bool>& finished);
   void EnterShow();
   void Resume();
   void ReadConsole();

@@ -146,7 +146,8 @@ TextFit FitText(TerminalSize size, int cursor_row) {
 }
 
 void TerminalScreen::Resize(TerminalSize size) {
-  size_ = TerminalSize{std::max(0, size.columns), std::max(0, size.rows)};
+  size_ = TerminalSize{std::clamp(size.columns, 0, kLargestTerminal.columns),
+                       std::clamp(size.rows, 0, kLargestTerminal.rows)};
   const auto cells = static_cast<size_t>(size_.columns) * static_cast<size_t>(size_.rows);
   wanted_.assign(cells, TerminalCell{});
   shown_.assign(cells, TerminalCell{});

@@ -45,6 +45,11 @@ struct TerminalSize {
   bool operator==(const TerminalSize&) const = default;
 };
 
+// The most of a terminal that is drawn in. A terminal may claim up to 65535 x 65535
+// cells; past this the picture is already far finer than the screen's pixels, and the
+// show is drawn in this part of it rather than in billions of cells.
+inline constexpr TerminalSize kLargestTerminal{2048, 1024};
+
 // Where the graphics picture stands: `left`/`top` in cells, `width` x `height` dots
 // (one dot a column, two a row), `rows` cells high.
 struct PictureFit {
@@ -82,7 +87,8 @@ class TerminalScreen {
   explicit TerminalScreen(TerminalColours colours = TerminalColours::TrueColour) : colours_(colours) {}
   TerminalColours Colours() const { return colours_; }
 
-  // Sets the terminal's size; the next Encode redraws every cell.
+  // Sets the terminal's size (at most kLargestTerminal is used); the next Encode
+  // redraws every cell.
   void Resize(TerminalSize size);
   TerminalSize Size() const { return size_; }
   // Forgets what the terminal shows (after it was cleared or disturbed): the next

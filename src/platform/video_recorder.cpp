@@ -1,6 +1,5 @@
 #include "platform/video_recorder.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -151,7 +150,7 @@ struct VideoRecorder::State {
       av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
       packet->stream_index = stream->index;
       const int wrote = av_interleaved_write_frame(format, packet);
-      if (wrote < 0) return Fail("cannot write '" + temp_path + "': " + AvError(wrote));
+      if (wrote < 0) return Fail("cannot write '" + settings.path + "': " + AvError(wrote));
     }
   }
 
@@ -294,13 +293,13 @@ bool VideoRecorder::State::OpenFile() {
   // The muxer opens the file again by name to move the index to the front.
   format->url = av_strdup(temp_path.c_str());
   const int opened = avio_open(&format->pb, temp_path.c_str(), AVIO_FLAG_WRITE);
-  if (opened < 0) return Fail("cannot write '" + temp_path + "': " + AvError(opened));
+  if (opened < 0) return Fail("cannot write '" + settings.path + "': " + AvError(opened));
   AVDictionary* options = nullptr;
   // The index up front, so the file plays while it downloads.
   if (container == Container::Mp4) av_dict_set(&options, "movflags", "+faststart", 0);
   const int header = avformat_write_header(format, &options);
   av_dict_free(&options);
-  if (header < 0) return Fail("cannot write '" + temp_path + "': " + AvError(header));
+  if (header < 0) return Fail("cannot write '" + settings.path + "': " + AvError(header));
   return true;
 }
 
@@ -310,11 +309,8 @@ std::unique_ptr<VideoRecorder> VideoRecorder::Open(const RecorderSettings& setti
   auto state = std::make_unique<State>();
   state->settings = settings;
   ContainerOf(settings.path, state->container);
-  struct stat info {};
-  if (!settings.overwrite && ::stat(settings.path.c_str(), &info) == 0) {
-    error = ExistsMessage(settings.path);
-    return nullptr;
-  }
+  error = CheckTarget(settings.path, settings.overwrite);
+  if (!error.empty()) return nullptr;
   // Failures come back as our own one-line reasons; FFmpeg's log would repeat them.
   av_log_set_level(AV_LOG_QUIET);
   const char* muxer = state->container == Container::Mp4 ? "mp4" : state->container == Container::WebM ? "webm" : "matroska";
@@ -445,9 +441,9 @@ bool VideoRecorder::Finish() {
   }
   if (!s.Send(s.video, s.video_stream, nullptr) || !s.Send(s.audio, s.audio_stream, nullptr)) return false;
   const int trailer = av_write_trailer(s.format);
-  if (trailer < 0) return s.Fail("cannot complete '" + s.temp_path + "': " + AvError(trailer));
+  if (trailer < 0) return s.Fail("cannot complete '" + s.settings.path + "': " + AvError(trailer));
   const int closed = avio_closep(&s.format->pb);
-  if (closed < 0) return s.Fail("cannot write '" + s.temp_path + "': " + AvError(closed));
+  if (closed < 0) return s.Fail("cannot write '" + s.settings.path + "': " + AvError(closed));
   std::string why;
   if (!MoveIntoPlace(s.temp_path, s.settings.path, s.settings.overwrite, why)) return s.Fail(why);
   s.finished = true;

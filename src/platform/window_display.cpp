@@ -3,12 +3,18 @@
 #include <SDL.h>
 
 #include "platform/interrupts.h"
+#include "platform/out_of_memory.h"
 #include "platform/output_file.h"
 #include "platform/window_keys.h"
 
+#include <new>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+
+#include "platform/out_of_memory.h"
+#include "platform/output_file.h"
 
 namespace tusk::platform {
 
@@ -112,12 +118,15 @@ void WindowDisplay::SaveScreenshot() {
   std::string error;
   for (int copy = 1; copy <= 100; ++copy) {
     const std::string path = stem + (copy == 1 ? std::string() : "-" + std::to_string(copy)) + ".png";
+    // Whatever stands at a name (a file, a directory, a link) keeps it.
+    if (PathTaken(path)) continue;
     if (screenshots_.Write(*shown_, path, false, error)) {
       notes_.Note("saved " + path);
       return;
     }
-    if (error != ExistsMessage(path)) break;
+    if (!PathTaken(path)) break;
   }
+  if (error.empty()) error = "every name from " + stem + ".png to " + stem + "-100.png is taken";
   notes_.Note("no screenshot: " + error);
 }
 
@@ -155,6 +164,15 @@ void WindowDisplay::Draw() {
 }
 
 LiveEnd WindowDisplay::Run(const std::atomic<bool>& finished) {
+  try {
+    return ShowFrames(finished);
+  } catch (const std::bad_alloc&) {
+    // The show's thread still runs and cannot be waited for: the program ends here.
+    EndOutOfMemory("tusk");
+  }
+}
+
+LiveEnd WindowDisplay::ShowFrames(const std::atomic<bool>& finished) {
   while (true) {
     if (Interrupted()) return LiveEnd::Interrupted;
     if (finished.load()) return LiveEnd::ShowFinished;

@@ -36,6 +36,7 @@ class WindowDisplay final : public LiveDisplay {
 
   // Main thread: handles events and shows the latest picture until `finished` is set
   // (then WakeUp() ends the wait at once), the window is closed, or Ctrl+C is pressed.
+  // Running out of memory ends the program (status 5).
   LiveEnd Run(const std::atomic<bool>& finished) override;
   void WakeUp() override;
   // The window goes at once.
@@ -43,6 +44,7 @@ class WindowDisplay final : public LiveDisplay {
 
  private:
   explicit WindowDisplay(const machine::Diagnostics& notes) : notes_(notes) {}
+  LiveEnd ShowFrames(const std::atomic<bool>& finished);
   void Draw();
   void ToggleFullscreen();
   // F12: the picture shown now, as tusk-RETRACE.png in the current directory.

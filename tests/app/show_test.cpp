@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include <new>
 #include <string>
 
 #include "app/player_link.h"
@@ -133,6 +134,21 @@ TEST(Show, ConsoleTextThatCannotBeWrittenIsSaidOnceAndTheRunIsNotComplete) {
   Show show({clock, display, &player, broken, notes, files});
   EXPECT_EQ(show.Run(), ExitStatus::OutputFailed);
   EXPECT_EQ(err.text, "tusk: cannot write to standard output (Broken pipe): console messages were lost\n");
+}
+
+TEST(Show, RunningOutOfMemoryInTheShowEndsItWithItsOwnStatusAndSaysSo) {
+  ShowRun run;
+  // The display the show presents to asks for memory that is not there, a few
+  // retraces into the scenes (on whichever thread the show runs).
+  run.display.on_present = [](const machine::DisplayFrame& frame) {
+    if (frame.retrace == 100) throw std::bad_alloc();
+  };
+  const std::vector<uint8_t> volume = testing::BuildTestVolume();
+  run.Run(&volume);
+  EXPECT_EQ(run.status, ExitStatus::OutOfMemory);
+  EXPECT_EQ(run.retraces, 100u) << "it ended there";
+  EXPECT_EQ(run.console.text, "Waiting for Tonbox to start....\n\rGO!\r\nPress a key to end .");
+  EXPECT_EQ(run.err.text, "tusk: out of memory; nothing more can be done\n");
 }
 
 }  // namespace

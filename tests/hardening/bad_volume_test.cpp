@@ -37,9 +37,8 @@ class VolumeThatCannotBeOpened : public ::testing::TestWithParam<OpenCase> {};
 TEST_P(VolumeThatCannotBeOpened, EndsWithTheOpenFailureAndSaysWhy) {
   testing::TempDir dir;
   GetParam().make(dir / "tusk.vol");
-  RunOptions options;
-  options.timeout_s = 120;  // the opening comes first: a hang there shows as a timeout
-  const RunResult r = RunTusk(dir, kHeadless, options);
+  // A hang at the opening (a pipe with no writer) would keep the test from ending.
+  const RunResult r = RunTusk(dir, kHeadless);
   ASSERT_TRUE(r.exited) << Describe(r);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, std::string(kStartUpMessages) + kOpenFailure);
@@ -228,6 +227,49 @@ void PrintTo(const ContentCase& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(Files, VolumeWithOddContent, ::testing::ValuesIn(kContents),
                          [](const ::testing::TestParamInfo<ContentCase>& param) { return std::string(param.param.name); });
+
+// A sprite whose head does not fit its entry is drawn as the head says (the scene
+// tests hold how), the show's output is unchanged, and one note says what is wrong,
+// in the words of tusk-vol check.
+struct SpriteHeadCase {
+  const char* name;
+  int16_t width;
+  int16_t height;
+  const char* note;  // after "tusk: tusk.vol, entry 8: "; empty for a sound head
+};
+
+constexpr SpriteHeadCase kSpriteHeads[] = {
+    {"Sound", 85, 77, ""},
+    {"NoWidth", 0, 77, "sprite head gives 0 x 77, both must be at least 1"},
+    {"NoHeight", 85, 0, "sprite head gives 85 x 0, both must be at least 1"},
+    {"Negative", -85, -77, "sprite head gives -85 x -77, both must be at least 1"},
+    {"ClaimsMore", 32767, 32767, "sprite head gives 32767 x 32767 = 1073676289 pixels, the entry holds 6545"},
+    {"TallerThanTheScreen", 20, 327, "sprite head gives 20 x 327 = 6540 pixels, the entry holds 6545"},
+    {"WiderThanTheScreen", 650, 10, "sprite head gives 650 x 10 = 6500 pixels, the entry holds 6545"},
+    {"ClaimsLess", 10, 10, "sprite head gives 10 x 10 = 100 pixels, the entry holds 6545"},
+};
+
+class VolumeWithABadSpriteHead : public ::testing::TestWithParam<SpriteHeadCase> {};
+
+TEST_P(VolumeWithABadSpriteHead, ShowPlaysUnchangedAndTheHeadIsNotedOnce) {
+  const SpriteHeadCase& c = GetParam();
+  testing::TempDir dir;
+  std::vector<uint8_t> file = testing::BuildTestVolume();
+  SetSpriteHead(file, c.width, c.height);
+  testing::WriteFile(dir / "tusk.vol", file);
+  const RunResult r = RunTusk(dir, kHeadless);
+  ASSERT_TRUE(r.exited) << Describe(r);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, kStartUpMessages);
+  EXPECT_EQ(r.err, *c.note == '\0' ? std::string() : std::string("tusk: tusk.vol, entry 8: ") + c.note + "\n");
+}
+
+void PrintTo(const SpriteHeadCase& c, std::ostream* os) { *os << c.name; }
+
+INSTANTIATE_TEST_SUITE_P(Heads, VolumeWithABadSpriteHead, ::testing::ValuesIn(kSpriteHeads),
+                         [](const ::testing::TestParamInfo<SpriteHeadCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 }  // namespace
 }  // namespace tusk::hardening

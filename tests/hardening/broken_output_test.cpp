@@ -2,6 +2,7 @@
 // to its end (the display is what it is for), nothing dies of SIGPIPE, and because
 // its console text was lost the run does not report success: standard error says
 // so and the exit status is 4. A failure to open the volume keeps its own status.
+// tusk-vol's commands say the same of their output.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -69,6 +70,37 @@ TEST_P(LostOutput, HelpThatCannotBeWrittenFails) {
   const RunResult r = RunTusk(dir, {"--help"}, options);
   ASSERT_TRUE(r.exited) << Describe(r);
   EXPECT_EQ(r.status, 4);
+}
+
+// tusk-vol, whose standard output is what each command is for: a listing, a check, a
+// report of what was made. When it is lost the status says so (4) unless the command
+// failed for its own reason, which keeps its status.
+TEST_P(LostOutput, TuskVolSaysItsOutputWasLost) {
+  testing::TempDir dir;
+  testing::WriteFile(dir / "v.vol", testing::BuildTestVolume());
+  testing::WriteFile(dir / "bad.vol", {1, 2, 3});
+  RunOptions made;
+  made.program = TuskVolBinary();
+  ASSERT_EQ(RunTusk(dir, {"extract", "v.vol", "art"}, made).status, 0);
+  struct Command {
+    std::vector<std::string> args;
+    int status;
+  };
+  const Command commands[] = {
+      {{"list", "v.vol"}, 4},   {{"check", "v.vol"}, 4},          {{"extract", "v.vol", "x"}, 4},
+      {{"build", "art", "-o", "n.vol"}, 4}, {{"--help"}, 4}, {{"check", "bad.vol"}, 1},
+  };
+  RunOptions options;
+  options.program = TuskVolBinary();
+  options.output = GetParam().output;
+  for (const Command& command : commands) {
+    const RunResult r = RunTusk(dir, command.args, options);
+    ASSERT_TRUE(r.exited) << command.args[0] << ": " << Describe(r);
+    EXPECT_EQ(r.status, command.status) << command.args[0];
+    EXPECT_EQ(r.err, std::string("tusk-vol: cannot write to standard output (") + GetParam().reason + ")\n")
+        << command.args[0];
+  }
+  EXPECT_EQ(testing::ReadFile(dir / "n.vol"), testing::BuildTestVolume()) << "the work itself was done";
 }
 
 void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }

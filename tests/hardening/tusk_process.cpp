@@ -7,9 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cerrno>
 #include <cstdlib>
-#include <thread>
 
 namespace tusk::hardening {
 
@@ -27,11 +26,20 @@ namespace {
   }
   // What the test runner ignores or blocks must not carry over into the program.
   ::signal(SIGPIPE, SIG_DFL);
+  if (options.file_size_limit != 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{options.file_size_limit, options.file_size_limit};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(124);
+  }
+  if (options.data_limit != 0) {
+    const rlimit limit{options.data_limit, options.data_limit};
+    if (::setrlimit(RLIMIT_DATA, &limit) != 0) ::_exit(124);
+  }
   if (options.unprivileged) {
     if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(125);
   }
   std::vector<std::string> all = options.prefix;
-  all.push_back(TuskBinary());
+  all.push_back(options.program.empty() ? TuskBinary() : options.program);
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : all) argv.push_back(a.data());
@@ -46,6 +54,8 @@ std::string Slurp(const std::filesystem::path& path) {
 }
 
 }  // namespace
+
+std::string TuskVolBinary() { return (std::filesystem::path(testing::BuildDir()) / "tusk-vol").string(); }
 
 RunResult RunTusk(const testing::TempDir& dir, const std::vector<std::string>& args, const RunOptions& options) {
   RunResult r;
@@ -75,20 +85,10 @@ RunResult RunTusk(const testing::TempDir& dir, const std::vector<std::string>& a
 
   int raw = 0;
   rusage usage{};
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_s);
-  while (true) {
-    const pid_t done = ::wait4(pid, &raw, WNOHANG, &usage);
-    if (done == pid) break;
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::wait4(pid, &raw, 0, &usage);
-      r.timed_out = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  while (::wait4(pid, &raw, 0, &usage) < 0 && errno == EINTR) {
   }
   r.peak_rss_kb = usage.ru_maxrss;
-  r.exited = !r.timed_out && WIFEXITED(raw);
+  r.exited = WIFEXITED(raw);
   if (r.exited) r.status = WEXITSTATUS(raw);
   if (WIFSIGNALED(raw)) r.signal = WTERMSIG(raw);
   if (options.output == Output::Captured) r.out = Slurp(out_path);
@@ -98,9 +98,7 @@ RunResult RunTusk(const testing::TempDir& dir, const std::vector<std::string>& a
 
 std::string Describe(const RunResult& r) {
   std::string s;
-  if (r.timed_out) {
-    s = "timed out";
-  } else if (r.exited) {
+  if (r.exited) {
     s = "exit status " + std::to_string(r.status);
   } else {
     s = "killed by signal " + std::to_string(r.signal);

@@ -1,7 +1,9 @@
 #pragma once
-// Runs the built tusk program (TUSK_BINARY) as a user would, in a directory of its
-// own, with its standard output and error captured, closed or broken as a test asks.
+// Runs the built tusk program (TUSK_BINARY), or tusk-vol, as a user would, in a
+// directory of its own, with its standard output and error captured, closed or broken
+// as a test asks, and within the limits on memory and file size a test sets.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,20 +22,27 @@ struct RunOptions {
   Output output = Output::Captured;
   bool unprivileged = false;  // run as nobody (only possible when the tests run as root)
   std::vector<std::string> prefix;  // a program that runs tusk, such as valgrind, and its options
-  int timeout_s = 600;
+  std::string program;              // the program to run; empty: tusk
+  // Limits as the system sets them (bytes; 0: none). Past the file size limit a write
+  // fails as on a full disk (SIGXFSZ is ignored); past the data limit memory is refused.
+  uint64_t file_size_limit = 0;
+  uint64_t data_limit = 0;
 };
 
+// The program is waited for until it ends, however long a busy machine takes (a hang
+// is left to the test runner's limit).
 struct RunResult {
-  bool exited = false;    // false: killed by a signal or timed out
+  bool exited = false;    // false: killed by a signal
   int status = -1;        // exit status when exited
   int signal = 0;         // the signal that ended it, if one did
-  bool timed_out = false;
   long peak_rss_kb = 0;   // the largest resident set the program reached
   std::string out;
   std::string err;
 };
 
 using testing::TuskBinary;
+// tusk-vol, built beside tusk.
+std::string TuskVolBinary();
 // The start-up messages of a show with a player, as standard output carries them.
 inline constexpr char kStartUpMessages[] = "Waiting for Tonbox to start....\n\rGO!\r\nPress a key to end .";
 

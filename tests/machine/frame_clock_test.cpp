@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace tusk::machine {
 namespace {
 
@@ -41,23 +43,43 @@ TEST(FrameClock, RetraceTimesAreRoundedUpNanoseconds) {
   EXPECT_EQ(RetraceTime(70086).count(), 999995678253);
 }
 
+// How many retraces can begin in `time`: one at most per retrace period, plus the one
+// under way. (The period a nanosecond short: retrace times are rounded up.)
+uint64_t RetracesWithin(std::chrono::steady_clock::duration time) {
+  return static_cast<uint64_t>(time / (RetraceTime(1) - std::chrono::nanoseconds(1))) + 1;
+}
+
 TEST(FrameClock, RealTimeWaitReturnsAtTheNextRetrace) {
   FrameClock clock(ClockMode::RealTime);
+  const auto asked = std::chrono::steady_clock::now();
   const uint64_t before = clock.Retrace();
   const uint64_t got = clock.WaitNextRetrace();
-  EXPECT_EQ(got, before + 1);
+  const auto returned = std::chrono::steady_clock::now();
+  // A later retrace, and never early: the clock stands at it when the wait returns.
+  EXPECT_GT(got, before);
   EXPECT_GE(clock.Retrace(), got);
+  // The next one after the retrace under way when it was called: no more can have
+  // begun before it than the time this thread took allows (a busy machine may hold
+  // the thread up between reading the clock and calling).
+  EXPECT_LE(got, before + RetracesWithin(returned - asked));
+  // And a wait returns no sooner than its retrace: the next wait, a retrace later.
   const uint64_t again = clock.WaitNextRetrace();
   EXPECT_GT(again, got);
+  EXPECT_GE(std::chrono::steady_clock::now() - asked,
+            RetraceTime(again - before - 1) - std::chrono::nanoseconds(1));
 }
 
 TEST(FrameClock, SwitchingToRealTimeKeepsThePosition) {
   FrameClock clock(ClockMode::Virtual);
   for (int i = 0; i < 500; ++i) clock.WaitNextRetrace();
+  const auto switched = std::chrono::steady_clock::now();
   clock.SwitchToRealTime();
+  const uint64_t now = clock.Retrace();
+  const auto read = std::chrono::steady_clock::now();
   EXPECT_EQ(clock.Mode(), ClockMode::RealTime);
-  EXPECT_GE(clock.Retrace(), 500u);
-  EXPECT_LE(clock.Retrace(), 502u);
+  EXPECT_GE(now, 500u);
+  // From 500 on in real time: only as many more as the time since the switch allows.
+  EXPECT_LE(now, 500u + RetracesWithin(read - switched));
   EXPECT_GE(clock.Elapsed(50), 356u);  // 500 retraces = 7.134 s
 }
 

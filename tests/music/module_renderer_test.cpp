@@ -1,4 +1,5 @@
 // Reading module files and rendering them without dither.
+#include "platform/posix_files.h"
 #include "music/module_renderer.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@ namespace tusk::music {
 namespace {
 
 TEST(LoadModuleFile, RefusesWhatIsNotAReadableModuleWithOneLine) {
+  platform::PosixFiles files;
   testing::TempDir dir;
   testing::WriteFile(dir / "empty.xm", {});
   testing::WriteFile(dir / "notes.txt", std::vector<uint8_t>(2000, 'a'));
@@ -35,18 +37,19 @@ TEST(LoadModuleFile, RefusesWhatIsNotAReadableModuleWithOneLine) {
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes;
     std::string error;
-    EXPECT_FALSE(LoadModuleFile(c.path, bytes, error)) << c.path;
+    EXPECT_FALSE(LoadModuleFile(files, c.path, bytes, error)) << c.path;
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(error.find('\n'), std::string::npos);
   }
 }
 
 TEST(LoadModuleFile, ReadsAModuleWhole) {
+  platform::PosixFiles files;
   testing::TempDir dir;
   testing::WriteFile(dir / "loop.xm", testing::ShortModule());
   std::vector<uint8_t> bytes;
   std::string error;
-  ASSERT_TRUE(LoadModuleFile((dir / "loop.xm").string(), bytes, error)) << error;
+  ASSERT_TRUE(LoadModuleFile(files, (dir / "loop.xm").string(), bytes, error)) << error;
   EXPECT_EQ(bytes, testing::ShortModule());
 }
 

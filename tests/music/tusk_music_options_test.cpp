@@ -1,5 +1,6 @@
 // The built tusk program with --music, --mute and without a soundtrack.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -26,6 +27,11 @@ TEST(TuskMusic, AFileThatIsNotAPlayableModuleIsRefusedBeforeAnythingHappens) {
   tusk::testing::WriteFile(dir / "tusk.vol", tusk::testing::BuildTestVolume());
   tusk::testing::WriteFile(dir / "notes.txt", std::vector<uint8_t>(3000, 'x'));
   std::filesystem::create_directory(dir / "folder");
+  // A named pipe nobody writes to would hold the program for good; a file past the
+  // largest module would have it read gigabytes (sparse: it takes no room here).
+  ASSERT_EQ(::mkfifo((dir / "pipe.xm").c_str(), 0644), 0);
+  tusk::testing::WriteFile(dir / "huge.xm", {});
+  std::filesystem::resize_file(dir / "huge.xm", uint64_t{20} << 30);
   struct Case {
     const char* args;
     const char* err;
@@ -34,6 +40,10 @@ TEST(TuskMusic, AFileThatIsNotAPlayableModuleIsRefusedBeforeAnythingHappens) {
       {"--music missing.xm", "tusk: cannot read 'missing.xm': No such file or directory\n"},
       {"--music=notes.txt", "tusk: cannot play 'notes.txt': not a module libopenmpt can play\n"},
       {"--music folder --display=window", "tusk: cannot read 'folder': Is a directory\n"},
+      {"--music pipe.xm", "tusk: cannot read 'pipe.xm': not a regular file\n"},
+      {"--music /dev/zero", "tusk: cannot read '/dev/zero': not a regular file\n"},
+      {"--music huge.xm",
+       "tusk: cannot play 'huge.xm': it is 21474836480 bytes; a module is read up to 268435456 bytes\n"},
       {"--music=", "tusk: --music needs a file\nTry 'tusk --help' for more information.\n"},
   };
   for (const Case& c : cases) {

@@ -30,8 +30,9 @@ TEST(PngFile, WritesRgbAndPalettedImagesWithTheirSignature) {
     EXPECT_EQ(bytes[19], name[0] == 'r' ? 3 : 2);
     EXPECT_EQ(bytes[23], 2);
   }
+  // The reason alone: the caller names the file.
   EXPECT_FALSE(WritePngRgb((dir / "no" / "such" / "dir.png").string(), 1, 1, rgb, error));
-  EXPECT_NE(error.find("cannot create"), std::string::npos);
+  EXPECT_EQ(error, "No such file or directory");
 }
 
 TEST(PngFile, ReadsBackAPalettedImageExactly) {

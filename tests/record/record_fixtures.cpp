@@ -98,7 +98,7 @@ platform::ScreenImage ReadPng(const std::filesystem::path& file) {
 DefaultData::DefaultData() {
   settings.volume_path = BuildDir() + "/tusk.vol";
   std::string error;
-  music::LoadModuleFile(BuildDir() + "/tusk.xm", soundtrack, error);
+  music::LoadModuleFile(files, BuildDir() + "/tusk.xm", soundtrack, error);
 }
 
 uint64_t DefaultShowLast() {

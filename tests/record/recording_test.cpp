@@ -8,7 +8,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "app/recording.h"
@@ -280,14 +282,18 @@ TEST(Outputs, AnInterruptedRecordingLeavesNothing) {
     ::_exit(127);
   }
   ASSERT_GT(pid, 0);
-  // Wait until the recording is under way (its temporary file has grown), then Ctrl+C.
+  // Wait until the recording is under way (its temporary file has grown), then Ctrl+C:
+  // however slowly a busy machine records, the whole show takes far longer than that.
   bool recording = false;
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!recording && std::chrono::steady_clock::now() < give_up) {
+  bool ended = false;
+  while (!recording && !ended) {
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
       const std::string name = entry.path().filename().string();
-      recording = recording || (name.rfind(".a.mp4.tusk-", 0) == 0 && entry.file_size() > 100000);
+      std::error_code gone;
+      recording = recording || (name.rfind(".a.mp4.tusk-", 0) == 0 && entry.file_size(gone) > 100000 && !gone);
     }
+    siginfo_t info{};
+    ended = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ::kill(pid, SIGINT);

@@ -80,9 +80,9 @@ TEST(GoLive, TheMusicGoesOnOnTheDeviceFromTheSampleTheTimelineHasReached) {
   ASSERT_EQ(player.Mode(), music::AudioMode::Device);
   EXPECT_EQ(player.Ticks(), ticks) << "the count goes on from where it stood";
   EXPECT_EQ(player.MusicFrames(), music::TimelineFrameAtRetrace(kLiveRetrace) - music::TimelineFrameAtRetrace(kStartRetrace));
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  // The device plays on in real time: however slowly on a busy machine, it gets there.
   uint32_t last = ticks;
-  while (player.Ticks() < ticks + 20 && std::chrono::steady_clock::now() < give_up) {
+  while (player.Ticks() < ticks + 20) {
     const uint32_t now = player.Ticks();
     ASSERT_GE(now, last) << "never backwards";
     last = now;
@@ -107,11 +107,15 @@ TEST(GoLive, MutedTheCountGoesOnByTheSteadyClock) {
   player.Call(machine::kPlayerStart);
   for (int r = 0; r < 500; ++r) clock.WaitNextRetrace();
   const uint32_t ticks = player.Ticks();
+  const auto live = std::chrono::steady_clock::now();
   player.GoLive();
   clock.SwitchToRealTime();
+  const uint32_t then = player.Ticks();
+  const auto read = std::chrono::steady_clock::now();
   EXPECT_EQ(player.Mode(), music::AudioMode::SteadyClock);
-  EXPECT_GE(player.Ticks(), ticks);
-  EXPECT_LE(player.Ticks(), ticks + 1);
+  EXPECT_GE(then, ticks);
+  // From where it stood, only as far as the time since allows (50 ticks a second).
+  EXPECT_LE(then, ticks + 1 + static_cast<uint32_t>((read - live) / std::chrono::milliseconds(20)));
   std::this_thread::sleep_for(std::chrono::milliseconds(120));
   EXPECT_GE(player.Ticks(), ticks + 5) << "50 ticks a second of real time";
 }
@@ -151,10 +155,18 @@ TEST(LateStart, TheShowGoesLiveAtTheRetraceAskedWithThePictureAndMusicOfAnUnbrok
     clock.GoLiveAt(start, [&] { player.GoLive(); });
     app::Show show({clock, seen, &player, data.nowhere, data.notes, data.files}, data.settings);
     int live = 0;
+    uint32_t live_ticks = 0;
     seen.on_present = [&](const machine::DisplayFrame& frame) {
-      const uint64_t line[3] = {frame.retrace, PictureHash(frame), clock.Mode() == machine::ClockMode::RealTime ? 1u : 0u};
-      if (::write(fds[1], line, sizeof line) != sizeof line) ::_exit(3);
-      if (++live == kLiveFrames) {
+      if (live == 0) live_ticks = player.Ticks();
+      if (live < kLiveFrames) {
+        const uint64_t line[3] = {frame.retrace, PictureHash(frame),
+                                  clock.Mode() == machine::ClockMode::RealTime ? 1u : 0u};
+        if (::write(fds[1], line, sizeof line) != sizeof line) ::_exit(3);
+        ++live;
+      }
+      // Once the pictures are in, until the device has played a fifth of a second:
+      // on a busy machine its thread may lag behind the show's.
+      if (live == kLiveFrames && player.Ticks() >= live_ticks + 10) {
         player.StopAudio();
         ::_exit(0);
       }

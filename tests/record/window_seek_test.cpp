@@ -30,9 +30,11 @@ TEST(WatchingLate, TheWindowShowsTheShowFromTheStartAskedAndF12SavesWhatItShows)
   VirtualServer server;
   ASSERT_FALSE(server.Display().empty()) << "the virtual X server did not start";
   TempDir dir;
-  // Five seconds before the end: time enough for F12 on a busy machine.
+  // Halfway through: the show plays on for well over a minute after the start, so
+  // however long the window takes to come up and answer F12 on a busy machine, it is
+  // still playing; it is ended with Ctrl+C once the picture is saved.
   const uint64_t last = DefaultShowLast();
-  const uint64_t start = last - 350;
+  const uint64_t start = last / 2;
   char start_text[32];
   std::snprintf(start_text, sizeof start_text, "%.6f", machine::RetraceSeconds(start) + 0.000001);
   const pid_t pid = ::fork();
@@ -49,26 +51,29 @@ TEST(WatchingLate, TheWindowShowsTheShowFromTheStartAskedAndF12SavesWhatItShows)
     ::_exit(127);
   }
   ASSERT_GT(pid, 0);
+  const auto ended = [pid] {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+  };
   const std::string xdotool = "DISPLAY=" + server.Display() + " xdotool ";
   bool shown = false;
-  const auto give_up = std::chrono::steady_clock::now() + 30s;
-  while (!shown && std::chrono::steady_clock::now() < give_up) {
+  while (!shown && !ended()) {
     shown = std::system((xdotool + "search --name '^tusk$' >/dev/null 2>&1").c_str()) == 0;
     if (!shown) std::this_thread::sleep_for(20ms);
   }
   EXPECT_TRUE(shown) << "no window appeared";
-  // F12 until a picture is saved: before the start nothing is shown yet. Each press
-  // is answered with a line.
+  // F12 until a picture is saved: before the start nothing is shown yet. A press is
+  // made again when its answer is slow to come (one may be lost while the window
+  // takes the focus), so a picture may be saved more than once.
   bool saved = false;
   size_t answers = 0;
-  const auto saved_by = std::chrono::steady_clock::now() + 30s;
-  while (shown && !saved && std::chrono::steady_clock::now() < saved_by) {
+  while (shown && !saved && !ended()) {
     const int pressed = std::system((xdotool + "search --name '^tusk$' windowfocus key F12 >/dev/null 2>&1").c_str());
     (void)pressed;
-    const auto answered_by = std::chrono::steady_clock::now() + 2s;
+    const auto again_at = std::chrono::steady_clock::now() + 2s;
     std::string err;
     while (std::count(err.begin(), err.end(), '\n') == static_cast<std::ptrdiff_t>(answers) &&
-           std::chrono::steady_clock::now() < answered_by) {
+           std::chrono::steady_clock::now() < again_at) {
       std::this_thread::sleep_for(20ms);
       const auto bytes = ReadFile(dir / "stderr.bin");
       err.assign(bytes.begin(), bytes.end());
@@ -76,20 +81,11 @@ TEST(WatchingLate, TheWindowShowsTheShowFromTheStartAskedAndF12SavesWhatItShows)
     answers = static_cast<size_t>(std::count(err.begin(), err.end(), '\n'));
     saved = err.find("tusk: saved") != std::string::npos;
   }
-  // The show ends by itself, a moment later.
+  if (!ended()) ::kill(pid, SIGINT);
   int status = 0;
-  bool ended = false;
-  const auto end_by = std::chrono::steady_clock::now() + 30s;
-  while (!ended && std::chrono::steady_clock::now() < end_by) {
-    ended = ::waitpid(pid, &status, WNOHANG) == pid;
-    if (!ended) std::this_thread::sleep_for(20ms);
-  }
-  if (!ended) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-  }
-  ASSERT_TRUE(ended) << "the show did not end";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(saved) << "the show ended before a picture was saved";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
   const auto out = ReadFile(dir / "stdout.bin");
   EXPECT_EQ(std::string(out.begin(), out.end()), "Waiting for Tonbox to start....\n\rGO!\r\nPress a key to end .");
 

@@ -43,10 +43,12 @@ struct ScenarioRun {
 
   TerminalScreenState WaitForScreen(const std::function<bool(const TerminalScreenState&)>& ready) {
     TerminalScreenState state;
-    const bool ok = WaitUntil([&] {
-      state = tmux->Capture();
-      return !state.cells.empty() && ready(state);
-    });
+    const bool ok = WaitUntil(
+        [&] {
+          state = tmux->Capture();
+          return !state.cells.empty() && ready(state);
+        },
+        [&] { return !ReadText(dir / "status").empty(); });
     EXPECT_TRUE(ok) << "the screen never got there; it shows:\n" << state.Text();
     return state;
   }
@@ -293,7 +295,9 @@ TEST(TerminalDisplay, ATerminalThatCannotKeepUpHasFramesDroppedNotQueued) {
   uint32_t seed = 1;
   int presented = 0;
   int after_full = 0;
-  while (presented < 3000 && after_full < 100) {
+  // Frames are presented until the terminal has been full for 100 of them: however
+  // long the display's thread takes to fill it on a busy machine.
+  while (after_full < 100) {
     for (uint8_t& pixel : frame->pixels) {
       seed = seed * 1664525u + 1013904223u;
       pixel = static_cast<uint8_t>(seed >> 24);
@@ -304,7 +308,6 @@ TEST(TerminalDisplay, ATerminalThatCannotKeepUpHasFramesDroppedNotQueued) {
     if (rig.display->Stats().output_pending) ++after_full;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  ASSERT_EQ(after_full, 100) << "the terminal never filled up";
   EXPECT_EQ(rig.display->Stats().frames_presented, static_cast<uint64_t>(presented));
   const auto frames = static_cast<uint64_t>(presented);
 

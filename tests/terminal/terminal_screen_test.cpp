@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,6 +83,34 @@ TEST(TerminalScreen, EachDotIsTheAverageOfThePixelsItCovers) {
     }
   }
   EXPECT_EQ(cells[0], (TerminalCell{U' ', 0, 0}));  // the margin above is black
+}
+
+TEST(TerminalScreen, ATerminalClaimingBillionsOfCellsIsDrawnInItsUsefulPart) {
+  // The most a terminal can claim: 65535 x 65535 cells, some 4 billion.
+  TerminalScreen screen;
+  screen.Resize({65535, 65535});
+  EXPECT_EQ(screen.Size(), kLargestTerminal);
+  auto frame = GraphicsFrame();
+  for (size_t i = 0; i < frame->pixels.size(); ++i) frame->pixels[i] = static_cast<uint8_t>(i % 320 < 160);
+  EXPECT_EQ(screen.Compose(*frame).size(),
+            static_cast<size_t>(kLargestTerminal.columns) * static_cast<size_t>(kLargestTerminal.rows));
+  // Every cursor address the frame's bytes hold lies inside that part.
+  std::string out;
+  screen.Encode(*frame, out);
+  int farthest_row = 0;
+  int farthest_column = 0;
+  for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 2)) {
+    int row = 0;
+    int column = 0;
+    char end = 0;
+    if (std::sscanf(out.c_str() + at, "\x1b[%d;%d%c", &row, &column, &end) == 3 && end == 'H') {
+      farthest_row = std::max(farthest_row, row);
+      farthest_column = std::max(farthest_column, column);
+    }
+  }
+  EXPECT_GT(farthest_row, 0) << "the frame was drawn";
+  EXPECT_LE(farthest_row, kLargestTerminal.rows);
+  EXPECT_LE(farthest_column, kLargestTerminal.columns);
 }
 
 TEST(TerminalScreen, TextCellsTakeTheirAttributesColoursAndCodePage437Characters) {

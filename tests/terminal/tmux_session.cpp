@@ -205,11 +205,10 @@ int TmuxSession::PaneChildPid() const {
   return std::atoi(children.c_str());
 }
 
-bool WaitUntil(const std::function<bool()>& condition, int timeout_ms) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+bool WaitUntil(const std::function<bool()>& condition, const std::function<bool()>& over) {
   while (true) {
     if (condition()) return true;
-    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (over && over()) return condition();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }

@@ -63,8 +63,10 @@ class TmuxSession {
   bool started_ = false;
 };
 
-// Polls `condition` every 20 ms until it holds or `timeout_ms` has passed; returns it.
-bool WaitUntil(const std::function<bool()>& condition, int timeout_ms = 15000);
+// Polls `condition` every 20 ms until it holds, however long that takes on a busy
+// machine; returns false only once `over` says it never can (the program that was to
+// bring it about has ended) and it still does not.
+bool WaitUntil(const std::function<bool()>& condition, const std::function<bool()>& over = {});
 
 // The script text that records the terminal's settings before and after `command`,
 // its exit status, and then keeps the pane open.

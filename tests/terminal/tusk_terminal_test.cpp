@@ -1,8 +1,15 @@
 // The tusk program in a terminal: the display chosen, the start-up lines kept, the
 // terminal given back after Ctrl+C and SIGTERM; and the command line for it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -36,8 +43,10 @@ struct TuskInTmux {
     tmux = std::make_unique<TmuxSession>(100, 30, dir / "run.sh");
   }
   bool WaitForTheShow() {
-    return WaitUntil([&] { return tmux->Format("#{alternate_on}") == "1"; });
+    return WaitUntil([&] { return tmux->Format("#{alternate_on}") == "1"; }, [&] { return Ended(); });
   }
+  // Whether the program has ended (its status is written then).
+  bool Ended() const { return !ReadText(dir / "status").empty(); }
   std::string Status() {
     std::string status;
     EXPECT_TRUE(WaitUntil([&] { return !(status = ReadText(dir / "status")).empty(); })) << "tusk never ended";
@@ -104,13 +113,15 @@ TEST_P(CtrlCInEveryScene, GivesTheTerminalBack) {
   ASSERT_TRUE(run.WaitForTheShow()) << run.tmux->Capture().Text();
   // Live once the picture is drawn: before the start nothing is.
   TerminalScreenState shown;
-  const bool drawn = WaitUntil([&] {
-    shown = run.tmux->Capture();
-    for (const ScreenCell& cell : shown.cells) {
-      if (cell.text != " " || cell.fg != -1 || cell.bg != -1) return true;
-    }
-    return false;
-  });
+  const bool drawn = WaitUntil(
+      [&] {
+        shown = run.tmux->Capture();
+        for (const ScreenCell& cell : shown.cells) {
+          if (cell.text != " " || cell.fg != -1 || cell.bg != -1) return true;
+        }
+        return false;
+      },
+      [&] { return run.Ended(); });
   ASSERT_TRUE(drawn) << scene.name << ": nothing was drawn";
   run.tmux->SendKeys("C-c");
   EXPECT_EQ(run.Status(), "130") << scene.name;
@@ -137,8 +148,12 @@ TEST(TuskInATerminal, NoSoundDeviceIsSaidReadably) {
     const std::string start = late ? " --start " + SecondsText(scenes.back().ms - 1000) : "";
     TuskInTmux run("--display=terminal --data '" + build + "'" + start, false, "SDL_AUDIODRIVER=none-such");
     ASSERT_TRUE(run.tmux->Started());
-    ASSERT_TRUE(run.WaitForTheShow()) << run.tmux->Capture().Text();
-    if (!late) run.tmux->SendKeys("C-c");  // a late start ends by itself a second later
+    // A late start ends by itself a second later: on a busy machine perhaps before
+    // the show could be seen up, so only the start from the beginning waits for it.
+    if (!late) {
+      ASSERT_TRUE(run.WaitForTheShow()) << run.tmux->Capture().Text();
+      run.tmux->SendKeys("C-c");
+    }
     EXPECT_EQ(run.Status(), late ? "0" : "130");
     const TerminalScreenState s = run.tmux->Capture();
     EXPECT_FALSE(s.alternate);
@@ -178,6 +193,60 @@ TEST(TuskInATerminal, NotesMadeDuringTheShowAreReadableAfterIt) {
   EXPECT_TRUE(s.cursor_visible);
   EXPECT_EQ(s.cursor_x, 0);
   EXPECT_EQ(ReadText(run.dir / "stty.after"), ReadText(run.dir / "stty.before"));
+}
+
+// A terminal may claim any size up to 65535 x 65535 cells: the show plays in it to its
+// end as in any other, drawn in the part of it that is of use, without running away
+// with the machine's memory.
+TEST(TuskInATerminal, ATerminalClaimingAnAbsurdSizeIsNoHindrance) {
+  const std::vector<SceneTime> scenes = ListedScenes();
+  ASSERT_FALSE(scenes.empty());
+  TempDir dir;
+  int master = -1;
+  int slave = -1;
+  winsize size{};
+  size.ws_col = 65535;
+  size.ws_row = 65535;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  const std::string binary = TuskBinary();
+  const std::string data = BuildDir();
+  const std::string start = SecondsText(scenes.back().ms - 1500);  // the last moments of the show
+  const std::string err = (dir / "stderr.bin").string();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // The terminal's own session, as a shell would start the program in it.
+    ::setsid();
+    ::ioctl(slave, TIOCSCTTY, 0);
+    const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (err_fd < 0 || ::dup2(slave, 0) < 0 || ::dup2(slave, 1) < 0 || ::dup2(err_fd, 2) < 0) ::_exit(126);
+    ::close(master);
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::execl(binary.c_str(), binary.c_str(), "--display=terminal", "--mute", "--data", data.c_str(), "--start",
+            start.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  ::close(slave);
+  // Everything the terminal is sent, until the program has gone (then reads fail).
+  size_t sent = 0;
+  char buffer[65536];
+  while (true) {
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    sent += static_cast<size_t>(n);
+  }
+  int status = 0;
+  rusage usage{};
+  ASSERT_EQ(::wait4(pid, &status, 0, &usage), pid);
+  ::close(master);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << ": " << ReadText(dir / "stderr.bin");
+  EXPECT_EQ(WEXITSTATUS(status), 0) << ReadText(dir / "stderr.bin");
+  EXPECT_EQ(ReadText(dir / "stderr.bin"), "");
+  EXPECT_GT(sent, 0u);
+  // Its cells are a few megabytes at most; billions of them would be tens of gigabytes.
+  EXPECT_LT(usage.ru_maxrss, 1L << 20) << "peak resident kilobytes";
 }
 
 TEST(TuskInATerminal, TheVolumeFailureMessagesStayReadable) {

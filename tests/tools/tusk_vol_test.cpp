@@ -1,6 +1,9 @@
 // tusk-vol as a user runs it: list, check, extract, build.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/png_file.h"
@@ -187,6 +190,15 @@ TEST(TuskVol, NeverOverwritesWithoutForce) {
   EXPECT_EQ(ReadFile(dir / "taken.vol"), DefaultVolume());
 }
 
+TEST(TuskVol, AVolumeNamedAsLongAsTheFileSystemTakesIsBuilt) {
+  TempDir dir;
+  ASSERT_EQ(RunTuskVol("extract '" + (BuildPath() / "tusk.vol").string() + "' x", dir).status, 0);
+  const std::string name = std::string(251, 'v') + ".vol";  // 255 bytes, the most a name may have
+  const ToolResult r = RunTuskVol("build x -o " + name, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFile(dir / name), DefaultVolume());
+}
+
 TEST(TuskVol, PaletteSwatchesKeepEverySixBitValue) {
   TempDir dir;
   std::vector<uint8_t> file = BuildTestVolume();
@@ -216,6 +228,144 @@ TEST(TuskVol, BuildReportsABadManifestOrPicture) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("entry 4 (closing):"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("is 10 x 10, a picture is 320 x 200"), std::string::npos) << r.err;
+}
+
+// What may stand where tusk-vol writes, other than a regular file.
+struct InTheWay {
+  const char* name;
+  const char* said;
+  void (*make)(const fs::path& path);
+};
+
+constexpr InTheWay kInTheWay[] = {
+    {"directory", "a directory", [](const fs::path& p) { fs::create_directory(p); }},
+    {"named pipe", "a named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+    {"link to a file elsewhere", "a symbolic link",
+     [](const fs::path& p) {
+       WriteFile(p.parent_path() / "elsewhere.txt", {'k', 'e', 'p', 't'});
+       fs::create_symlink("elsewhere.txt", p);
+     }},
+};
+
+TEST(TuskVol, NeverReplacesWhatIsNotARegularFileEvenWithForce) {
+  struct Command {
+    const char* args;
+    const char* place;  // the output in the way
+  };
+  const Command commands[] = {{"extract v.vol x --force", "x/04-closing.png"},
+                              {"extract v.vol x --force", "x/volume.txt"},
+                              {"build art -o out.vol --force", "out.vol"}};
+  for (const Command& command : commands) {
+    for (const InTheWay& way : kInTheWay) {
+      SCOPED_TRACE(std::string(command.args) + " with " + way.name + " at " + command.place);
+      TempDir dir;
+      WriteFile(dir / "v.vol", BuildTestVolume());
+      ASSERT_EQ(RunTuskVol("extract v.vol art", dir).status, 0);
+      fs::create_directories((dir / command.place).parent_path());
+      way.make(dir / command.place);
+      const fs::file_type type = fs::symlink_status(dir / command.place).type();
+      const ToolResult r = RunTuskVol(command.args, dir);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.err.find(std::string(command.place) + " is " + way.said + ", not a regular file; it is never replaced"),
+                std::string::npos)
+          << r.err;
+      EXPECT_EQ(fs::symlink_status(dir / command.place).type(), type);
+      if (fs::exists(dir / (fs::path(command.place).parent_path() / "elsewhere.txt"))) {
+        EXPECT_EQ(ReadFile(dir / (fs::path(command.place).parent_path() / "elsewhere.txt")),
+                  (std::vector<uint8_t>{'k', 'e', 'p', 't'}));
+      }
+      // Refused before anything is written: nothing beside what was in the way.
+      if (fs::path(command.place).has_parent_path()) {
+        for (const auto& entry : fs::directory_iterator((dir / command.place).parent_path())) {
+          const std::string name = entry.path().filename().string();
+          EXPECT_TRUE(name == fs::path(command.place).filename() || name == "elsewhere.txt") << name;
+        }
+      } else {
+        for (const auto& entry : fs::directory_iterator(dir.Path())) {
+          EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+        }
+      }
+    }
+  }
+}
+
+TEST(TuskVol, InputsThatAreNotRegularFilesAreRefusedAtOnce) {
+  struct Case {
+    const char* pipe;  // made a named pipe (after extracting into art/)
+    const char* args;
+    const char* says;
+  };
+  // A named pipe with no writer would hold a program that opened it for good.
+  const Case cases[] = {
+      {"p.vol", "check p.vol", "tusk-vol: p.vol is not a regular file\n"},
+      {"p.vol", "list p.vol", "tusk-vol: p.vol is not a regular file\n"},
+      {"p.vol", "extract p.vol x", "tusk-vol: p.vol is not a regular file\n"},
+      {"art/04-closing.png", "build art -o n.vol", "tusk-vol build: cannot open art/04-closing.png: not a regular file\n"},
+      {"art/volume.txt", "build art -o n.vol", "tusk-vol build: art/volume.txt is not a regular file\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteFile(dir / "v.vol", BuildTestVolume());
+    ASSERT_EQ(RunTuskVol("extract v.vol art", dir).status, 0);
+    fs::remove(dir / c.pipe);
+    ASSERT_EQ(::mkfifo((dir / c.pipe).c_str(), 0644), 0);
+    const ToolResult r = RunTuskVol(c.args, dir);
+    EXPECT_EQ(r.status, 1) << c.args;
+    EXPECT_EQ(r.err, c.says) << c.args;
+    EXPECT_FALSE(fs::exists(dir / "n.vol"));
+  }
+}
+
+TEST(TuskVol, TheManifestNamesOnlyFilesInItsDirectory) {
+  TempDir dir;
+  WriteFile(dir / "v.vol", BuildTestVolume());
+  ASSERT_EQ(RunTuskVol("extract v.vol art", dir).status, 0);
+  const std::vector<uint8_t> manifest = ReadFile(dir / "art" / "volume.txt");
+  const std::string text(manifest.begin(), manifest.end());
+  // The closing picture's line (line 6), its file or its stream named elsewhere; a
+  // copy of the file there would build as well, so only the name is refused.
+  fs::copy_file(dir / "art" / "04-closing.png", dir / "outside.png");
+  const std::pair<const char*, const char*> lines[] = {
+      {"4 ../outside.png header=4001c800 palette=3", "\"../outside.png\""},
+      {"4 /etc/passwd", "\"/etc/passwd\""},
+      {"4 04-closing.png stream=../v.vol", "\"../v.vol\""},
+      {"4 ..", "\"..\""},
+  };
+  for (const auto& [line, named] : lines) {
+    const size_t at = text.find("\n4 ") + 1;
+    const std::string edited = text.substr(0, at) + line + text.substr(text.find('\n', at));
+    WriteFile(dir / "art" / "volume.txt", std::vector<uint8_t>(edited.begin(), edited.end()));
+    const ToolResult r = RunTuskVol("build art -o n.vol", dir);
+    EXPECT_EQ(r.status, 1) << line;
+    EXPECT_EQ(r.err, std::string("tusk-vol build: art/volume.txt: line 6: ") + named +
+                         " is not the name of a file in the directory\n")
+        << line;
+    EXPECT_FALSE(fs::exists(dir / "n.vol"));
+  }
+}
+
+TEST(TuskVol, ExtractOnAFullDiskLeavesOnlyWholeFiles) {
+  TempDir dir;
+  // A file size limit of 12 KiB fails every write past it, as a full disk does: the
+  // default volume's first pictures and streams fit, its closing picture does not.
+  const ToolResult r = RunCommandIn(dir, "trap '' XFSZ; ulimit -f 24; '" + (BuildPath() / "tusk-vol").string() +
+                                             "' extract '" + (BuildPath() / "tusk.vol").string() + "' x");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("tusk-vol extract: cannot write x/"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(std::strerror(EFBIG)), std::string::npos) << r.err;
+  ASSERT_TRUE(fs::exists(dir / "x"));
+  size_t whole = 0;
+  for (const auto& entry : fs::directory_iterator(dir / "x")) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_EQ(name.find(".tmp-"), std::string::npos) << "a temporary file left: " << name;
+    if (entry.path().extension() != ".png") continue;
+    platform::IndexedImage image;
+    std::string error;
+    EXPECT_TRUE(platform::ReadPngIndexed(entry.path().string(), image, error)) << name << ": " << error;
+    ++whole;
+  }
+  EXPECT_GT(whole, 0u) << "the limit lets some files through";
+  EXPECT_FALSE(fs::exists(dir / "x" / "volume.txt")) << "the manifest comes last";
 }
 
 }  // namespace

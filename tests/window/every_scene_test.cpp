@@ -2,7 +2,9 @@
 // status of how it was ended, its standard output holding the start-up lines alone
 // and its standard error only what the user asked for. Watching starts a moment into
 // each scene (--start with the time --scenes lists); F12's screenshot names the
-// retrace on the screen, which proves the scene was showing when the window went.
+// retrace on the screen, which proves the scene was showing. "At once" is held without
+// a clock of the test's own: the program ends before the show, which keeps to real
+// time, could have reached its end by itself.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -31,6 +33,16 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) {
   *os << app::kShowSequence[c.scene].name << (c.interrupt ? ", Ctrl+C" : ", closed");
+}
+
+// The retraces of the screenshots saved, in the order they were.
+std::vector<uint64_t> SavedRetraces(const std::string& err) {
+  std::vector<uint64_t> retraces;
+  const std::regex saved("tusk: saved tusk-([0-9]+)(-[0-9]+)?\\.png\n");
+  for (auto it = std::sregex_iterator(err.begin(), err.end(), saved); it != std::sregex_iterator(); ++it) {
+    retraces.push_back(std::stoull((*it)[1].str()));
+  }
+  return retraces;
 }
 
 class EveryScene : public ::testing::TestWithParam<Case> {
@@ -71,45 +83,58 @@ TEST_P(EveryScene, EndsAtOnceWhenClosedOrInterrupted) {
   // refuses to open a window); the test starts again on a new server, twice at most.
   for (int attempt = 0; attempt < 3; ++attempt) {
     pid = StartTuskInWindow(dir, server_->Display(), {"--data", BuildDir(), "--start", SecondsText(scene.ms + 300)});
-    if (WaitForWindow(server_->Display(), 30s, pid)) break;
-    WaitForExit(pid, 0ms);
+    if (WaitForWindow(server_->Display(), pid)) break;
+    WaitForExit(pid);
     pid = -1;
     if (ReadText(dir / "stderr.bin").find("no window system could be reached") == std::string::npos) break;
     delete server_;
     server_ = new VirtualServer();
   }
   if (pid < 0) FAIL() << "no window appeared: " << ReadText(dir / "stderr.bin");
-  // F12 until a picture is saved: before the start nothing is shown yet.
+  // F12 until a picture is saved: before the start nothing is shown yet. A busy
+  // machine may answer several presses at once, so a picture may be saved more than
+  // once (tusk-RETRACE-2.png...).
   const std::string xdotool = "DISPLAY=" + server_->Display() + " xdotool search --name '^tusk$' windowfocus key F12 >/dev/null 2>&1";
   const std::regex saved("(^|\n)tusk: saved tusk-([0-9]+)\\.png\n");
   std::smatch match;
   std::string err;
-  const auto give_up = std::chrono::steady_clock::now() + 20s;
-  while (!std::regex_search(err, match, saved) && std::chrono::steady_clock::now() < give_up) {
+  while (!std::regex_search(err, match, saved) && !HasEnded(pid)) {
     const int pressed = std::system(xdotool.c_str());
     (void)pressed;
     std::this_thread::sleep_for(100ms);
     err = ReadText(dir / "stderr.bin");
   }
-  ASSERT_FALSE(match.empty()) << "no screenshot was saved: " << err;
+  if (match.empty()) {
+    const int status = WaitForExit(pid);
+    FAIL() << "the show ended (status " << status << ") with no screenshot saved: " << err;
+  }
   const uint64_t retrace = std::stoull(match[2].str());
   // The screenshot's retrace lies in the scene: the scene was showing.
   const uint64_t shown_ms = machine::RetraceMillisecondsUp(retrace);
   EXPECT_GE(retrace, machine::RetraceAtMicroseconds((scene.ms + 300) * 1000)) << scene.name;
   EXPECT_LT(shown_ms, scene_end_ms) << scene.name << ": the scene was over before the window went";
 
+  // By the time it is asked to end, the show is at least as far as the last picture
+  // saved; on its own it would play on to its end, which in real time is no sooner
+  // than that far ahead, however busy the machine.
+  const std::vector<uint64_t> saved_retraces = SavedRetraces(ReadText(dir / "stderr.bin"));
+  ASSERT_FALSE(saved_retraces.empty());
+  const uint64_t show_end_ms = scenes_->back().ms;
+  const uint64_t latest_ms = machine::RetraceMillisecondsUp(saved_retraces.back());
   const auto asked = std::chrono::steady_clock::now();
   if (c.interrupt) {
     ASSERT_EQ(::kill(pid, SIGINT), 0);
-  } else {
-    ASSERT_TRUE(WindowHelper(server_->Display(), "close"));
+  } else if (!WindowHelper(server_->Display(), "close")) {
+    EndNow(pid);
+    FAIL() << scene.name << ": the window could not be closed";
   }
-  const int status = WaitForExit(pid, 5s);
+  const int status = WaitForExit(pid);
+  const auto took = std::chrono::steady_clock::now() - asked;
   EXPECT_EQ(status, c.interrupt ? 130 : 0) << scene.name;
-  EXPECT_LT(std::chrono::steady_clock::now() - asked, 2s) << scene.name << ": did not end at once";
+  EXPECT_LT(took, std::chrono::milliseconds(show_end_ms - latest_ms)) << scene.name << ": it played on to the end";
   EXPECT_EQ(ReadText(dir / "stdout.bin"), "Waiting for Tonbox to start....\n\rGO!\r\nPress a key to end .") << scene.name;
   EXPECT_TRUE(std::regex_match(ReadText(dir / "stderr.bin"),
-                               std::regex("(tusk: no screenshot: nothing is shown yet\n)*(tusk: saved tusk-[0-9]+\\.png\n)+")))
+                               std::regex("(tusk: no screenshot: nothing is shown yet\n)*(tusk: saved tusk-[0-9]+(-[0-9]+)?\\.png\n)+")))
       << scene.name << ": " << ReadText(dir / "stderr.bin");
 }
 

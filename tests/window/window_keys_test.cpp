@@ -50,7 +50,8 @@ int PressUntilEnded(const std::string& display, pid_t pid, const std::string& ke
     const int status = ExitWithin(pid, 1000ms);
     if (status != kRunning) return status;
   }
-  return WaitForExit(pid, 0ms);
+  EndNow(pid);
+  return kRunning;
 }
 
 struct KeyCase {
@@ -73,7 +74,7 @@ TEST_P(WindowKeys, EndTheProgramAsTheCloseButtonOrCtrlCDo) {
   TempDir dir;
   WriteFile(dir / "tusk.vol", BuildTestVolume());
   const pid_t pid = StartTuskInWindow(dir, server.Display(), {});
-  ASSERT_TRUE(WaitForWindow(server.Display(), 30s, pid)) << ReadText(dir / "stderr.bin");
+  ASSERT_TRUE(WaitForWindow(server.Display(), pid)) << ReadText(dir / "stderr.bin");
   EXPECT_EQ(PressUntilEnded(server.Display(), pid, GetParam().key), GetParam().status);
   // Ended at once, perhaps before the start-up lines were all out: nothing else.
   const std::string out = ReadText(dir / "stdout.bin");
@@ -96,7 +97,7 @@ TEST(WindowKeys, EscapeInFullScreenLeavesFullScreenBeforeItCloses) {
   TempDir dir;
   WriteFile(dir / "tusk.vol", BuildTestVolume());
   const pid_t pid = StartTuskInWindow(dir, server.Display(), {"--fullscreen"});
-  ASSERT_TRUE(WaitForWindow(server.Display(), 30s, pid)) << ReadText(dir / "stderr.bin");
+  ASSERT_TRUE(WaitForWindow(server.Display(), pid)) << ReadText(dir / "stderr.bin");
   // A press may be lost, never doubled: the first Escape that arrives leaves full
   // screen, so it takes two presses at least to close the window.
   int presses = 0;

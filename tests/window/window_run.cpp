@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -37,30 +38,30 @@ bool WindowHelper(const std::string& display, const std::string& verb) {
   return std::system(command.c_str()) == 0;
 }
 
-bool WaitForWindow(const std::string& display, std::chrono::milliseconds limit, pid_t pid) {
-  const auto give_up = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < give_up) {
-    if (WindowHelper(display, "find")) return true;
-    siginfo_t info{};
-    if (pid > 0 && ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-        info.si_pid == pid) {
-      return false;  // it has ended (and is left for WaitForExit)
-    }
-    std::this_thread::sleep_for(50ms);
-  }
-  return false;
+bool HasEnded(pid_t pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
 }
 
-int WaitForExit(pid_t pid, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::this_thread::sleep_for(20ms);
+bool WaitForWindow(const std::string& display, pid_t pid) {
+  while (true) {
+    if (WindowHelper(display, "find")) return true;
+    if (HasEnded(pid)) return false;  // left for WaitForExit
+    std::this_thread::sleep_for(50ms);
   }
+}
+
+int WaitForExit(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void EndNow(pid_t pid) {
   ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
-  return -1;
 }
 
 std::string ReadText(const std::filesystem::path& path) {

@@ -19,13 +19,18 @@ pid_t StartTuskInWindow(const TempDir& dir, const std::string& display, const st
 
 // The x11_window helper on the program's window: "find" or "close".
 bool WindowHelper(const std::string& display, const std::string& verb);
-// Waits up to `limit` for the window to appear (and no longer than process `pid`, if
-// given, lives).
-bool WaitForWindow(const std::string& display, std::chrono::milliseconds limit, pid_t pid = -1);
+// Waits for the window of process `pid` to appear: true once it has, false when the
+// process ended first. However slow the machine, it does one or the other.
+bool WaitForWindow(const std::string& display, pid_t pid);
 
-// Waits up to `limit` for the child to end; returns its exit status (128 + the signal
-// that ended it), or -1 after killing it when it did not end in time.
-int WaitForExit(pid_t pid, std::chrono::milliseconds limit);
+// Waits for the child to end (a show ends by itself); returns its exit status, or
+// 128 + the signal that ended it.
+int WaitForExit(pid_t pid);
+// Ends the child at once and reaps it.
+void EndNow(pid_t pid);
+
+// Whether the child has ended, without reaping it.
+bool HasEnded(pid_t pid);
 
 std::string ReadText(const std::filesystem::path& path);
 

@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "support/listed_scenes.h"
 #include "support/test_environment.h"
 #include "support/test_support.h"
 #include "window_run.h"
@@ -32,20 +34,30 @@ TEST_P(WindowTest, EndsAtOnceAndCleanlyWhenClosedOrInterrupted) {
   ASSERT_FALSE(server.Display().empty()) << "the virtual X server did not start";
   TempDir dir;
   WriteFile(dir / "tusk.vol", BuildTestVolume());
+  const std::vector<SceneTime> scenes = ListedScenes();
+  ASSERT_FALSE(scenes.empty()) << "tusk --scenes lists when the show ends";
   const pid_t tusk = StartTuskInWindow(dir, server.Display(), {});
-  if (!WaitForWindow(server.Display(), 30s)) {
-    WaitForExit(tusk, 0ms);
-    FAIL() << "no window appeared: " << ReadText(dir / "stderr.bin");
+  if (!WaitForWindow(server.Display(), tusk)) {
+    const int status = WaitForExit(tusk);
+    FAIL() << "no window appeared (status " << status << "): " << ReadText(dir / "stderr.bin");
   }
-  std::this_thread::sleep_for(1500ms);  // into the show
+  // Into the show: the start-up lines are out (however long a busy machine takes).
+  const std::string start_up = "Waiting for Tonbox to start....\n\rGO!\r\nPress a key to end .";
+  while (ReadText(dir / "stdout.bin") != start_up && !HasEnded(tusk)) std::this_thread::sleep_for(20ms);
+  const auto asked = std::chrono::steady_clock::now();
   if (interrupt) {
     ::kill(tusk, SIGINT);
-  } else {
-    ASSERT_TRUE(WindowHelper(server.Display(), "close"));
+  } else if (!WindowHelper(server.Display(), "close")) {
+    EndNow(tusk);
+    FAIL() << "the window could not be closed";
   }
-  const int status = WaitForExit(tusk, 5000ms);
+  const int status = WaitForExit(tusk);
+  const auto took = std::chrono::steady_clock::now() - asked;
   EXPECT_EQ(status, interrupt ? 130 : 0);
-  EXPECT_EQ(ReadText(dir / "stdout.bin"), "Waiting for Tonbox to start....\n\rGO!\r\nPress a key to end .");
+  // At once: it did not play on. By itself the show would have ended all but the time
+  // already watched later, however busy the machine (it keeps to real time).
+  EXPECT_LT(took, std::chrono::milliseconds(scenes.back().ms) - 500ms) << "it played on";
+  EXPECT_EQ(ReadText(dir / "stdout.bin"), start_up);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, WindowTest, ::testing::Values(false, true),

@@ -30,7 +30,8 @@ constexpr char kBuildHelp[] =
     "A run-length picture still equal to its stream file keeps that stream; any other is\n"
     "encoded to exactly its entry's size, or the build fails saying how many bytes too\n"
     "many it needs. FILE is written through a temporary file and a rename, and an\n"
-    "existing FILE is replaced only with --force. Exit status 0 on success.\n";
+    "existing FILE is replaced only with --force (and only a regular file ever is).\n"
+    "Exit status 0 on success.\n";
 
 struct BuildError {
   std::string text;
@@ -181,9 +182,9 @@ int BuildCommand(const Args& args) {
     std::fprintf(stderr, "tusk-vol build: %s: %s\n", (dir / "volume.txt").string().c_str(), error.c_str());
     return 1;
   }
-  std::error_code ec;
-  if (!force && fs::exists(fs::symlink_status(output, ec))) {
-    std::fprintf(stderr, "tusk-vol build: %s already exists (use --force to replace it)\n", output.c_str());
+  error = CheckOutput(output, force);
+  if (!error.empty()) {
+    std::fprintf(stderr, "tusk-vol build: %s\n", error.c_str());
     return 1;
   }
   volume::VolumeEntries entries;

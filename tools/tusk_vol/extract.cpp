@@ -29,8 +29,9 @@ constexpr char kExtractHelp[] =
     "                (left to right, top to bottom) in colour i;\n"
     "  NN-NAME.rle   each run-length picture's stream as found;\n"
     "  volume.txt    the manifest: each entry's file, its picture head bytes, its stream.\n"
-    "tusk-vol build DIR gives back the identical volume. Existing files in DIR are not\n"
-    "replaced without --force. Exit status 0 on success.\n";
+    "tusk-vol build DIR gives back the identical volume. Each file is written whole\n"
+    "through a temporary file; existing files in DIR are not replaced without --force,\n"
+    "and only regular files ever are. Exit status 0 on success.\n";
 
 std::string Stem(int entry) {
   char number[8];
@@ -108,16 +109,14 @@ int ExtractCommand(const Args& args) {
     manifest.entries[static_cast<size_t>(entry - 1)] = item;
   }
   outputs.push_back(dir / "volume.txt");
-  std::error_code ec;
-  if (!force) {
-    for (const fs::path& out : outputs) {
-      if (fs::exists(fs::symlink_status(out, ec))) {
-        std::fprintf(stderr, "tusk-vol extract: %s already exists (use --force to replace it)\n",
-                     out.string().c_str());
-        return 1;
-      }
+  for (const fs::path& out : outputs) {
+    error = CheckOutput(out, force);
+    if (!error.empty()) {
+      std::fprintf(stderr, "tusk-vol extract: %s\n", error.c_str());
+      return 1;
     }
   }
+  std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) {
     std::fprintf(stderr, "tusk-vol extract: cannot create %s: %s\n", dir.string().c_str(), ec.message().c_str());
@@ -127,7 +126,16 @@ int ExtractCommand(const Args& args) {
   for (int entry = 1; entry <= volume::kEntryCount; ++entry) {
     ManifestEntry& item = *manifest.entries[static_cast<size_t>(entry - 1)];
     const std::span<const uint8_t> bytes = volume::EntryBytes(file, entry);
-    const std::string png = (dir / item.file).string();
+    const fs::path png = dir / item.file;
+    // Each file whole, through a temporary file: never written through a link.
+    auto write_png = [&](int width, int height, const uint8_t* indices, const std::vector<uint8_t>& rgb) {
+      return WriteThroughTemporary(
+          png, force,
+          [&](const std::string& temporary, std::string& why) {
+            return platform::WritePngIndexed(temporary, width, height, indices, rgb.data(), why);
+          },
+          error);
+    };
     bool ok = true;
     switch (volume::KindOf(entry)) {
       case volume::EntryKind::Palette: {
@@ -140,7 +148,7 @@ int ExtractCommand(const Args& args) {
                 static_cast<uint8_t>((y / kSwatchCellPixels) * kSwatchCells + x / kSwatchCellPixels);
           }
         }
-        ok = platform::WritePngIndexed(png, side, side, cells.data(), rgb.data(), error);
+        ok = write_png(side, side, cells.data(), rgb);
         break;
       }
       case volume::EntryKind::Picture:
@@ -149,15 +157,14 @@ int ExtractCommand(const Args& args) {
         if (volume::KindOf(entry) == volume::EntryKind::RlePicture) {
           picture.assign(volume::kPictureBytes, 0);
           volume::DecodeRle(bytes, picture);
-          ok = WriteFileAtomically(dir / item.stream, std::vector<uint8_t>(bytes.begin(), bytes.end()), true, error);
+          ok = WriteFileAtomically(dir / item.stream, std::vector<uint8_t>(bytes.begin(), bytes.end()), force, error);
         }
         std::array<uint8_t, volume::kPictureHeaderBytes> header{};
         std::copy(picture.begin(), picture.begin() + volume::kPictureHeaderBytes, header.begin());
         item.header = header;
         const std::vector<uint8_t> rgb =
             ScreenColours(file, item.palette, volume::ShownUnderColourCycle(entry));
-        ok = ok && platform::WritePngIndexed(png, 320, 200, picture.data() + volume::kPictureHeaderBytes, rgb.data(),
-                                             error);
+        ok = ok && write_png(320, 200, picture.data() + volume::kPictureHeaderBytes, rgb);
         break;
       }
       case volume::EntryKind::Sprite: {
@@ -165,7 +172,7 @@ int ExtractCommand(const Args& args) {
         const int width = head.width;
         const int height = head.height;
         const std::vector<uint8_t> rgb = ScreenColours(file, item.palette, true);
-        ok = platform::WritePngIndexed(png, width, height, bytes.data() + volume::kSpriteHeadBytes, rgb.data(), error);
+        ok = write_png(width, height, bytes.data() + volume::kSpriteHeadBytes, rgb);
         break;
       }
     }
@@ -175,7 +182,7 @@ int ExtractCommand(const Args& args) {
     }
   }
   const std::string text = FormatManifest(manifest);
-  if (!WriteFileAtomically(dir / "volume.txt", std::vector<uint8_t>(text.begin(), text.end()), true, error)) {
+  if (!WriteFileAtomically(dir / "volume.txt", std::vector<uint8_t>(text.begin(), text.end()), force, error)) {
     std::fprintf(stderr, "tusk-vol extract: %s\n", error.c_str());
     return 1;
   }

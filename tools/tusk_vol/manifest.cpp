@@ -36,6 +36,16 @@ bool ParseNumber(const std::string& text, int& value) {
   return true;
 }
 
+// A file's name in the manifest's own directory: never a path that leads elsewhere.
+bool IsNameInDirectory(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos;
+}
+
+std::string NotANameText(int line, const std::string& name) {
+  return "line " + std::to_string(line) + ": \"" + name + "\" is not the name of a file in the directory";
+}
+
 }  // namespace
 
 std::string FormatManifest(const Manifest& manifest) {
@@ -89,6 +99,10 @@ bool ParseManifest(const std::string& text, Manifest& manifest, std::string& err
       error = "line " + std::to_string(number) + ": entry " + std::to_string(entry) + " names no file";
       return false;
     }
+    if (!IsNameInDirectory(item.file)) {
+      error = NotANameText(number, item.file);
+      return false;
+    }
     while (words >> word) {
       const size_t eq = word.find('=');
       const std::string key = word.substr(0, eq);
@@ -99,7 +113,10 @@ bool ParseManifest(const std::string& text, Manifest& manifest, std::string& err
         good = ParseHeader(value, header);
         item.header = header;
       } else if (good && key == "stream") {
-        good = !value.empty();
+        if (!IsNameInDirectory(value)) {
+          error = NotANameText(number, value);
+          return false;
+        }
         item.stream = value;
       } else if (good && key == "palette") {
         good = ParseNumber(value, item.palette) && volume::IsEntryNumber(item.palette);

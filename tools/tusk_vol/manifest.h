@@ -7,7 +7,8 @@
 //
 // header: the 4 bytes before a picture's pixels; stream: the run-length stream as it
 // was found, used again while the picture is unchanged; palette: the palette the
-// picture is shown in (for the reader; build does not need it).
+// picture is shown in (for the reader; build does not need it). Files are named in
+// the manifest's own directory: a name with a '/' (or "." or "..") is refused.
 
 #include <array>
 #include <cstdint>

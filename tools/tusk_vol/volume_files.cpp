@@ -6,8 +6,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 
+#include "machine/file_read.h"
+#include "platform/posix_files.h"
+#include "platform/output_file.h"
 #include "volume/volume_directory.h"
 
 namespace tusk::tools {
@@ -18,35 +20,35 @@ namespace {
 
 bool ReadRegularFile(const fs::path& path, uint64_t keep, std::vector<uint8_t>& bytes, uint64_t& file_size,
                      std::string& error) {
-  std::error_code ec;
-  const fs::file_status status = fs::status(path, ec);
-  if (ec || !fs::exists(status)) {
-    error = "cannot open " + path.string() + ": no such file";
+  // Opened without waiting, and looked at once open: what is read is what was checked.
+  int why = 0;
+  platform::PosixFiles files;
+  const std::unique_ptr<machine::ReadableFile> file = files.OpenForReading(path.string(), why);
+  if (file == nullptr) {
+    if (why == ENOENT) {
+      error = "cannot open " + path.string() + ": no such file";
+    } else if (why == EISDIR || why == machine::kNotRegularFile) {
+      error = path.string() + " is not a regular file";
+    } else {
+      error = "cannot open " + path.string() + ": " + machine::FileErrorText(why);
+    }
     return false;
   }
-  if (!fs::is_regular_file(status)) {
-    error = path.string() + " is not a regular file";
-    return false;
+  bool ok = file->Size(file_size);
+  if (ok) {
+    const uint64_t wanted = file_size < keep ? file_size : keep;
+    bytes.assign(static_cast<size_t>(wanted), 0);
+    const machine::ReadResult got = machine::FileRead(*file, bytes.data(), static_cast<uint32_t>(wanted));
+    ok = got.ok && got.bytes == wanted;
+    if (!ok) error = "cannot read " + path.string() + (got.ok ? std::string() : ": " + machine::FileErrorText(got.error));
+  } else {
+    error = "cannot read " + path.string() + ": " + std::strerror(errno);
   }
-  file_size = fs::file_size(path, ec);
-  if (ec) {
-    error = "cannot read " + path.string() + ": " + ec.message();
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot open " + path.string() + ": " + std::strerror(errno);
-    return false;
-  }
-  const uint64_t wanted = file_size < keep ? file_size : keep;
-  bytes.assign(static_cast<size_t>(wanted), 0);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(wanted));
-  if (static_cast<uint64_t>(in.gcount()) != wanted) {
-    error = "cannot read " + path.string();
-    return false;
-  }
-  return true;
+  file->Close();
+  return ok;
 }
+
+std::string ExistsText(const fs::path& path) { return path.string() + " already exists (use --force to replace it)"; }
 
 }  // namespace
 
@@ -65,53 +67,91 @@ bool ReadSmallFile(const fs::path& path, uint64_t limit, std::vector<uint8_t>& b
   return true;
 }
 
-bool WriteFileAtomically(const fs::path& path, const std::vector<uint8_t>& bytes, bool replace, std::string& error) {
-  std::error_code ec;
-  if (!replace && fs::exists(fs::symlink_status(path, ec))) {
-    error = path.string() + " already exists (use --force to replace it)";
-    return false;
-  }
-  std::string temp = path.string() + ".tmp-XXXXXX";
+std::string CheckOutput(const fs::path& path, bool replace) {
+  const std::string kind = platform::NeverReplacedKind(path.string());
+  if (!kind.empty()) return path.string() + " is " + kind + ", not a regular file; it is never replaced";
+  return replace || !platform::PathTaken(path.string()) ? std::string() : ExistsText(path);
+}
+
+bool WriteThroughTemporary(const fs::path& path, bool replace, const FileWriter& write, std::string& error) {
+  error = CheckOutput(path, replace);
+  if (!error.empty()) return false;
+  // Beside the target, named after it; a long name is cut, so that the temporary
+  // name stays within the file system's limit whenever the target's does.
+  std::string temp = (path.parent_path() / ("." + path.filename().string().substr(0, 64) + ".tmp-XXXXXX")).string();
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) {
     error = "cannot create a temporary file beside " + path.string() + ": " + std::strerror(errno);
     return false;
   }
-  size_t done = 0;
-  bool ok = true;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    done += static_cast<size_t>(n);
+  std::string why;
+  bool ok = write(temp, why);
+  if (!ok) error = "cannot write " + path.string() + ": " + why;
+  if (ok && ::fsync(fd) != 0) {
+    ok = false;
+    error = "cannot write " + path.string() + ": " + std::strerror(errno);
   }
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
+  ::close(fd);
   // mkstemp makes the file private; a volume is an ordinary data file.
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  ok = ok && ::chmod(temp.c_str(), 0666 & ~mask) == 0;
-  if (ok && !replace) {
+  if (ok && ::chmod(temp.c_str(), 0666 & ~mask) != 0) {
+    ok = false;
+    error = "cannot write " + path.string() + ": " + std::strerror(errno);
+  }
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  if (!replace) {
     // Link instead of rename where the target must not exist, so a file that appeared
     // meanwhile is still not replaced.
-    if (::link(temp.c_str(), path.c_str()) != 0) {
-      // Where the file system has no hard links, a rename after the check above serves.
-      if ((errno == EPERM || errno == EOPNOTSUPP) && ::rename(temp.c_str(), path.c_str()) == 0) return true;
-      error = errno == EEXIST ? path.string() + " already exists (use --force to replace it)"
-                              : "cannot write " + path.string() + ": " + std::strerror(errno);
+    if (::link(temp.c_str(), path.c_str()) == 0) {
       ::unlink(temp.c_str());
-      return false;
+      return true;
     }
+    // Where the file system has no hard links, a rename after the check above serves.
+    if ((errno == EPERM || errno == EOPNOTSUPP) && ::rename(temp.c_str(), path.c_str()) == 0) return true;
+    error = errno == EEXIST ? CheckOutput(path, false) : "cannot write " + path.string() + ": " + std::strerror(errno);
+    if (error.empty()) error = ExistsText(path);
     ::unlink(temp.c_str());
-    return true;
+    return false;
   }
-  if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
-  error = "cannot write " + path.string() + ": " + std::strerror(errno);
+  // Looked at again at the last moment: what stands there now is what is replaced.
+  error = CheckOutput(path, true);
+  if (error.empty() && ::rename(temp.c_str(), path.c_str()) == 0) return true;
+  if (error.empty()) error = "cannot write " + path.string() + ": " + std::strerror(errno);
   ::unlink(temp.c_str());
   return false;
+}
+
+bool WriteFileAtomically(const fs::path& path, const std::vector<uint8_t>& bytes, bool replace, std::string& error) {
+  return WriteThroughTemporary(
+      path, replace,
+      [&bytes](const std::string& temporary, std::string& why) {
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) {
+          why = std::strerror(errno);
+          return false;
+        }
+        size_t done = 0;
+        while (done < bytes.size()) {
+          const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+          if (n < 0 && errno == EINTR) continue;
+          if (n <= 0) {
+            why = n < 0 ? std::strerror(errno) : "nothing written";
+            ::close(fd);
+            return false;
+          }
+          done += static_cast<size_t>(n);
+        }
+        if (::close(fd) != 0) {
+          why = std::strerror(errno);
+          return false;
+        }
+        return true;
+      },
+      error);
 }
 
 }  // namespace tusk::tools

@@ -1,9 +1,14 @@
 #pragma once
 // Files as tusk-vol reads and writes them: volumes read with a bound on what is kept
 // in memory, and outputs written whole through a temporary file and a rename.
+//
+// Only regular files are read (a named pipe or a device in a file's place is refused
+// at once, never waited on), and only a regular file is ever replaced: a directory, a
+// device, a pipe or a symbolic link where an output goes stays as it is, --force or not.
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,9 +23,21 @@ bool ReadVolumeFile(const std::filesystem::path& path, std::vector<uint8_t>& byt
 bool ReadSmallFile(const std::filesystem::path& path, uint64_t limit, std::vector<uint8_t>& bytes,
                    std::string& error);
 
-// Writes `bytes` to a temporary file beside `path`, then renames it to `path`, so that
-// `path` is either untouched or complete. An existing `path` is replaced only with
-// `replace`.
+// Empty when `path` may be written: nothing is there, or a regular file and `replace`
+// is set. Otherwise why not, as tusk-vol says it.
+std::string CheckOutput(const std::filesystem::path& path, bool replace);
+
+// Fills a temporary file, named by `temporary` (already created, empty): false with
+// the reason in `error` when it cannot.
+using FileWriter = std::function<bool(const std::string& temporary, std::string& error)>;
+
+// Writes `path` through a temporary file beside it, filled by `write`, then moves it
+// into place, so that `path` is either untouched or complete. An existing `path` is
+// replaced only with `replace`, and only when it is a regular file.
+bool WriteThroughTemporary(const std::filesystem::path& path, bool replace, const FileWriter& write,
+                           std::string& error);
+
+// The same, for bytes in hand.
 bool WriteFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, bool replace,
                          std::string& error);
 
