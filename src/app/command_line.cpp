@@ -39,6 +39,7 @@ struct CommandLine::Declared {
   std::string group;
   CLI::Option* option = nullptr;
   std::function<bool()> given;  // when set, decides whether it counts as given
+  bool positional = false;
   std::vector<std::string> pair_values;  // Pairs: every value given, in order
   std::function<std::string(const std::string&, const std::string&)> take_pair;
 };
@@ -128,6 +129,19 @@ void CommandLine::Value(const std::string& name, std::string value_name, std::st
   d->option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)->type_name(value_name);
 }
 
+void CommandLine::Once(const std::string& name, std::string value_name, std::string noun, std::string help,
+                       std::function<std::string(const std::string&)> take) {
+  Value(name, std::move(value_name), std::move(noun), std::move(help), std::move(take));
+  declared_.back()->option->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+}
+
+void CommandLine::Positional(const std::string& value_name, std::string noun, std::string help, std::string& value) {
+  Declared* d = &Declare(value_name, value_name, std::move(noun), std::move(help));
+  d->shown = value_name;
+  d->positional = true;
+  d->option = app_->add_option(value_name, value)->required();
+}
+
 void CommandLine::Pairs(const std::string& name, std::string value_name, std::string noun, std::string help,
                         std::function<std::string(const std::string&, const std::string&)> take) {
   Declared* d = &Declare(name, value_name, std::move(noun), std::move(help));
@@ -191,23 +205,39 @@ std::string CommandLine::CheckRelations() const {
   return {};
 }
 
+std::string CommandLine::Unknown() const {
+  for (const std::string& extra : app_->remaining()) {
+    return (extra.size() > 1 && extra[0] == '-' ? "unknown option '" : "unexpected argument '") + extra + "'";
+  }
+  return {};
+}
+
 std::string CommandLine::Parse(const std::vector<std::string>& args) {
   try {
     // CLI11 takes a vector of arguments last first.
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     app_->parse(reversed);
   } catch (const CLI::ArgumentMismatch& e) {
-    // "--music: 1 required TEXT missing": the option's value is missing or empty.
+    // "--music: 1 required TEXT missing": the option's value is missing or empty;
+    // "-o: At Most 1 required but received 2": given twice where once is all.
     const std::string what = e.what();
     const Declared* d = Find(what.substr(0, what.find(':')));
+    if (d != nullptr && what.find("received") != std::string::npos) return d->name + " is given more than once";
     if (d != nullptr && !d->noun.empty()) return d->name + " needs " + d->noun;
     return what;
+  } catch (const CLI::RequiredError& e) {
+    // "FILE is required": an argument by its place is missing (unless something else
+    // on the line was not understood at all, which is said first).
+    const std::string unknown = Unknown();
+    if (!unknown.empty()) return unknown;
+    for (const auto& d : declared_) {
+      if (d->positional && d->option->count() == 0) return d->name + " is missing (" + d->noun + ")";
+    }
+    return e.what();
   } catch (const CLI::ParseError& e) {
     return e.what();
   }
-  for (const std::string& extra : app_->remaining()) {
-    return (extra.size() > 1 && extra[0] == '-' ? "unknown option '" : "unexpected argument '") + extra + "'";
-  }
+  if (const std::string unknown = Unknown(); !unknown.empty()) return unknown;
   for (const auto& d : declared_) {
     if (!d->take_pair) continue;
     if (d->pair_values.size() % 2 != 0) return d->name + " needs " + d->noun;

@@ -35,6 +35,11 @@ class CommandLine {
   // why the value cannot be taken.
   void Value(const std::string& name, std::string value_name, std::string noun, std::string help,
              std::function<std::string(const std::string&)> take);
+  // The same, given at most once: a second one is refused.
+  void Once(const std::string& name, std::string value_name, std::string noun, std::string help,
+            std::function<std::string(const std::string&)> take);
+  // An argument by its place, in the order declared; it must be given.
+  void Positional(const std::string& value_name, std::string noun, std::string help, std::string& value);
   // An option with two values each time, given any number of times.
   void Pairs(const std::string& name, std::string value_name, std::string noun, std::string help,
              std::function<std::string(const std::string&, const std::string&)> take);
@@ -65,6 +70,8 @@ class CommandLine {
   Declared* Find(const std::string& name) const;
   Declared& Declare(const std::string& name, const std::string& value_name, std::string noun, std::string help);
   std::string CheckRelations() const;
+  // The first argument nobody declared, as what is wrong; empty when there is none.
+  std::string Unknown() const;
 
   std::string program_;
   std::string usage_;

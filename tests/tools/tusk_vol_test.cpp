@@ -24,7 +24,7 @@ TEST(TuskVol, EveryCommandHasHelp) {
   for (const char* command : {"list", "check", "extract", "build"}) {
     const ToolResult r = RunTuskVol(std::string(command) + " --help", dir);
     EXPECT_EQ(r.status, 0) << command;
-    EXPECT_EQ(r.out.rfind(std::string("usage: tusk-vol ") + command, 0), 0u) << r.out;
+    EXPECT_EQ(r.out.rfind(std::string("Usage: tusk-vol ") + command, 0), 0u) << r.out;
   }
   const ToolResult top = RunTuskVol("--help", dir);
   EXPECT_EQ(top.status, 0);
@@ -32,6 +32,32 @@ TEST(TuskVol, EveryCommandHasHelp) {
   EXPECT_NE(RunTuskVol("", dir).status, 0);
   EXPECT_NE(RunTuskVol("frobnicate x", dir).status, 0);
   EXPECT_NE(RunTuskVol("check", dir).status, 0);
+  EXPECT_EQ(RunTuskVol("--version", dir).out.rfind("tusk-vol ", 0), 0u);
+}
+
+TEST(TuskVol, BadCommandLinesAreRefusedSayingWhy) {
+  TempDir dir;
+  struct Case {
+    const char* line;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"list -x tusk.vol", "tusk-vol list: unknown option '-x'"},
+      {"check -x", "tusk-vol check: unknown option '-x'"},
+      {"list", "tusk-vol list: FILE is missing"},
+      {"list a b", "tusk-vol list: unexpected argument 'b'"},
+      {"extract tusk.vol", "tusk-vol extract: DIR is missing"},
+      {"build art", "tusk-vol build: -o FILE is missing"},
+      {"build art -o a.vol -o b.vol", "tusk-vol build: -o is given more than once"},
+      {"build art -o", "tusk-vol build: -o needs a file name"},
+      {"extract --help --bogus", "tusk-vol extract: unknown option '--bogus'"},
+  };
+  for (const Case& c : cases) {
+    const ToolResult r = RunTuskVol(c.line, dir);
+    EXPECT_EQ(r.status, 2) << c.line;
+    EXPECT_EQ(r.out, "") << c.line;
+    EXPECT_EQ(r.err.rfind(c.says, 0), 0u) << c.line << ": " << r.err;
+  }
 }
 
 TEST(TuskVol, ListShowsTheDirectoryAndWhatFits) {

@@ -18,20 +18,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kBuildHelp[] =
-    "usage: tusk-vol build DIR -o FILE [--force]\n"
-    "\n"
-    "Builds a volume from DIR as tusk-vol extract writes it: DIR/volume.txt names each\n"
-    "entry's PNG file (and for pictures their 4 head bytes, for run-length pictures the\n"
-    "stream they were found in). Pictures are 8-bit paletted 320 x 200 PNGs whose colour\n"
-    "indices are the pixels (their colours are only for viewing); the sprite a paletted\n"
-    "PNG of 6545 pixels (width x height); palettes are swatches: 16 x 16 equal cells,\n"
-    "cell i in colour i, each 8-bit component taken to the nearest 6-bit one (0..63).\n"
-    "A run-length picture still equal to its stream file keeps that stream; any other is\n"
-    "encoded to exactly its entry's size, or the build fails saying how many bytes too\n"
-    "many it needs. FILE is written through a temporary file and a rename, and an\n"
-    "existing FILE is replaced only with --force (and only a regular file ever is).\n"
-    "Exit status 0 on success.\n";
+constexpr char kBuildAbout[] =
+    "Builds a volume from DIR as tusk-vol extract writes it: DIR/volume.txt names each entry's PNG file (and for "
+    "pictures their 4 head bytes, for run-length pictures the stream they were found in). Pictures are 8-bit "
+    "paletted 320 x 200 PNGs whose colour indices are the pixels (their colours are only for viewing); the sprite a "
+    "paletted PNG of 6545 pixels (width x height); palettes are swatches: 16 x 16 equal cells, cell i in colour i, "
+    "each 8-bit component taken to the nearest 6-bit one (0..63). A run-length picture still equal to its stream "
+    "file keeps that stream; any other is encoded to exactly its entry's size, or the build fails saying how many "
+    "bytes too many it needs. FILE is written through a temporary file and a rename, and an existing FILE is "
+    "replaced only with --force (and only a regular file ever is); it may not be one of DIR's files. Exit status 0 "
+    "on success.";
 
 struct BuildError {
   std::string text;
@@ -141,35 +137,21 @@ bool BuildEntry(const fs::path& dir, int entry, const ManifestEntry& item, std::
 }  // namespace
 
 int BuildCommand(const Args& args) {
-  Args positional;
+  std::string dir_arg;
   std::string output;
   bool force = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(kBuildHelp, stdout);
-      return 0;
-    }
-    if (a == "--force") {
-      force = true;
-    } else if (a == "-o" || a == "--output") {
-      if (i + 1 == args.size()) {
-        std::fputs("tusk-vol build: -o needs a file name\n", stderr);
-        return 2;
-      }
-      output = args[++i];
-    } else if (!a.empty() && a[0] == '-') {
-      std::fprintf(stderr, "tusk-vol build: unknown option %s\n", a.c_str());
-      return 2;
-    } else {
-      positional.push_back(a);
-    }
-  }
-  if (positional.size() != 1 || output.empty()) {
-    std::fputs(kBuildHelp, stderr);
-    return 2;
-  }
-  const fs::path dir = positional[0];
+  bool help = false;
+  app::CommandLine line("tusk-vol build", "DIR -o FILE [--force]", kBuildAbout);
+  line.Positional("DIR", "a directory", "what tusk-vol extract wrote", dir_arg);
+  line.Once("-o", "FILE", "a file name", "the volume to write", [&output](const std::string& v) -> std::string {
+    output = v;
+    return {};
+  });
+  line.Flag("--force", force, "replace FILE if it exists (only a regular file)");
+  line.Flag("-h,--help", help, "show this help and exit");
+  line.Check([&output]() -> std::string { return output.empty() ? "-o FILE is missing (the volume to write)" : ""; });
+  if (int status = 0; !ParseCommand(line, "build", args, help, status)) return status;
+  const fs::path dir = dir_arg;
   std::string error;
   std::vector<uint8_t> text;
   constexpr uint64_t kLargestManifest = 1 << 20;

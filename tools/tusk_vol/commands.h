@@ -7,9 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
+
 namespace tusk::tools {
 
 using Args = std::vector<std::string>;
+
+// Exit statuses every command shares.
+inline constexpr int kExitUsage = 2;       // a bad command line
+inline constexpr int kExitOutputLost = 4;  // what a command had to say could not be written
+
+// Reads a command's arguments through its declared command line (`help` is the flag
+// it declared for -h, --help). True when the command goes on; otherwise `status` is
+// what to end with: 0 once the help is printed, kExitUsage after saying what is wrong.
+bool ParseCommand(app::CommandLine& line, const std::string& command, const Args& args, const bool& help,
+                  int& status);
 
 int ListCommand(const Args& args);
 int CheckCommand(const Args& args);

@@ -18,20 +18,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kExtractHelp[] =
-    "usage: tusk-vol extract FILE DIR [--force]\n"
-    "\n"
+constexpr char kExtractAbout[] =
     "Unpacks the sound volume FILE into DIR (created if missing):\n"
-    "  NN-NAME.png   every picture and the sprite as an 8-bit paletted PNG, in the\n"
-    "                palette the show puts it on the screen in (the cycling picture and\n"
-    "                the sprite at the cycle's first phase: colours 0 and 1 black and grey);\n"
-    "  NN-NAME.png   every palette as a swatch: 16 x 16 cells of 8 x 8 pixels, cell i\n"
-    "                (left to right, top to bottom) in colour i;\n"
+    "  NN-NAME.png   every picture and the sprite as an 8-bit paletted PNG, in the palette the show puts it on the "
+    "screen in (the cycling picture and the sprite at the cycle's first phase: colours 0 and 1 black and grey);\n"
+    "  NN-NAME.png   every palette as a swatch: 16 x 16 cells of 8 x 8 pixels, cell i (left to right, top to bottom) "
+    "in colour i;\n"
     "  NN-NAME.rle   each run-length picture's stream as found;\n"
     "  volume.txt    the manifest: each entry's file, its picture head bytes, its stream.\n"
-    "tusk-vol build DIR gives back the identical volume. Each file is written whole\n"
-    "through a temporary file; existing files in DIR are not replaced without --force,\n"
-    "and only regular files ever are. Exit status 0 on success.\n";
+    "tusk-vol build DIR gives back the identical volume. Existing files in DIR are not replaced without --force. "
+    "Exit status 0 on success.";
 
 std::string Stem(int entry) {
   char number[8];
@@ -57,28 +53,18 @@ std::vector<uint8_t> ScreenColours(std::span<const uint8_t> file, int palette, b
 }  // namespace
 
 int ExtractCommand(const Args& args) {
-  Args positional;
+  std::string volume_arg;
+  std::string dir_arg;
   bool force = false;
-  for (const std::string& a : args) {
-    if (a == "--help" || a == "-h") {
-      std::fputs(kExtractHelp, stdout);
-      return 0;
-    }
-    if (a == "--force") {
-      force = true;
-    } else if (!a.empty() && a[0] == '-') {
-      std::fprintf(stderr, "tusk-vol extract: unknown option %s\n", a.c_str());
-      return 2;
-    } else {
-      positional.push_back(a);
-    }
-  }
-  if (positional.size() != 2) {
-    std::fputs(kExtractHelp, stderr);
-    return 2;
-  }
-  const fs::path volume_path = positional[0];
-  const fs::path dir = positional[1];
+  bool help = false;
+  app::CommandLine line("tusk-vol extract", "FILE DIR [--force]", kExtractAbout);
+  line.Positional("FILE", "a volume file", "the volume to unpack", volume_arg);
+  line.Positional("DIR", "a directory", "where its pictures, palettes and manifest go", dir_arg);
+  line.Flag("--force", force, "replace files of an earlier extract (only regular files)");
+  line.Flag("-h,--help", help, "show this help and exit");
+  if (int status = 0; !ParseCommand(line, "extract", args, help, status)) return status;
+  const fs::path volume_path = volume_arg;
+  const fs::path dir = dir_arg;
   std::vector<uint8_t> file;
   uint64_t file_size = 0;
   std::string error;

@@ -10,44 +10,59 @@
 
 namespace {
 
-constexpr char kUsage[] =
-    "usage: tusk-vol COMMAND ARGS...\n"
-    "\n"
-    "Inspects, checks, unpacks and builds tusk data volumes (tusk.vol: 17 entries at the\n"
-    "offsets the program has compiled in).\n"
-    "\n"
-    "commands:\n"
-    "  list FILE                     the directory and whether each entry fits its kind\n"
-    "  check FILE                    validates a volume; status 1 on any fault\n"
-    "  extract FILE DIR [--force]    pictures, sprite and palette swatches as PNG files,\n"
-    "                                plus the manifest DIR/volume.txt\n"
-    "  build DIR -o FILE [--force]   a volume from what extract writes\n"
-    "\n"
-    "tusk-vol COMMAND --help tells more about each. extract then build gives back the\n"
-    "identical volume.\n"
-    "\n"
-    "Exit status: as each command says; 2 for a bad command line, 4 when what a command\n"
-    "has to say cannot be written (standard output closed, a broken pipe, a full disk),\n"
-    "5 when memory runs out.\n";
+struct Command {
+  const char* name;
+  const char* arguments;
+  const char* summary;
+  int (*run)(const tusk::tools::Args& args);
+};
 
-// Exit statuses shared by every command.
-constexpr int kExitUsage = 2;
-constexpr int kExitOutputLost = 4;
+constexpr Command kCommands[] = {
+    {"list", "FILE", "the directory and whether each entry fits its kind", tusk::tools::ListCommand},
+    {"check", "FILE", "validates a volume; status 1 on any fault", tusk::tools::CheckCommand},
+    {"extract", "FILE DIR [--force]",
+     "pictures, sprite and palette swatches as PNG files, plus the manifest DIR/volume.txt",
+     tusk::tools::ExtractCommand},
+    {"build", "DIR -o FILE [--force]", "a volume from what extract writes", tusk::tools::BuildCommand},
+};
+
+std::string Usage() {
+  std::string text =
+      "Usage: tusk-vol COMMAND ARGS...\n"
+      "Inspects, checks, unpacks and builds tusk data volumes (tusk.vol: 17 entries at the\n"
+      "offsets the program has compiled in).\n\nCommands:\n";
+  for (const Command& c : kCommands) {
+    const std::string head = std::string("  ") + c.name + " " + c.arguments;
+    text += head + "\n" + std::string(6, ' ') + tusk::app::Wrap(c.summary, 80, 6, 6);
+  }
+  text += "\n" + tusk::app::Wrap(
+                     "tusk-vol COMMAND --help tells more about each. extract then build gives back the identical "
+                     "volume.\n\nExit status: as each command says; 2 for a bad command line, 4 when what a command "
+                     "has to say cannot be written (standard output closed, a broken pipe, a full disk), 5 when "
+                     "memory runs out.",
+                     80, 0, 0);
+  return text;
+}
 
 int RunCommand(int argc, char** argv) {
-  if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
-      std::strcmp(argv[1], "help") == 0) {
-    std::fputs(kUsage, argc < 2 ? stderr : stdout);
-    return argc < 2 ? kExitUsage : 0;
+  const std::string first = argc >= 2 ? argv[1] : "";
+  if (first == "--help" || first == "-h" || first == "help") {
+    std::fputs(Usage().c_str(), stdout);
+    return 0;
   }
-  const std::string command = argv[1];
-  const tusk::tools::Args args(argv + 2, argv + argc);
-  if (command == "list") return tusk::tools::ListCommand(args);
-  if (command == "check") return tusk::tools::CheckCommand(args);
-  if (command == "extract") return tusk::tools::ExtractCommand(args);
-  if (command == "build") return tusk::tools::BuildCommand(args);
-  std::fprintf(stderr, "tusk-vol: unknown command \"%s\"\n\n%s", command.c_str(), kUsage);
-  return kExitUsage;
+  if (first == "--version") {
+    std::puts("tusk-vol " TUSK_VERSION);
+    return 0;
+  }
+  for (const Command& c : kCommands) {
+    if (first == c.name) return c.run(tusk::tools::Args(argv + 2, argv + argc));
+  }
+  if (first.empty()) {
+    std::fprintf(stderr, "tusk-vol: a command is missing\n\n%s", Usage().c_str());
+  } else {
+    std::fprintf(stderr, "tusk-vol: unknown command \"%s\"\n\n%s", first.c_str(), Usage().c_str());
+  }
+  return tusk::tools::kExitUsage;
 }
 
 // What a command printed must have reached standard output, or the run is no success:
@@ -59,7 +74,7 @@ int FinishOutput(int status) {
   if (flushed && std::ferror(stdout) == 0) return status;
   std::fprintf(stderr, "tusk-vol: cannot write to standard output (%s)\n",
                why != 0 ? std::strerror(why) : "a write failed");
-  return status == 0 ? kExitOutputLost : status;
+  return status == 0 ? tusk::tools::kExitOutputLost : status;
 }
 
 }  // namespace
