@@ -1,10 +1,12 @@
 // tusk-vol as a user runs it: list, check, extract, build.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 #include "platform/png_file.h"
 #include "support/test_support.h"
@@ -283,6 +285,8 @@ TEST(TuskVol, NeverReplacesWhatIsNotARegularFileEvenWithForce) {
                               {"build art -o out.vol --force", "out.vol"}};
   for (const Command& command : commands) {
     for (const InTheWay& way : kInTheWay) {
+      // A link in the folder extract writes is replaced (see below); elsewhere it stays.
+      if (std::string(way.said) == "a symbolic link" && std::string(command.args).rfind("extract", 0) == 0) continue;
       SCOPED_TRACE(std::string(command.args) + " with " + way.name + " at " + command.place);
       TempDir dir;
       WriteFile(dir / "v.vol", BuildTestVolume());
@@ -370,28 +374,97 @@ TEST(TuskVol, TheManifestNamesOnlyFilesInItsDirectory) {
   }
 }
 
-TEST(TuskVol, ExtractOnAFullDiskLeavesOnlyWholeFiles) {
+// Every file of a folder, by name, with its bytes.
+std::map<std::string, std::vector<uint8_t>> FolderContents(const fs::path& dir) {
+  std::map<std::string, std::vector<uint8_t>> files;
+  for (const auto& entry : fs::directory_iterator(dir)) files[entry.path().filename().string()] = ReadFile(entry.path());
+  return files;
+}
+
+TEST(TuskVol, ExtractIsAllOrNothingOnAFullDisk) {
   TempDir dir;
-  // A file size limit of 12 KiB fails every write past it, as a full disk does: the
-  // default volume's first pictures and streams fit, its closing picture does not.
-  const ToolResult r = RunCommandIn(dir, "trap '' XFSZ; ulimit -f 24; '" + (BuildPath() / "tusk-vol").string() +
-                                             "' extract '" + (BuildPath() / "tusk.vol").string() + "' x");
+  // A file size limit fails every write past it, as a full disk does: the default
+  // volume's first pictures fit, its closing picture does not.
+  const std::string limited = "trap '' XFSZ; ulimit -f 24; '" + (BuildPath() / "tusk-vol").string() + "' extract '" +
+                              (BuildPath() / "tusk.vol").string() + "' ";
+  // Into a new folder: none of it is there afterwards.
+  ToolResult r = RunCommandIn(dir, limited + "x");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("tusk-vol extract: cannot write x/"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find(std::strerror(EFBIG)), std::string::npos) << r.err;
-  ASSERT_TRUE(fs::exists(dir / "x"));
-  size_t whole = 0;
-  for (const auto& entry : fs::directory_iterator(dir / "x")) {
+  EXPECT_FALSE(fs::exists(dir / "x"));
+  // Over an earlier extract (with a file of the user's own beside it): that extract,
+  // and the user's file, exactly as they were.
+  WriteFile(dir / "v.vol", BuildTestVolume());
+  ASSERT_EQ(RunTuskVol("extract v.vol y", dir).status, 0);
+  WriteFile(dir / "y" / "notes.txt", {'m', 'i', 'n', 'e'});
+  const auto before = FolderContents(dir / "y");
+  r = RunCommandIn(dir, limited + "y --force");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(FolderContents(dir / "y") == before) << "the folder as it was";
+  // And nothing of the attempt is left beside it.
+  for (const auto& entry : fs::directory_iterator(dir.Path())) {
     const std::string name = entry.path().filename().string();
-    EXPECT_EQ(name.find(".tmp-"), std::string::npos) << "a temporary file left: " << name;
-    if (entry.path().extension() != ".png") continue;
-    platform::IndexedImage image;
-    std::string error;
-    EXPECT_TRUE(platform::ReadPngIndexed(entry.path().string(), image, error)) << name << ": " << error;
-    ++whole;
+    EXPECT_TRUE(name == "y" || name == "v.vol") << "left over: " << name;
   }
-  EXPECT_GT(whole, 0u) << "the limit lets some files through";
-  EXPECT_FALSE(fs::exists(dir / "x" / "volume.txt")) << "the manifest comes last";
+  // Done in full, the files of the user's own stay.
+  ASSERT_EQ(RunTuskVol("extract '" + (BuildPath() / "tusk.vol").string() + "' y --force", dir).status, 0);
+  EXPECT_EQ(ReadFile(dir / "y" / "notes.txt"), (std::vector<uint8_t>{'m', 'i', 'n', 'e'}));
+  EXPECT_FALSE(FolderContents(dir / "y") == before);
+}
+
+TEST(TuskVol, AnUnreachableFileIsReportedWithTheRealReason) {
+  TempDir dir;
+  fs::create_symlink("loop", dir / "loop");
+  const std::string loop = std::strerror(ELOOP);
+  const std::pair<const char*, std::string> cases[] = {
+      {"list loop", "tusk-vol: cannot open loop: " + loop},
+      {"check loop", "tusk-vol: cannot open loop: " + loop},
+      {"extract loop x", "tusk-vol: cannot open loop: " + loop},
+      {"build loop -o x.vol", "tusk-vol build: cannot open loop/volume.txt: " + loop},
+  };
+  for (const auto& [line, said] : cases) {
+    const ToolResult r = RunTuskVol(line, dir);
+    EXPECT_EQ(r.status, 1) << line;
+    EXPECT_EQ(r.err, said + "\n") << line;
+  }
+  if (::geteuid() == 0) GTEST_SKIP() << "run as root, every folder can be read";
+  fs::create_directory(dir / "closed");
+  WriteFile(dir / "closed" / "v.vol", BuildTestVolume());
+  fs::permissions(dir / "closed", fs::perms::none);
+  const ToolResult r = RunTuskVol("list closed/v.vol", dir);
+  fs::permissions(dir / "closed", fs::perms::owner_all);
+  EXPECT_EQ(r.err, "tusk-vol: cannot open closed/v.vol: " + std::string(std::strerror(EACCES)) + "\n");
+}
+
+TEST(TuskVol, BuildNeverWritesOverOneOfItsInputs) {
+  TempDir dir;
+  WriteFile(dir / "v.vol", BuildTestVolume());
+  ASSERT_EQ(RunTuskVol("extract v.vol art", dir).status, 0);
+  fs::create_symlink("art/volume.txt", dir / "link.vol");
+  for (const char* output : {"art/04-closing.png", "art/volume.txt", "art/01-panorama-left.rle", "art/../art/07-reveal.png",
+                             "link.vol"}) {
+    const fs::path named = dir / output;
+    const std::vector<uint8_t> before = ReadFile(named);
+    const ToolResult r = RunTuskVol(std::string("build art -o ") + output + " --force", dir);
+    EXPECT_EQ(r.status, 1) << output;
+    EXPECT_NE(r.err.find("one of the files it is built from"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(named), before) << output << " untouched";
+  }
+}
+
+TEST(TuskVol, ExtractReplacesLinksInItsFolderNeverWhatTheyName) {
+  TempDir dir;
+  WriteFile(dir / "v.vol", BuildTestVolume());
+  ASSERT_EQ(RunTuskVol("extract v.vol x", dir).status, 0);
+  WriteFile(dir / "outside.txt", {'k', 'e', 'p', 't'});
+  fs::remove(dir / "x" / "04-closing.png");
+  fs::create_symlink("../outside.txt", dir / "x" / "04-closing.png");
+  // Without --force a link is in the way like a file.
+  EXPECT_EQ(RunTuskVol("extract v.vol x", dir).status, 1);
+  const ToolResult r = RunTuskVol("extract v.vol x --force", dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "x" / "04-closing.png")));
+  EXPECT_EQ(ReadFile(dir / "outside.txt"), (std::vector<uint8_t>{'k', 'e', 'p', 't'}));
 }
 
 }  // namespace

@@ -164,6 +164,19 @@ int BuildCommand(const Args& args) {
     std::fprintf(stderr, "tusk-vol build: %s: %s\n", (dir / "volume.txt").string().c_str(), error.c_str());
     return 1;
   }
+  // The volume may not be written over one of the files it is built from.
+  std::vector<fs::path> inputs = {dir / "volume.txt"};
+  for (const auto& item : manifest.entries) {
+    inputs.push_back(dir / item->file);
+    if (!item->stream.empty()) inputs.push_back(dir / item->stream);
+  }
+  for (const fs::path& input : inputs) {
+    if (SameFile(output, input)) {
+      std::fprintf(stderr, "tusk-vol build: the volume %s would replace %s, one of the files it is built from\n",
+                   output.c_str(), input.string().c_str());
+      return 1;
+    }
+  }
   error = CheckOutput(output, force);
   if (!error.empty()) {
     std::fprintf(stderr, "tusk-vol build: %s\n", error.c_str());

@@ -81,46 +81,45 @@ int ExtractCommand(const Args& args) {
 
   // Name every output first, so that nothing is written when one is in the way.
   Manifest manifest;
-  std::vector<fs::path> outputs;
+  std::vector<std::string> names;
   for (int entry = 1; entry <= volume::kEntryCount; ++entry) {
     ManifestEntry item;
     item.file = Stem(entry) + ".png";
-    outputs.push_back(dir / item.file);
-    const volume::EntryKind kind = volume::KindOf(entry);
-    if (kind == volume::EntryKind::RlePicture) {
+    names.push_back(item.file);
+    if (volume::KindOf(entry) == volume::EntryKind::RlePicture) {
       item.stream = Stem(entry) + ".rle";
-      outputs.push_back(dir / item.stream);
+      names.push_back(item.stream);
     }
     item.palette = volume::ShownInPalette(entry);
     manifest.entries[static_cast<size_t>(entry - 1)] = item;
   }
-  outputs.push_back(dir / "volume.txt");
-  for (const fs::path& out : outputs) {
-    error = CheckOutput(out, force);
-    if (!error.empty()) {
-      std::fprintf(stderr, "tusk-vol extract: %s\n", error.c_str());
-      return 1;
-    }
-  }
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec) {
-    std::fprintf(stderr, "tusk-vol extract: cannot create %s: %s\n", dir.string().c_str(), ec.message().c_str());
+  names.push_back("volume.txt");
+  error = CheckFolderTarget(dir, names, force);
+  if (!error.empty()) {
+    std::fprintf(stderr, "tusk-vol extract: %s\n", error.c_str());
     return 1;
   }
 
+  // Every file is written into a new folder beside DIR, and put in place only once all
+  // of them are complete: a failure (a full disk) leaves DIR as it was.
+  Staging staging;
+  if (!staging.Make(dir, error)) {
+    std::fprintf(stderr, "tusk-vol extract: %s\n", error.c_str());
+    return 1;
+  }
+  auto fail = [&](const std::string& why) {
+    std::fprintf(stderr, "tusk-vol extract: %s\n", why.c_str());
+    return 1;
+  };
   for (int entry = 1; entry <= volume::kEntryCount; ++entry) {
     ManifestEntry& item = *manifest.entries[static_cast<size_t>(entry - 1)];
     const std::span<const uint8_t> bytes = volume::EntryBytes(file, entry);
-    const fs::path png = dir / item.file;
-    // Each file whole, through a temporary file: never written through a link.
+    const fs::path png = staging.Path() / item.file;
     auto write_png = [&](int width, int height, const uint8_t* indices, const std::vector<uint8_t>& rgb) {
-      return WriteThroughTemporary(
-          png, force,
-          [&](const std::string& temporary, std::string& why) {
-            return platform::WritePngIndexed(temporary, width, height, indices, rgb.data(), why);
-          },
-          error);
+      std::string why;
+      if (platform::WritePngIndexed(png.string(), width, height, indices, rgb.data(), why)) return true;
+      error = "cannot write " + (dir / item.file).string() + ": " + why;
+      return false;
     };
     bool ok = true;
     switch (volume::KindOf(entry)) {
@@ -143,35 +142,27 @@ int ExtractCommand(const Args& args) {
         if (volume::KindOf(entry) == volume::EntryKind::RlePicture) {
           picture.assign(volume::kPictureBytes, 0);
           volume::DecodeRle(bytes, picture);
-          ok = WriteFileAtomically(dir / item.stream, std::vector<uint8_t>(bytes.begin(), bytes.end()), force, error);
+          ok = staging.Write(item.stream, std::vector<uint8_t>(bytes.begin(), bytes.end()), dir, error);
         }
         std::array<uint8_t, volume::kPictureHeaderBytes> header{};
         std::copy(picture.begin(), picture.begin() + volume::kPictureHeaderBytes, header.begin());
         item.header = header;
-        const std::vector<uint8_t> rgb =
-            ScreenColours(file, item.palette, volume::ShownUnderColourCycle(entry));
+        const std::vector<uint8_t> rgb = ScreenColours(file, item.palette, volume::ShownUnderColourCycle(entry));
         ok = ok && write_png(320, 200, picture.data() + volume::kPictureHeaderBytes, rgb);
         break;
       }
       case volume::EntryKind::Sprite: {
         const volume::SpriteHead head = volume::ReadSpriteHead(bytes.data());
-        const int width = head.width;
-        const int height = head.height;
         const std::vector<uint8_t> rgb = ScreenColours(file, item.palette, true);
-        ok = write_png(width, height, bytes.data() + volume::kSpriteHeadBytes, rgb);
+        ok = write_png(head.width, head.height, bytes.data() + volume::kSpriteHeadBytes, rgb);
         break;
       }
     }
-    if (!ok) {
-      std::fprintf(stderr, "tusk-vol extract: %s\n", error.c_str());
-      return 1;
-    }
+    if (!ok) return fail(error);
   }
   const std::string text = FormatManifest(manifest);
-  if (!WriteFileAtomically(dir / "volume.txt", std::vector<uint8_t>(text.begin(), text.end()), force, error)) {
-    std::fprintf(stderr, "tusk-vol extract: %s\n", error.c_str());
-    return 1;
-  }
+  if (!staging.Write("volume.txt", std::vector<uint8_t>(text.begin(), text.end()), dir, error)) return fail(error);
+  if (!staging.PutInPlace(dir, names, force, error)) return fail(error);
   std::printf("%s: %d entries unpacked into %s\n", volume_path.string().c_str(), volume::kEntryCount,
               dir.string().c_str());
   return 0;

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 
 #include "machine/file_read.h"
 #include "platform/posix_files.h"
@@ -152,6 +154,99 @@ bool WriteFileAtomically(const fs::path& path, const std::vector<uint8_t>& bytes
         return true;
       },
       error);
+}
+
+namespace {
+
+// The folder as a path with a last name of its own ("art/" is "art", "." its real name).
+fs::path FolderPath(const fs::path& dir) {
+  fs::path path = fs::absolute(dir).lexically_normal();
+  if (!path.has_filename()) path = path.parent_path();
+  return path;
+}
+
+}  // namespace
+
+bool SameFile(const fs::path& a, const fs::path& b) {
+  struct stat sa {};
+  struct stat sb {};
+  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  std::error_code ea;
+  std::error_code eb;
+  const fs::path ca = fs::weakly_canonical(a, ea);
+  const fs::path cb = fs::weakly_canonical(b, eb);
+  return !ea && !eb && ca == cb;
+}
+
+std::string CheckFolderTarget(const fs::path& dir, const std::vector<std::string>& names, bool replace) {
+  std::error_code ec;
+  const fs::file_status folder = fs::status(dir, ec);
+  if (!fs::exists(folder)) return {};
+  if (!fs::is_directory(folder)) return dir.string() + " is not a directory";
+  for (const std::string& name : names) {
+    const fs::path path = dir / name;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (!fs::exists(status) && !fs::is_symlink(status)) continue;
+    if (!fs::is_regular_file(status) && !fs::is_symlink(status)) {
+      return path.string() + " is " + platform::NeverReplacedKind(path.string()) + ", not a regular file; it is never replaced";
+    }
+    if (!replace) return ExistsText(path);
+  }
+  return {};
+}
+
+Staging::~Staging() {
+  if (path_.empty()) return;
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+bool Staging::Make(const fs::path& dir, std::string& error) {
+  const fs::path folder = FolderPath(dir);
+  std::string name = (folder.parent_path() / ("." + folder.filename().string().substr(0, 64) + ".tusk-XXXXXX")).string();
+  if (::mkdtemp(name.data()) == nullptr) {
+    error = "cannot make a folder beside " + dir.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  path_ = name;
+  return true;
+}
+
+bool Staging::Write(const std::string& name, const std::vector<uint8_t>& bytes, const fs::path& dir,
+                    std::string& error) {
+  std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (out) return true;
+  error = "cannot write " + (dir / name).string() + ": " + std::strerror(errno != 0 ? errno : EIO);
+  return false;
+}
+
+bool Staging::PutInPlace(const fs::path& dir, const std::vector<std::string>& names, bool replace,
+                         std::string& error) {
+  const fs::path folder = FolderPath(dir);
+  // A folder that is not there takes the whole staging folder in one rename.
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(folder, ec)) && ::rename(path_.c_str(), folder.c_str()) == 0) {
+    path_.clear();
+    return true;
+  }
+  for (const std::string& name : names) {
+    const fs::path from = path_ / name;
+    const fs::path to = folder / name;
+    // A rename replaces a file or a link itself, never what a link names.
+    int moved = replace ? ::rename(from.c_str(), to.c_str())
+                        : ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    if (moved != 0 && !replace && (errno == EINVAL || errno == ENOSYS)) {
+      moved = ::link(from.c_str(), to.c_str());
+      if (moved == 0) ::unlink(from.c_str());
+    }
+    if (moved != 0) {
+      error = errno == EEXIST ? ExistsText(dir / name) : "cannot write " + (dir / name).string() + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace tusk::tools

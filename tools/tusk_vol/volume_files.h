@@ -41,4 +41,40 @@ bool WriteThroughTemporary(const std::filesystem::path& path, bool replace, cons
 bool WriteFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, bool replace,
                          std::string& error);
 
+// True when `a` and `b` name the same file: the same file where both exist (through
+// links too), else the same place.
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// Whether folder `dir` can take files of these `names`: it is not there yet, or it is a
+// folder where each name is free, or (with `replace`) a regular file or a symbolic link,
+// which is replaced, never followed. Anything else there is never replaced. Empty, or
+// why not.
+std::string CheckFolderTarget(const std::filesystem::path& dir, const std::vector<std::string>& names, bool replace);
+
+// A new folder beside a target folder, where files are written until every one is
+// complete; then they are put in place together, so that a failure on the way leaves
+// the target as it was. What is left of it goes with the object.
+class Staging {
+ public:
+  Staging() = default;
+  ~Staging();
+  Staging(const Staging&) = delete;
+  Staging& operator=(const Staging&) = delete;
+
+  // Makes the folder beside `dir`.
+  bool Make(const std::filesystem::path& dir, std::string& error);
+  const std::filesystem::path& Path() const { return path_; }
+  // Writes `name` in the staging folder (errors name it as `dir`/`name`).
+  bool Write(const std::string& name, const std::vector<uint8_t>& bytes, const std::filesystem::path& dir,
+             std::string& error);
+  // Puts the files `names` in place in `dir`: the whole folder at once when `dir` is
+  // not there, else each file by a rename (replacing a file or a link only with
+  // `replace`, and never following a link).
+  bool PutInPlace(const std::filesystem::path& dir, const std::vector<std::string>& names, bool replace,
+                  std::string& error);
+
+ private:
+  std::filesystem::path path_;
+};
+
 }  // namespace tusk::tools
