@@ -12,7 +12,7 @@
 
 #include "music/audio_timeline.h"
 #include "music/module_renderer.h"
-#include "music/soundtrack_search.h"
+#include "platform/data_files.h"
 #include "platform/posix_files.h"
 
 namespace {
@@ -23,11 +23,11 @@ using tusk::music::kSampleRateHz;
 // The built soundtrack: the data directory, beside the program, or beside the build's
 // tusk (one directory up from the benchmarks).
 std::vector<uint8_t> Soundtrack() {
-  std::string path = tusk::music::FindDefaultSoundtrack("");
+  std::string path = tusk::platform::FindDataFile("", tusk::platform::kSoundtrackName, tusk::platform::Found::RegularFile);
   if (path.empty()) {
     std::error_code error;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    path = (exe.parent_path().parent_path() / tusk::music::kSoundtrackName).string();
+    path = (exe.parent_path().parent_path() / tusk::platform::kSoundtrackName).string();
   }
   std::vector<uint8_t> bytes;
   std::string error;

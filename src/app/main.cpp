@@ -16,7 +16,7 @@
 #include "app/unseen_show.h"
 #include "music/module_renderer.h"
 #include "music/soundtrack_player.h"
-#include "music/soundtrack_search.h"
+#include "platform/data_files.h"
 #include "platform/fd_sink.h"
 #include "platform/out_of_memory.h"
 #include "platform/platform_notes.h"
@@ -34,11 +34,19 @@ namespace machine = tusk::machine;
 namespace music = tusk::music;
 namespace platform = tusk::platform;
 
-std::string VolumePath(const app::Options& options) {
-  if (options.data_dir.empty()) return tusk::volume::kVolumeName;
-  std::string path = options.data_dir;
-  if (path.back() != '/') path += '/';
-  return path + tusk::volume::kVolumeName;
+// The volume: in --data DIR when given; else the first found of the current folder,
+// the program's folder and the installed data folder; else tusk.vol in the current
+// folder, as the show always had it (its opening then fails as it always did).
+std::string VolumePath(const app::Options& options, bool& searched_in_vain) {
+  searched_in_vain = false;
+  if (!options.data_dir.empty()) {
+    std::string path = options.data_dir;
+    if (path.back() != '/') path += '/';
+    return path + tusk::volume::kVolumeName;
+  }
+  const std::string found = platform::FindDataFile("", tusk::volume::kVolumeName, platform::Found::Anything);
+  searched_in_vain = found.empty();
+  return found.empty() ? std::string(tusk::volume::kVolumeName) : found;
 }
 
 // What every run is made of, whatever it shows the show on.
@@ -60,9 +68,9 @@ bool FindSoundtrack(const app::Options& options, Machine& m) {
   if (!m.player_resident) return true;
   std::string path = options.music;
   if (path.empty()) {
-    path = music::FindDefaultSoundtrack(options.data_dir);
+    path = platform::FindDataFile(options.data_dir, platform::kSoundtrackName, platform::Found::RegularFile);
     if (path.empty()) {
-      m.notes.Note(std::string("no soundtrack (") + music::kSoundtrackName + ") found; the music player is not present");
+      m.notes.Note(std::string("no soundtrack (") + platform::kSoundtrackName + ") found; the music player is not present");
       m.player_resident = false;
       return true;
     }
@@ -150,13 +158,22 @@ int Play(int argc, char** argv) {
 
   Machine m;
   platform::SetPlatformNotes(&m.notes);
-  m.settings.volume_path = VolumePath(options);
+  bool volume_not_found = false;
+  m.settings.volume_path = VolumePath(options, volume_not_found);
+  // After the show's own messages, a word on where the volume was looked for.
+  const auto said_where = [&](int status) {
+    if (volume_not_found && status == Code(ExitStatus::VolumeFailure)) {
+      m.notes.Note(std::string("no ") + tusk::volume::kVolumeName + " in " + platform::SearchedPlaces() +
+                   "; --data DIR reads it from DIR");
+    }
+    return status;
+  };
   m.mute = options.mute;
   if (!FindSoundtrack(options, m)) return Code(ExitStatus::Usage);
 
-  if (options.list_scenes) return ListScenes(m);
+  if (options.list_scenes) return said_where(ListScenes(m));
   // Recordings and pictures are made unseen, in virtual time.
-  if (options.MakesOutputs()) return MakeOutputs(m, options);
+  if (options.MakesOutputs()) return said_where(MakeOutputs(m, options));
 
   const uint64_t start_retrace = machine::RetraceAtMicroseconds(options.start_us);
   if (start_retrace > 0) {
@@ -179,7 +196,7 @@ int Play(int argc, char** argv) {
       // Straight to the terminal below.
     } else if (options.display == DisplayChoice::Window || platform::WindowDisplay::Available()) {
       auto window = platform::WindowDisplay::Open(options.fullscreen, m.notes, error);
-      if (window) return Watch(m, *window, m.out, start_retrace);
+      if (window) return said_where(Watch(m, *window, m.out, start_retrace));
       window_failed = true;
     } else {
       error = "no window system found";
@@ -196,7 +213,7 @@ int Play(int argc, char** argv) {
       auto terminal = platform::TerminalDisplay::Open(STDOUT_FILENO, colours, terminal_error);
       if (terminal) {
         if (window_failed) m.notes.Note("cannot open a window: " + error + "; playing in the terminal");
-        return WatchInTerminal(m, *terminal, start_retrace);
+        return said_where(WatchInTerminal(m, *terminal, start_retrace));
       }
       if (options.display == DisplayChoice::Terminal) {
         m.notes.Note("cannot play in the terminal: " + terminal_error);
@@ -212,7 +229,7 @@ int Play(int argc, char** argv) {
   if (m.player_resident) player = std::make_unique<music::SoundtrackPlayer>(clock, m.soundtrack, m.mute, &m.notes);
   machine::NullDisplay headless;
   app::Show show({clock, headless, player.get(), m.out, m.notes, m.files}, m.settings);
-  return Code(show.Run());
+  return said_where(Code(show.Run()));
 }
 
 }  // namespace

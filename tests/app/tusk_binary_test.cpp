@@ -18,6 +18,12 @@ Result RunTusk(const tusk::testing::TempDir& dir, const std::string& args, const
   return tusk::testing::RunCommandIn(dir, env + " '" + tusk::testing::TuskBinary() + "' " + args);
 }
 
+// Runs `PROGRAM ARGS` from the folder `cwd` inside `dir`.
+Result RunProgram(const tusk::testing::TempDir& dir, const std::string& cwd, const std::string& program,
+                  const std::string& args) {
+  return tusk::testing::RunCommandIn(dir, "cd '" + cwd + "' && '" + program + "' " + args);
+}
+
 constexpr char kStartUp[] = "Waiting for Tonbox to start....\n\rGO!\r\nPress a key to end .";
 
 TEST(TuskProgram, NoPlayerPrintsTheAbsentMessageAlone) {
@@ -27,11 +33,34 @@ TEST(TuskProgram, NoPlayerPrintsTheAbsentMessageAlone) {
   EXPECT_EQ(r.out, "Tonbox is not present!");
 }
 
-TEST(TuskProgram, MissingVolumePrintsTheOpenFailureAndFails) {
+TEST(TuskProgram, MissingVolumePrintsTheOpenFailureAndSaysWhereItLooked) {
+  if (tusk::testing::InstalledDataHas("tusk.vol")) GTEST_SKIP() << "an installed tusk.vol would be found";
   tusk::testing::TempDir dir;
-  const Result r = RunTusk(dir, "--display=headless");
-  EXPECT_NE(r.status, 0);
+  const std::string lone = tusk::testing::LoneTusk(dir);
+  const Result r = RunProgram(dir, ".", lone, "--display=headless");
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, std::string(kStartUp) + "Can't find Tusk.Vol ...\r\n\r\nRestart your fucking computer ...\r\n");
+  const std::string looked = "tusk: no tusk.vol in the current folder, " + (dir / "bin").string() + ", " +
+                             (dir / "share" / "tusk").string() + " and ";
+  EXPECT_EQ(r.err.rfind("tusk: cannot open tusk.vol: No such file or directory\n" + looked, 0), 0u) << r.err;
+  EXPECT_NE(r.err.find("; --data DIR reads it from DIR\n"), std::string::npos) << r.err;
+}
+
+TEST(TuskProgram, TheVolumeIsFoundBesideTheProgramOrInItsDataFolder) {
+  // Where a build keeps it (beside the program), and where an install does (../share/tusk).
+  for (const char* place : {"bin", "share/tusk"}) {
+    tusk::testing::TempDir dir;
+    const std::string lone = tusk::testing::LoneTusk(dir);
+    std::filesystem::create_directories(dir / place);
+    tusk::testing::WriteFile(dir / place / "tusk.vol", tusk::testing::BuildTestVolume());
+    std::filesystem::create_directory(dir / "elsewhere");
+    const Result r = RunProgram(dir, "elsewhere", lone, "--display=headless --no-player");
+    EXPECT_EQ(r.status, 0) << place;
+    // The current folder first: one there is the one played, whatever it holds.
+    tusk::testing::WriteFile(dir / "elsewhere" / "tusk.vol", {1, 2, 3});
+    const Result here = RunProgram(dir, "elsewhere", lone, "--display=headless");
+    EXPECT_NE(here.err.find("tusk.vol: 3 bytes"), std::string::npos) << here.err;
+  }
 }
 
 TEST(TuskProgram, AReadOnlyVolumePlaysToTheEnd) {

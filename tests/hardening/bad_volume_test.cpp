@@ -30,6 +30,7 @@ struct OpenCase {
   const char* name;
   std::function<void(const fs::path& volume)> make;
   const char* reason;
+  bool nothing_there = false;
 };
 
 class VolumeThatCannotBeOpened : public ::testing::TestWithParam<OpenCase> {};
@@ -37,12 +38,22 @@ class VolumeThatCannotBeOpened : public ::testing::TestWithParam<OpenCase> {};
 TEST_P(VolumeThatCannotBeOpened, EndsWithTheOpenFailureAndSaysWhy) {
   testing::TempDir dir;
   GetParam().make(dir / "tusk.vol");
+  // A copy of the program alone, so that no volume beside it is found instead.
+  RunOptions options;
+  options.program = testing::LoneTusk(dir);
   // A hang at the opening (a pipe with no writer) would keep the test from ending.
-  const RunResult r = RunTusk(dir, kHeadless);
+  const RunResult r = RunTusk(dir, kHeadless, options);
   ASSERT_TRUE(r.exited) << Describe(r);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, std::string(kStartUpMessages) + kOpenFailure);
-  EXPECT_EQ(r.err, std::string("tusk: cannot open tusk.vol: ") + GetParam().reason + "\n");
+  const std::string said = std::string("tusk: cannot open tusk.vol: ") + GetParam().reason + "\n";
+  if (GetParam().nothing_there) {
+    // Nothing of the name anywhere: where it was looked for follows.
+    if (testing::InstalledDataHas("tusk.vol")) GTEST_SKIP() << "an installed tusk.vol would be found";
+    EXPECT_EQ(r.err.rfind(said + "tusk: no tusk.vol in the current folder, ", 0), 0u) << r.err;
+  } else {
+    EXPECT_EQ(r.err, said);
+  }
 }
 
 void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
@@ -50,7 +61,7 @@ void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(
     Cases, VolumeThatCannotBeOpened,
     ::testing::Values(
-        OpenCase{"Missing", [](const fs::path&) {}, "No such file or directory"},
+        OpenCase{"Missing", [](const fs::path&) {}, "No such file or directory", true},
         OpenCase{"Directory", [](const fs::path& p) { fs::create_directory(p); }, "Is a directory"},
         // A named pipe with no writer must not hold the program at its opening.
         OpenCase{"NamedPipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "not a regular file"},

@@ -57,10 +57,12 @@ TEST_P(LostOutput, AMissingVolumeKeepsItsOwnStatus) {
   testing::TempDir dir;
   RunOptions options;
   options.output = GetParam().output;
+  options.program = testing::LoneTusk(dir);  // no volume beside it to be found instead
   const RunResult r = RunTusk(dir, {"--display=headless"}, options);
   ASSERT_TRUE(r.exited) << Describe(r);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "tusk: cannot open tusk.vol: No such file or directory\n" + LostNote(GetParam().reason));
+  EXPECT_EQ(r.err.rfind("tusk: cannot open tusk.vol: No such file or directory\n", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find(LostNote(GetParam().reason)), std::string::npos) << r.err;
 }
 
 TEST_P(LostOutput, HelpThatCannotBeWrittenFails) {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "music/soundtrack_search.h"
+#include "platform/data_files.h"
 #include "music_fixtures.h"
 #include "support/test_support.h"
 
@@ -85,7 +85,7 @@ TEST(TuskMusic, WithoutASoundtrackThePlayerIsNotPresent) {
   tusk::testing::TempDir dir;
   const std::filesystem::path program = dir / "tusk";
   std::filesystem::copy_file(TuskBinary(), program);
-  for (const std::string& path : tusk::music::SoundtrackSearchPaths("")) {
+  for (const std::string& path : tusk::platform::DataSearchPaths("", "tusk.xm")) {
     if (path.find('/') == 0 && std::filesystem::exists(path)) GTEST_SKIP() << "a soundtrack is installed at " << path;
   }
   tusk::testing::WriteFile(dir / "tusk.vol", tusk::testing::BuildTestVolume());

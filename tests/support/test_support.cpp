@@ -143,12 +143,30 @@ std::string BuildDir() {
   return std::filesystem::path(TuskBinary()).parent_path().string();
 }
 
+std::string LoneTusk(const TempDir& dir) {
+  std::filesystem::create_directories(dir / "bin");
+  const std::filesystem::path program = dir / "bin" / "tusk";
+  std::filesystem::copy_file(TuskBinary(), program, std::filesystem::copy_options::overwrite_existing);
+  // The soundtrack goes with it, so that the music player is there and the show goes on
+  // to open its volume.
+  std::filesystem::copy_file(BuildDir() + "/tusk.xm", dir / "bin" / "tusk.xm",
+                             std::filesystem::copy_options::overwrite_existing);
+  return program.string();
+}
+
+bool InstalledDataHas(const std::string& name) {
+  return std::filesystem::exists(std::filesystem::path(TUSK_INSTALL_DATADIR) / name);
+}
+
 bool HaveProgram(const std::string& name) {
   return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 RunResult RunCommandIn(const TempDir& dir, const std::string& command) {
-  const int raw = std::system(("cd '" + dir.Path().string() + "' && " + command + " >stdout.bin 2>stderr.bin").c_str());
+  const std::string out_file = (dir / "stdout.bin").string();
+  const std::string err_file = (dir / "stderr.bin").string();
+  const int raw = std::system(
+      ("cd '" + dir.Path().string() + "' && " + command + " >'" + out_file + "' 2>'" + err_file + "'").c_str());
   RunResult r;
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   const auto out = ReadFile(dir / "stdout.bin");

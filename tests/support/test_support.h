@@ -76,6 +76,13 @@ std::vector<uint8_t> TestPalette(int entry);
 // (TUSK_BUILD_DIR, else tusk's own directory).
 std::string TuskBinary();
 std::string BuildDir();
+// A copy of tusk in `dir`/bin with the built soundtrack beside it and no volume: none
+// beside it, none in `dir`/share/tusk, so that only the current folder (and the
+// installed data folder) can hold one.
+std::string LoneTusk(const TempDir& dir);
+// True when the installed data folder holds `name`, so that a lone tusk finds it.
+bool InstalledDataHas(const std::string& name);
+
 // True when the program exists on the path (Xvfb, xdotool, ffprobe...).
 bool HaveProgram(const std::string& name);
 

@@ -250,12 +250,13 @@ TEST(TuskInATerminal, ATerminalClaimingAnAbsurdSizeIsNoHindrance) {
 }
 
 TEST(TuskInATerminal, TheVolumeFailureMessagesStayReadable) {
-  TuskInTmux run("--display=terminal", false);
+  // The data folder named, so that no volume elsewhere is looked for.
+  TuskInTmux run("--display=terminal --data .", false);
   ASSERT_TRUE(run.tmux->Started());
   EXPECT_EQ(run.Status(), "1");
   // Then the program's note of why, which standard error shares the terminal for.
   run.ExpectGivenBack({"Waiting for Tonbox to start....", "GO!", "Press a key to end .Can't find Tusk.Vol ...", "",
-                       "Restart your fucking computer ...", "tusk: cannot open tusk.vol: No such file or directory"});
+                       "Restart your fucking computer ...", "tusk: cannot open ./tusk.vol: No such file or directory"});
 }
 
 TEST(TuskInATerminal, TheTerminalDisplayNeedsATerminal) {
