@@ -101,7 +101,7 @@ void Declare(CommandLine& line, Options& o) {
              });
   // Headless shows nothing: it chooses no display for what goes with a display.
   line.GivenWhen("--display", [&o] { return o.display == DisplayChoice::Window || o.display == DisplayChoice::Terminal; });
-  line.Value("--data", "DIR", "a directory", "read tusk.vol from DIR instead of the current directory", text(o.data_dir));
+  line.Value("--data", "DIR", "a directory", "read tusk.vol from DIR alone, instead of looking for it", text(o.data_dir));
   line.Value("--music", "FILE", "a file", "play FILE (any module libopenmpt reads: MOD, XM, S3M, IT...) instead of "
              "the default soundtrack, tusk.xm, which is looked for in the data directory, beside the program, then "
              "in the installed data directory; without either the player is not present", text(o.music));
@@ -193,7 +193,9 @@ void Declare(CommandLine& line, Options& o) {
 constexpr char kUsage[] = "[OPTION]...";
 constexpr char kAbout[] =
     "Plays the show: pictures, palette effects, two 3D objects and a firmware screen, timed by the display's 70 Hz "
-    "retrace and the music player's clock. The pictures come from tusk.vol in the current directory.\n\n"
+    "retrace and the music player's clock. The pictures come from tusk.vol: the one in the current directory, else "
+    "the one beside the program, else the one in its installed data directory (../share/tusk from the program's "
+    "own).\n\n"
     "The show contains flashing light: the whole screen pulses white from 0:52 to 1:01, over the storm.";
 constexpr char kExitStatuses[] =
     "Exit status: 0 when the show has run (or no player is resident), 1 when the data volume cannot be opened, 2 "
