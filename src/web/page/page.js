@@ -78,8 +78,13 @@
     clearTimeout(fadeTimer);
     if (fadeAfterMs > 0) fadeTimer = setTimeout(() => pane.classList.add('faded'), fadeAfterMs);
   }
+  // Everything the program wrote, as it wrote it (console bytes as Latin-1 text).
+  const written = { output: '', notes: '' };
+
   // Bytes the program wrote: console text in code page 437, notes in UTF-8.
   function write(stream, bytes) {
+    if (stream === kStreamConsole) written.output += String.fromCharCode(...bytes);
+    else written.notes += new TextDecoder().decode(bytes);
     const kind = stream === kStreamConsole ? 'out' : 'note';
     const text = stream === kStreamConsole ? null : new TextDecoder().decode(bytes);
     const count = text === null ? bytes.length : text.length;
@@ -276,6 +281,7 @@
   function startOnGesture() {
     if (state !== 'waiting' && state !== 'ended') return;
     if (audio.context !== null && audio.context.state !== 'running') audio.context.resume().catch(() => {});
+    prompt.textContent = '';
     hideCover(state === 'waiting' ? 2500 : 0);
     play({ quiet: false });
   }
@@ -379,6 +385,7 @@
     toggleFullscreen();
   });
   $('#open').addEventListener('click', (event) => event.stopPropagation());
+  $('#controls').addEventListener('dblclick', (event) => event.stopPropagation());
   stage.addEventListener('dblclick', toggleFullscreen);
   document.addEventListener('fullscreenchange', fitScreen);
   document.addEventListener('webkitfullscreenchange', fitScreen);
@@ -420,6 +427,8 @@
       };
     },
     console: () => pane.textContent,
+    // What the program wrote so far: { output, notes }, as standard output and error.
+    written: () => ({ ...written }),
     audio,
   };
 
