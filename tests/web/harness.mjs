@@ -34,12 +34,14 @@ const kTypes = {
   '.ogg': 'audio/ogg',
 };
 
-// A static server over the site folder, as any static host would serve it.
-export async function serveSite(root = site()) {
+// A static server over the site folder, as any static host would serve it; the files
+// named in `missing` are not found.
+export async function serveSite({ root = site(), missing = [] } = {}) {
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
     const file = path.join(root, name === '/' ? 'index.html' : name);
-    if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+    if (!file.startsWith(root + path.sep) || missing.includes(path.basename(file)) || !fs.existsSync(file) ||
+        !fs.statSync(file).isFile()) {
       response.writeHead(404).end();
       return;
     }
@@ -154,15 +156,15 @@ export async function nativeScreenshots(times) {
   }
 }
 
-// The native program played headless over `volume` (bytes) as tusk.vol in a folder of
-// its own: its standard output and error.
+// The native program played headless over `volume` (bytes, or null: none) as tusk.vol
+// in a folder of its own: its standard output and error, and its exit status.
 export async function nativeRun(volume) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tusk-volume-'));
   try {
-    fs.writeFileSync(path.join(folder, 'tusk.vol'), volume);
-    const { stdout, stderr } = await run(nativeProgram(),
-      ['--display=headless', '--music', path.join(nativeBuild(), 'tusk.xm')], { cwd: folder, encoding: 'latin1' });
-    return { stdout, stderr };
+    if (volume !== null) fs.writeFileSync(path.join(folder, 'tusk.vol'), volume);
+    const ran = await run(nativeProgram(), ['--display=headless', '--music', path.join(nativeBuild(), 'tusk.xm')],
+      { cwd: folder, encoding: 'latin1' }).then((result) => ({ ...result, code: 0 }), (error) => error);
+    return { stdout: ran.stdout, stderr: ran.stderr, code: ran.code };
   } finally {
     fs.rmSync(folder, { recursive: true, force: true });
   }

@@ -80,6 +80,25 @@ test('a damaged volume dropped on the page gives the native program\'s messages'
   await page.close();
 });
 
+test('without a volume to fetch the show says what the native program says without one', async () => {
+  const native = await nativeRun(null);
+  assert.equal(native.code, 1);
+  const bare = await serveSite({ missing: ['tusk.vol'] });
+  try {
+    const page = await openPage(browser, bare.url('?mute=1'));
+    await waitForStatus(page, (s) => s.state === 'ended');
+    const { notes, output } = await page.evaluate(() => window.tusk.written());
+    assert.equal(output, native.stdout);
+    assert.equal(notes, native.stderr);
+    assert.match(await page.evaluate(() => window.tusk.console()), /^tusk\.vol cannot be fetched/m);
+    // The browser's own words about the file not found are the only errors.
+    assert.deepEqual(page.errors.filter((e) => !e.includes('404') && !e.includes('/tusk.vol')), []);
+    await page.close();
+  } finally {
+    await bare.close();
+  }
+});
+
 test('a start the show cannot take is refused as --start refuses it', async () => {
   const cases = [
     { start: 'abc', native: ['--start', 'abc'] },

@@ -21,6 +21,9 @@
   // when the page says it does.
   const kAudioLeadSeconds = 0.05;
   const kStreamConsole = 1;
+  // The font file: 256 glyphs of 16 bytes, then the code page's 256 characters.
+  const kFontGlyphBytes = 4096;
+  const kFontBytes = 5120;
 
   const $ = (selector) => document.querySelector(selector);
   const stage = $('#stage');
@@ -233,6 +236,7 @@
 
   let program = null;
   let playing = null;  // the running show's promise
+  let checked = false;  // the volume was checked and its notes shown: playing it says no more
   let state = 'loading';  // 'waiting' (for a gesture), 'playing', 'held', 'ended'
 
   function copyIn(bytes) {
@@ -283,24 +287,29 @@
     if (audio.context !== null && audio.context.state !== 'running') audio.context.resume().catch(() => {});
     prompt.textContent = '';
     hideCover(state === 'waiting' ? 2500 : 0);
-    play({ quiet: false });
+    play({ quiet: checked });
   }
 
   async function boot() {
-    let volume;
-    let font;
     try {
-      [program, volume, font] = await Promise.all([
-        createTusk({ page: { text: write, picture, audio } }), volumeLoad, fontLoad]);
+      program = await createTusk({ page: { text: write, picture, audio } });
     } catch (error) {
       showCover(`The show cannot be loaded: ${error.message || error}`);
       return;
     }
-    cp437 = new Uint32Array(font.slice(4096, 5120));
-    const pointer = copyIn(font);
-    if (!program._tusk_set_font(pointer, font.byteLength)) say('tusk-font.bin is not a font: text shows as blank cells');
-    program._free(pointer);
-    setVolume(volume);
+    // Without its font the text screen shows blank cells; without a volume the show
+    // says what it says when it cannot open one.
+    const [font, volume] = await Promise.allSettled([fontLoad, volumeLoad]);
+    if (font.status === 'fulfilled' && font.value.byteLength === kFontBytes) {
+      cp437 = new Uint32Array(font.value.slice(kFontGlyphBytes, kFontBytes));
+      const pointer = copyIn(font.value);
+      program._tusk_set_font(pointer, font.value.byteLength);
+      program._free(pointer);
+    } else {
+      say(`tusk-font.bin cannot be read${font.reason ? ` (${font.reason.message})` : ''}: text shows as blank cells`);
+    }
+    if (volume.status === 'fulfilled') setVolume(volume.value);
+    else say(`tusk.vol cannot be fetched (${volume.reason.message})`);
     requestAnimationFrame(function draw() {
       program._tusk_draw();
       requestAnimationFrame(draw);
@@ -344,6 +353,7 @@
     setVolume(bytes);
     // Every note the show makes about this volume, at once; playing it says no more.
     program._tusk_check_volume();
+    checked = true;
     if (state === 'waiting' && audio.context !== null && audio.context.state !== 'running') return;
     hideCover(0);
     play({ quiet: true });
