@@ -259,6 +259,7 @@
   }
 
   async function play(options) {
+    if (playing !== null) return null;  // one show at a time
     state = 'playing';
     const sound = !mute;
     playing = program.ccall('tusk_play', 'number', ['string', 'number', 'number', 'string', 'number'],
@@ -335,7 +336,12 @@
 
   // ---- Another volume.
 
-  async function playFile(file) {
+  // Volumes are taken one after another, however fast they are dropped.
+  let taking = Promise.resolve();
+  function playFile(file) {
+    taking = taking.then(() => takeVolume(file));
+  }
+  async function takeVolume(file) {
     if (program === null) return;
     if (file.size > kLargestVolume) {
       say(`${file.name} is too large to play here (${file.size} bytes)`);
