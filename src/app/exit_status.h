@@ -5,7 +5,8 @@ namespace tusk::app {
 
 enum class ExitStatus : int {
   Complete = 0,       // the show has run (also when no music player is resident)
-  VolumeFailure = 1,  // the data volume cannot be opened (or a display cannot be had)
+  VolumeFailure = 1,  // the data volume cannot be opened
+  NoDisplay = 1,      // the display asked for cannot be had (the same status as ever)
   Usage = 2,          // a bad command line, or a music file that cannot be played
   NoMemory = 3,       // the show's memory cannot be reserved
   OutputFailed = 4,   // console text, a recording or a picture could not be written

@@ -2,6 +2,7 @@
 // (clock, display, music player, console, files) and wires it in.
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -186,19 +187,21 @@ int main(int argc, char** argv) {
     }
     if (options.display == DisplayChoice::Window) {
       m.notes.Note("cannot open a window: " + error);
-      return Code(ExitStatus::VolumeFailure);
+      return Code(ExitStatus::NoDisplay);
     }
     // No window: the terminal, when standard output is one.
     if (options.display == DisplayChoice::Terminal || platform::TerminalDisplay::Available(STDOUT_FILENO)) {
       std::string terminal_error;
-      auto terminal = platform::TerminalDisplay::Open(STDOUT_FILENO, terminal_error);
+      platform::TerminalColours colours = platform::ColoursFromEnvironment(std::getenv("COLORTERM"), std::getenv("TERM"));
+      if (!options.colors.empty()) platform::ParseTerminalColours(options.colors, colours);
+      auto terminal = platform::TerminalDisplay::Open(STDOUT_FILENO, colours, terminal_error);
       if (terminal) {
         if (window_failed) m.notes.Note("cannot open a window: " + error + "; playing in the terminal");
         return WatchInTerminal(m, *terminal, start_retrace);
       }
       if (options.display == DisplayChoice::Terminal) {
         m.notes.Note("cannot play in the terminal: " + terminal_error);
-        return Code(ExitStatus::VolumeFailure);
+        return Code(ExitStatus::NoDisplay);
       }
     }
     m.notes.Note((window_failed ? "cannot open a window: " : "") + error + "; playing headless");

@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include "app/command_line.h"
+#include "platform/terminal_screen.h"
 #include "platform/video_recorder.h"
 
 namespace tusk::app {
@@ -60,6 +61,14 @@ void Declare(CommandLine& line, Options& o) {
   line.Value("--music", "FILE", "a file", "play FILE (any module libopenmpt reads: MOD, XM, S3M, IT...) instead of "
              "the default soundtrack, tusk.xm, which is looked for in the data directory, beside the program, then "
              "in the installed data directory; without either the player is not present", text(o.music));
+  line.Value("--colors", "KIND", "a kind of colours", "the colours the terminal shows: 24bit, 256 or 16 (by "
+             "default what COLORTERM and TERM say it has)",
+             [&o](const std::string& v) -> std::string {
+               platform::TerminalColours colours{};
+               if (!platform::ParseTerminalColours(v, colours)) return "unknown colours '" + v + "' (choose 24bit, 256 or 16)";
+               o.colors = v;
+               return {};
+             });
   line.Flag("--mute", o.mute, "play silently; the music clock runs just the same");
   line.Flag("--no-player", o.no_player, "start as if no music player were resident");
   line.Flag("--fullscreen", o.fullscreen, "start the window full screen (F11 or Alt+Enter toggles; F12 saves the "
@@ -112,7 +121,11 @@ void Declare(CommandLine& line, Options& o) {
   for (const std::string& output : outputs) {
     line.Excludes(output, {"--display"}, "--record, --frames and --screenshot run without a display; leave out --display");
     line.Excludes(output, {"--start"}, "--start is for watching; --from chooses where a recording begins");
+    line.Excludes(output, {"--colors"}, "--colors is for the terminal; recordings and pictures keep every colour");
   }
+  line.Excludes("--no-player", {"--music"}, "--no-player starts as if no music player were resident; leave out --music");
+  line.Excludes("--no-player", outputs,
+                "--no-player shows the show's absent-player message alone: there is nothing to record or picture");
   line.Needs("--size", outputs);
   line.Needs("--force", outputs);
   line.Needs("--lossless", {"--record"});
@@ -135,7 +148,8 @@ void Declare(CommandLine& line, Options& o) {
 constexpr char kUsage[] = "[OPTION]...";
 constexpr char kAbout[] =
     "Plays the show: pictures, palette effects, two 3D objects and a firmware screen, timed by the display's 70 Hz "
-    "retrace and the music player's clock. The pictures come from tusk.vol in the current directory.";
+    "retrace and the music player's clock. The pictures come from tusk.vol in the current directory.\n\n"
+    "The show contains flashing light: the whole screen pulses white from 0:52 to 1:01, over the storm.";
 constexpr char kExitStatuses[] =
     "Exit status: 0 when the show has run (or no player is resident), 1 when the data volume cannot be opened, 2 "
     "for a bad command line or a music file that cannot be played, 3 when the show's memory cannot be reserved, 4 "

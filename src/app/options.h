@@ -22,6 +22,7 @@ struct Options {
   bool help = false;
   bool version = false;
   bool list_scenes = false;  // --scenes: when each scene begins, then exit
+  std::string colors;        // --colors: the terminal's colours ("24bit", "256", "16"); empty: from its environment
 
   // Made without a display, in virtual time (times in microseconds of the show).
   struct ScreenshotOption {

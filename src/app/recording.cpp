@@ -313,7 +313,11 @@ ExitStatus RunOutputs(const OutputPorts& ports, const ShowSettings& settings, co
   }
 
   const Stretch stretch(request.from_retrace, request.to_retrace);
+  // Screenshots at their own size unless asked; the frames of a directory all at one
+  // size, the graphics screen's unless asked, so that they make one video.
   platform::FrameWriter writer(request.width, request.height);
+  platform::FrameWriter frames_writer(request.width > 0 ? request.width : machine::kScreenWidth,
+                                      request.height > 0 ? request.height : machine::kScreenHeight);
   FanOutDisplay outputs;
   ScreenshotSink shots(request.screenshots, writer, request.overwrite);
   std::unique_ptr<RecordingSink> recording;
@@ -325,7 +329,7 @@ ExitStatus RunOutputs(const OutputPorts& ports, const ShowSettings& settings, co
     outputs.Add(*recording);
   }
   if (!request.frames_dir.empty()) {
-    frames = std::make_unique<FramesSink>(request.frames_dir, stretch, writer, request.overwrite);
+    frames = std::make_unique<FramesSink>(request.frames_dir, stretch, frames_writer, request.overwrite);
     outputs.Add(*frames);
   }
   if (bar.Shown()) {

@@ -53,6 +53,15 @@ void RenderText(const DisplayFrame& frame, const GlyphTable& glyphs, ScreenImage
 
 }  // namespace
 
+bool SamePicture(const DisplayFrame& a, const DisplayFrame& b) {
+  if (a.mode != b.mode || a.palette != b.palette) return false;
+  if (a.mode == VideoMode::Graphics) return a.pixels == b.pixels;
+  return a.text.cells == b.text.cells && a.text.active_page == b.text.active_page &&
+         a.text.Cursor() == b.text.Cursor() &&
+         (a.retrace / kCursorBlinkRetraces) % 2 == (b.retrace / kCursorBlinkRetraces) % 2 &&
+         (a.retrace / kCharacterBlinkRetraces) % 2 == (b.retrace / kCharacterBlinkRetraces) % 2;
+}
+
 void RenderScreenImage(const DisplayFrame& frame, const GlyphTable& glyphs, ScreenImage& image) {
   if (frame.mode == VideoMode::Graphics) {
     RenderGraphics(frame, image);

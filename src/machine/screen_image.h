@@ -47,4 +47,9 @@ struct ScreenImage {
 // `glyphs` draws the text screen (graphics frames do not use it).
 void RenderScreenImage(const DisplayFrame& frame, const GlyphTable& glyphs, ScreenImage& image);
 
+// True when the two frames look the same: the same mode and palette, and the same
+// pixels, or the same text screen with its cursor and the same phase of the cursor's
+// and the characters' blinking. A display need not draw such a frame again.
+bool SamePicture(const DisplayFrame& a, const DisplayFrame& b);
+
 }  // namespace tusk::machine

@@ -1,6 +1,7 @@
 #include "music/audio_output.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include "music/audio_timeline.h"
 
@@ -9,6 +10,22 @@ namespace tusk::music {
 namespace {
 // 1024 frames: 21 ms a buffer, short enough for the clock, long enough not to starve.
 constexpr uint16_t kRequestedBufferFrames = 1024;
+
+extern "C" void SilentAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// The ALSA library writes its own lines to standard error when it finds no sound card
+// (eight of them on every run); the program says what matters in one note of its own.
+// SDL loads the library itself, so its handler is set through the same library here,
+// without linking it.
+void SilenceAlsaMessages() {
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (alsa == nullptr) return;  // no ALSA here: nothing to silence (and nothing to free)
+  if (auto set = reinterpret_cast<int (*)(Handler)>(::dlsym(alsa, "snd_lib_error_set_handler"))) {
+    set(&SilentAlsaMessage);
+  }
+  // The library stays loaded: SDL uses the same copy, with the handler set.
+}
 }  // namespace
 
 std::chrono::nanoseconds AudioOutput::Now() {
@@ -18,11 +35,15 @@ std::chrono::nanoseconds AudioOutput::Now() {
 AudioOutput::AudioOutput(Source source, uint32_t buffer_frames)
     : source_(std::move(source)), buffer_frames_(buffer_frames), heard_(buffer_frames, kSampleRateHz) {}
 
-bool AudioOutput::PrepareSystem() { return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; }
+bool AudioOutput::PrepareSystem() {
+  SilenceAlsaMessages();
+  return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
 void AudioOutput::ReleaseSystem() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
 void AudioOutput::ReleaseThreadState() { SDL_TLSCleanup(); }
 
 std::unique_ptr<AudioOutput> AudioOutput::Open(Source source, std::string& error) {
+  SilenceAlsaMessages();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
     return nullptr;

@@ -51,7 +51,9 @@ bool FrameWriter::PrepareFramesDir(const std::string& dir, bool overwrite, std::
 const ScreenImage& FrameWriter::Compose(const machine::DisplayFrame& frame) {
   RenderScreenImage(frame, native_);
   if (width_ <= 0 || height_ <= 0) return native_;
-  const PictureRect rect = FourByThreeRect(width_, height_);
+  // The screen's own proportions take the whole picture; any others it at 4:3.
+  const bool screen_shaped = int64_t{width_} * machine::kScreenHeight == int64_t{height_} * machine::kScreenWidth;
+  const PictureRect rect = screen_shaped ? PictureRect{0, 0, width_, height_} : FourByThreeRect(width_, height_);
   scaled_.width = width_;
   scaled_.height = height_;
   scaled_.pixels.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0xFF000000u);

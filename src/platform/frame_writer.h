@@ -1,7 +1,10 @@
 #pragma once
 // Pictures of single retraces as PNG files: the picture the display shows, at its own
-// size (graphics 320 x 200, the text screen 720 x 400) or scaled to a chosen size at
-// 4:3 with sharp pixels, as a recording would show it.
+// size (graphics 320 x 200, the text screen 720 x 400) or scaled to a chosen size with
+// sharp pixels, as a recording would show it. Both pictures are meant to be seen at
+// 4:3: a size of the screen's own proportions (16:10, as 320 x 200 and 720 x 400)
+// holds either picture whole, its pixels as tall as the screen's; any other size
+// holds it at 4:3, centred between black bars.
 
 #include <cstdint>
 #include <string>

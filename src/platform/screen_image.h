@@ -14,6 +14,7 @@ using machine::kTextCellHeight;
 using machine::kTextCellWidth;
 using machine::kTextImageHeight;
 using machine::kTextImageWidth;
+using machine::SamePicture;
 using machine::ScreenImage;
 
 void RenderScreenImage(const machine::DisplayFrame& frame, ScreenImage& image);

@@ -141,7 +141,7 @@ bool TerminalDisplay::Available(int fd) {
   return term == nullptr || std::strcmp(term, "dumb") != 0;
 }
 
-std::unique_ptr<TerminalDisplay> TerminalDisplay::Open(int fd, std::string& error) {
+std::unique_ptr<TerminalDisplay> TerminalDisplay::Open(int fd, TerminalColours colours, std::string& error) {
   if (::isatty(fd) == 0) {
     error = "standard output is not a terminal";
     return nullptr;
@@ -155,7 +155,7 @@ std::unique_ptr<TerminalDisplay> TerminalDisplay::Open(int fd, std::string& erro
     error = std::string("cannot read the terminal's settings: ") + std::strerror(errno);
     return nullptr;
   }
-  std::unique_ptr<TerminalDisplay> display(new TerminalDisplay());
+  std::unique_ptr<TerminalDisplay> display(new TerminalDisplay(colours));
   display->fd_ = fd;
   int wake[2] = {-1, -1};
   int console[2] = {-1, -1};

@@ -40,8 +40,9 @@ class TerminalDisplay final : public LiveDisplay {
   // True when `fd` is a terminal that can show the show.
   static bool Available(int fd = 1);
   // Takes the terminal on `fd` (echo off, signal handlers in place), or returns
-  // nullptr with the reason in `error`. One terminal display at a time.
-  static std::unique_ptr<TerminalDisplay> Open(int fd, std::string& error);
+  // nullptr with the reason in `error`. One terminal display at a time. Colours go out
+  // as the terminal has them (see terminal_screen.h).
+  static std::unique_ptr<TerminalDisplay> Open(int fd, TerminalColours colours, std::string& error);
   // Gives the terminal back as it was (see the file comment), if Close() has not.
   ~TerminalDisplay() override;
   TerminalDisplay(const TerminalDisplay&) = delete;
@@ -63,7 +64,7 @@ class TerminalDisplay final : public LiveDisplay {
   void Close() override;
 
  private:
-  TerminalDisplay() = default;
+  explicit TerminalDisplay(TerminalColours colours) : screen_(colours) {}
   void EnterShow();
   void Resume();
   void ReadConsole();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <string>
 
 #include "platform/cp437.h"
 #include "platform/text_screen_utf8.h"
@@ -38,6 +40,52 @@ void AppendRgb(uint32_t rgb, std::string& out) {
   AppendDecimal(rgb & 0xFF, out);
 }
 
+// The basic colours in the terminal's order (black, red, green, yellow, blue, magenta,
+// cyan, white, then the bright ones), as the classic PC colours.
+constexpr std::array<uint32_t, 16> kBasicColours = {
+    0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA, 0x00AAAA, 0xAAAAAA,
+    0x555555, 0xFF5555, 0x55FF55, 0xFFFF55, 0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF};
+// The levels of the 256-colour palette's 6 x 6 x 6 cube.
+constexpr std::array<int, 6> kCubeLevels = {0, 95, 135, 175, 215, 255};
+
+int Distance(uint32_t a, uint32_t b) {
+  const int dr = static_cast<int>((a >> 16) & 0xFF) - static_cast<int>((b >> 16) & 0xFF);
+  const int dg = static_cast<int>((a >> 8) & 0xFF) - static_cast<int>((b >> 8) & 0xFF);
+  const int db = static_cast<int>(a & 0xFF) - static_cast<int>(b & 0xFF);
+  return dr * dr + dg * dg + db * db;
+}
+
+int NearestCubeLevel(int v) {
+  int best = 0;
+  for (int i = 1; i < 6; ++i) {
+    if (std::abs(kCubeLevels[static_cast<size_t>(i)] - v) < std::abs(kCubeLevels[static_cast<size_t>(best)] - v)) best = i;
+  }
+  return best;
+}
+
+uint32_t Nearest256(uint32_t rgb) {
+  const int r = NearestCubeLevel(static_cast<int>((rgb >> 16) & 0xFF));
+  const int g = NearestCubeLevel(static_cast<int>((rgb >> 8) & 0xFF));
+  const int b = NearestCubeLevel(static_cast<int>(rgb & 0xFF));
+  const auto level = [](int i) { return static_cast<uint32_t>(kCubeLevels[static_cast<size_t>(i)]); };
+  const uint32_t cube = (level(r) << 16) | (level(g) << 8) | level(b);
+  const uint32_t cube_index = static_cast<uint32_t>(16 + 36 * r + 6 * g + b);
+  // The grey ramp: 8, 18, ..., 238.
+  const int mean = static_cast<int>(((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF)) / 3;
+  const int step = std::clamp((mean - 8 + 5) / 10, 0, 23);
+  const auto grey_level = static_cast<uint32_t>(8 + 10 * step);
+  const uint32_t grey = (grey_level << 16) | (grey_level << 8) | grey_level;
+  return Distance(rgb, grey) < Distance(rgb, cube) ? static_cast<uint32_t>(232 + step) : cube_index;
+}
+
+uint32_t Nearest16(uint32_t rgb) {
+  uint32_t best = 0;
+  for (uint32_t i = 1; i < kBasicColours.size(); ++i) {
+    if (Distance(rgb, kBasicColours[i]) < Distance(rgb, kBasicColours[best])) best = i;
+  }
+  return best;
+}
+
 uint32_t PaletteRgb(const machine::PaletteBytes& palette, int index) {
   const auto i = static_cast<size_t>(index) * 3;
   return (uint32_t{machine::Expand6To8(palette[i])} << 16) | (uint32_t{machine::Expand6To8(palette[i + 1])} << 8) |
@@ -45,6 +93,33 @@ uint32_t PaletteRgb(const machine::PaletteBytes& palette, int index) {
 }
 
 }  // namespace
+
+TerminalColours ColoursFromEnvironment(const char* colorterm, const char* term) {
+  const std::string ct = colorterm != nullptr ? colorterm : "";
+  const std::string t = term != nullptr ? term : "";
+  if (ct == "truecolor" || ct == "24bit" || (t.size() > 7 && t.compare(t.size() - 7, 7, "-direct") == 0)) {
+    return TerminalColours::TrueColour;
+  }
+  if (t.find("256col") != std::string::npos) return TerminalColours::Palette256;
+  return TerminalColours::Basic16;
+}
+
+bool ParseTerminalColours(const std::string& text, TerminalColours& colours) {
+  if (text == "24bit") colours = TerminalColours::TrueColour;
+  else if (text == "256") colours = TerminalColours::Palette256;
+  else if (text == "16") colours = TerminalColours::Basic16;
+  else return false;
+  return true;
+}
+
+uint32_t TerminalColourCode(TerminalColours colours, uint32_t rgb) {
+  switch (colours) {
+    case TerminalColours::TrueColour: return rgb & 0xFFFFFF;
+    case TerminalColours::Palette256: return Nearest256(rgb);
+    case TerminalColours::Basic16: return Nearest16(rgb);
+  }
+  return rgb;
+}
 
 PictureFit FitPicture(TerminalSize size) {
   PictureFit fit;
@@ -101,7 +176,8 @@ void TerminalScreen::Resize(TerminalSize size) {
 }
 
 const std::vector<TerminalCell>& TerminalScreen::Compose(const machine::DisplayFrame& frame) {
-  std::fill(wanted_.begin(), wanted_.end(), TerminalCell{});
+  // Outside the picture the terminal shows black, in its own kind of colour.
+  std::fill(wanted_.begin(), wanted_.end(), TerminalCell{U' ', 0, TerminalColourCode(colours_, 0x000000)});
   want_cursor_row_ = -1;
   want_cursor_column_ = 0;
   if (frame.mode == machine::VideoMode::Graphics) {
@@ -150,8 +226,8 @@ void TerminalScreen::ComposeGraphics(const machine::DisplayFrame& frame) {
         wanted_.data() + static_cast<size_t>(fit_.top + cell_row) * static_cast<size_t>(size_.columns) +
         static_cast<size_t>(fit_.left);
     for (size_t x = 0; x < width; ++x) {
-      const uint32_t upper = dot_sums_[x];
-      const uint32_t lower = dot_sums_[width + x];
+      const uint32_t upper = TerminalColourCode(colours_, dot_sums_[x]);
+      const uint32_t lower = TerminalColourCode(colours_, dot_sums_[width + x]);
       cells[x] = upper == lower ? TerminalCell{U' ', 0, lower} : TerminalCell{kUpperHalfBlock, upper, lower};
     }
   }
@@ -162,7 +238,7 @@ void TerminalScreen::ComposeText(const machine::DisplayFrame& frame) {
   const machine::CursorPosition cursor = text.Cursor();
   const TextFit fit = FitText(size_, cursor.row);
   std::array<uint32_t, 16> rgb{};
-  for (int i = 0; i < 16; ++i) rgb[static_cast<size_t>(i)] = PaletteRgb(frame.palette, i);
+  for (int i = 0; i < 16; ++i) rgb[static_cast<size_t>(i)] = TerminalColourCode(colours_, PaletteRgb(frame.palette, i));
   const Cp437Map& map = Cp437();
 
   const int rows = std::min(machine::kTextRows - fit.first_row, size_.rows - fit.top);
@@ -206,6 +282,23 @@ void TerminalScreen::MoveTo(int row, int column, std::string& out) {
   cursor_column_ = column;
 }
 
+void TerminalScreen::AppendColour(bool background, uint32_t code, std::string& out) const {
+  switch (colours_) {
+    case TerminalColours::TrueColour:
+      out += background ? "48;2;" : "38;2;";
+      AppendRgb(code, out);
+      break;
+    case TerminalColours::Palette256:
+      out += background ? "48;5;" : "38;5;";
+      AppendDecimal(code, out);
+      break;
+    case TerminalColours::Basic16:
+      // 30..37 and 90..97 (foreground), 40..47 and 100..107 (background).
+      AppendDecimal((code < 8 ? 30 : 90) + (background ? 10 : 0) + code % 8, out);
+      break;
+  }
+}
+
 void TerminalScreen::SetColours(const TerminalCell& cell, std::string& out) {
   // A blank shows its background only, so its foreground is left as it is.
   const bool set_fg = cell.character != U' ' && fg_ != int64_t{cell.fg};
@@ -213,14 +306,12 @@ void TerminalScreen::SetColours(const TerminalCell& cell, std::string& out) {
   if (!set_fg && !set_bg) return;
   out += "\x1b[";
   if (set_fg) {
-    out += "38;2;";
-    AppendRgb(cell.fg, out);
+    AppendColour(false, cell.fg, out);
     fg_ = cell.fg;
   }
   if (set_bg) {
     if (set_fg) out.push_back(';');
-    out += "48;2;";
-    AppendRgb(cell.bg, out);
+    AppendColour(true, cell.bg, out);
     bg_ = cell.bg;
   }
   out.push_back('m');

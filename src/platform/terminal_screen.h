@@ -1,13 +1,17 @@
 #pragma once
 // What a terminal shows of a DisplayFrame, and the bytes that bring a terminal there.
 //
-// Graphics become 24-bit-colour half-block cells: each cell is two dots, the upper one
+// Graphics become half-block cells: each cell is two dots, the upper one
 // the foreground of U+2580 (upper half block), the lower one its background. The
 // picture is fitted to the terminal at 4:3, taking a cell as twice as tall as wide (so
 // a dot is square), and centred; each dot is the average colour of the screen pixels
 // it covers. The text screen becomes real text: each code page 437 byte its Unicode
 // character, in the colours of its attribute, with the terminal's own cursor placed
 // where the show's cursor stands.
+//
+// Colours go out in the terminal's own kind: 24-bit colour, else the nearest of the
+// 256-colour palette's 6 x 6 x 6 cube and grey ramp, else the nearest of the 16 basic
+// colours.
 //
 // TerminalScreen remembers what the terminal shows, so that each frame is sent as the
 // cells that changed only, with as few cursor moves and colour changes as it takes.
@@ -19,6 +23,21 @@
 #include "machine/display.h"
 
 namespace tusk::platform {
+
+enum class TerminalColours : uint8_t { TrueColour, Palette256, Basic16 };
+
+// The colours a terminal has, from its COLORTERM and TERM (either may be null):
+// COLORTERM truecolor or 24bit, or a TERM ending in -direct, means 24-bit colour; a
+// TERM naming 256 colours means the 256-colour palette; anything else the 16 basic
+// colours.
+TerminalColours ColoursFromEnvironment(const char* colorterm, const char* term);
+// "24bit", "256" or "16" (as --colors takes them); false for anything else.
+bool ParseTerminalColours(const std::string& text, TerminalColours& colours);
+
+// The colour code a terminal of `colours` is sent for 0xRRGGBB: the colour itself, or
+// the index of the nearest palette entry (256: 16..255; 16: 0..15, the basic colours
+// in the terminal's order, bright ones from 8).
+uint32_t TerminalColourCode(TerminalColours colours, uint32_t rgb);
 
 struct TerminalSize {
   int columns = 80;
@@ -53,13 +72,16 @@ inline constexpr char32_t kUpperHalfBlock = U'\u2580';
 
 struct TerminalCell {
   char32_t character = U' ';
-  uint32_t fg = 0;  // 0xRRGGBB; 0 for a blank, whose foreground never shows
-  uint32_t bg = 0;
+  uint32_t fg = 0;  // colour codes (TerminalColourCode); fg 0 for a blank, whose
+  uint32_t bg = 0;  // foreground never shows
   bool operator==(const TerminalCell&) const = default;
 };
 
 class TerminalScreen {
  public:
+  explicit TerminalScreen(TerminalColours colours = TerminalColours::TrueColour) : colours_(colours) {}
+  TerminalColours Colours() const { return colours_; }
+
   // Sets the terminal's size; the next Encode redraws every cell.
   void Resize(TerminalSize size);
   TerminalSize Size() const { return size_; }
@@ -79,7 +101,9 @@ class TerminalScreen {
   void ComposeText(const machine::DisplayFrame& frame);
   void MoveTo(int row, int column, std::string& out);
   void SetColours(const TerminalCell& cell, std::string& out);
+  void AppendColour(bool background, uint32_t code, std::string& out) const;
 
+  TerminalColours colours_;
   TerminalSize size_{};
   std::vector<TerminalCell> wanted_;
   std::vector<TerminalCell> shown_;

@@ -4,6 +4,7 @@
 
 #include "platform/interrupts.h"
 #include "platform/output_file.h"
+#include "platform/window_keys.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -79,11 +80,10 @@ WindowDisplay::~WindowDisplay() { Close(); }
 
 void WindowDisplay::Close() {
   if (window_ == nullptr) return;
-  if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
-  if (native_ != nullptr) SDL_DestroyTexture(native_);
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
-  scaled_ = native_ = nullptr;
+  texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -127,37 +127,29 @@ void WindowDisplay::Draw() {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   if (have_picture_ && out_w > 0 && out_h > 0) {
-    RenderScreenImage(*shown_, image_);
-    if (native_ == nullptr || native_w_ != image_.width || native_h_ != image_.height) {
-      if (native_ != nullptr) SDL_DestroyTexture(native_);
-      native_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, image_.width,
-                                  image_.height);
-      SDL_SetTextureScaleMode(native_, SDL_ScaleModeNearest);
-      native_w_ = image_.width;
-      native_h_ = image_.height;
-    }
-    SDL_UpdateTexture(native_, nullptr, image_.pixels.data(), image_.width * 4);
     const SDL_Rect target = FourByThree(out_w, out_h);
-    // Sharp pixels at any size: nearest neighbour up to the next integer multiple of
-    // the picture, then smoothly down to the 4:3 rectangle.
-    const int sx = (target.w + native_w_ - 1) / native_w_;
-    const int sy = (target.h + native_h_ - 1) / native_h_;
-    const int want_w = native_w_ * sx;
-    const int want_h = native_h_ * sy;
-    if (scaled_ == nullptr || scaled_w_ != want_w || scaled_h_ != want_h) {
-      if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
-      scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, want_w, want_h);
-      if (scaled_ != nullptr) SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
-      scaled_w_ = want_w;
-      scaled_h_ = want_h;
+    const bool resized = texture_ == nullptr || texture_w_ != target.w || texture_h_ != target.h;
+    if (resized) {
+      if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, target.w, target.h);
+      texture_w_ = target.w;
+      texture_h_ = target.h;
     }
-    if (scaled_ != nullptr && SDL_SetRenderTarget(renderer_, scaled_) == 0) {
-      SDL_RenderCopy(renderer_, native_, nullptr, nullptr);
-      SDL_SetRenderTarget(renderer_, nullptr);
-      SDL_RenderCopy(renderer_, scaled_, nullptr, &target);
-    } else {
-      SDL_RenderCopy(renderer_, native_, nullptr, &target);
+    if ((picture_changed_ || resized) && texture_ != nullptr) {
+      // Sharp pixels at any size in one pass: each window pixel is the area-weighted
+      // mean of the picture's pixels under it, as nearest neighbour up to a whole
+      // multiple and then a smooth reduction would give.
+      RenderScreenImage(*shown_, image_);
+      scaled_.width = target.w;
+      scaled_.height = target.h;
+      scaled_.pixels.resize(static_cast<size_t>(target.w) * target.h);
+      scaler_.Plan(image_.width, image_.height, target.w, target.h);
+      scaler_.Scale(image_.pixels.data(), static_cast<size_t>(image_.width), scaled_.pixels.data(),
+                    static_cast<size_t>(target.w));
+      SDL_UpdateTexture(texture_, nullptr, scaled_.pixels.data(), target.w * 4);
     }
+    picture_changed_ = false;
+    if (texture_ != nullptr) SDL_RenderCopy(renderer_, texture_, nullptr, &target);
   }
   SDL_RenderPresent(renderer_);
 }
@@ -174,15 +166,28 @@ LiveEnd WindowDisplay::Run(const std::atomic<bool>& finished) {
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) return LiveEnd::Closed;
         if (event.type == SDL_WINDOWEVENT) redraw = true;
         if (event.type == SDL_KEYDOWN) {
-          const SDL_Keycode key = event.key.keysym.sym;
-          if (key == SDLK_F11 || (key == SDLK_RETURN && (event.key.keysym.mod & KMOD_ALT) != 0)) ToggleFullscreen();
-          if (key == SDLK_F12 && event.key.repeat == 0) SaveScreenshot();
+          const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+          switch (KeyAction(event.key.keysym.sym, event.key.keysym.mod, event.key.repeat != 0, full)) {
+            case WindowAction::ToggleFullscreen:
+            case WindowAction::LeaveFullscreen: ToggleFullscreen(); break;
+            case WindowAction::SaveScreenshot: SaveScreenshot(); break;
+            case WindowAction::Close: return LiveEnd::Closed;
+            case WindowAction::Interrupt: return LiveEnd::Interrupted;
+            case WindowAction::None: break;
+          }
         }
       } while (SDL_PollEvent(&event) != 0);
     }
-    if (mailbox_.Take(shown_)) {
-      have_picture_ = true;
-      redraw = true;
+    if (mailbox_.Take(incoming_)) {
+      // A picture that looks as the one shown needs no drawing.
+      if (!have_picture_ || !SamePicture(*incoming_, *shown_)) {
+        std::swap(shown_, incoming_);
+        have_picture_ = true;
+        picture_changed_ = true;
+        redraw = true;
+      } else {
+        shown_->retrace = incoming_->retrace;  // F12 names the latest retrace shown
+      }
     }
     if (redraw) Draw();
   }

@@ -1,8 +1,13 @@
 #pragma once
 // The window: the latest retrace's picture at 4:3, sharp at any size, presented at the
 // monitor's refresh on the main thread while the show runs on its own thread, so that
-// presentation never slows the show. F11 (or Alt+Enter) toggles full screen, F12 saves
-// a screenshot; no key changes what the show does.
+// presentation never slows the show. It is drawn again only when the picture or the
+// window changed, scaled in one pass.
+//
+// The window's own controls, like its close button: F11 (or Alt+Enter) toggles full
+// screen, Escape leaves full screen (or closes the window when it is not full
+// screen), Ctrl+Q closes it and Ctrl+C interrupts, F12 saves a screenshot. No key
+// changes what the show does.
 
 #include <atomic>
 #include <memory>
@@ -11,6 +16,7 @@
 #include "machine/console.h"
 #include "platform/frame_writer.h"
 #include "platform/live_display.h"
+#include "platform/picture_scaler.h"
 #include "platform/screen_image.h"
 
 struct SDL_Window;
@@ -45,12 +51,15 @@ class WindowDisplay final : public LiveDisplay {
   const machine::Diagnostics& notes_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* native_ = nullptr;  // the picture at its own size
-  SDL_Texture* scaled_ = nullptr;  // at an integer multiple of it, nearest neighbour
-  int native_w_ = 0, native_h_ = 0, scaled_w_ = 0, scaled_h_ = 0;
+  SDL_Texture* texture_ = nullptr;  // the picture scaled to the window's 4:3 rectangle
+  int texture_w_ = 0, texture_h_ = 0;
+  bool picture_changed_ = false;  // a picture not yet drawn
 
   std::unique_ptr<machine::DisplayFrame> shown_ = std::make_unique<machine::DisplayFrame>();
-  ScreenImage image_;
+  std::unique_ptr<machine::DisplayFrame> incoming_ = std::make_unique<machine::DisplayFrame>();
+  ScreenImage image_;   // the picture at its own size
+  ScreenImage scaled_;  // and at the window's
+  PictureScaler scaler_;
   bool have_picture_ = false;
   FrameWriter screenshots_{kSharpPictureWidth, kSharpPictureHeight};
 };

@@ -36,7 +36,8 @@ struct DepthSorter {
 
   // One record per face (count 1..max_faces), key = the three rotated z values plus
   // DepthKeyBias in 16-bit arithmetic, then sorted by the key's low 12 bits, ascending
-  // and stable: the farthest faces come first.
+  // and stable: the farthest faces come first. The order is the one radixPass gives
+  // with shifts 0, 4 and 8; the records pass through the first bucket's room.
   void sortFaces(const Vertex3* vertices, const Face* faces, uint32_t faceCount);
 
   // One stable distribution of the current records by the 4-bit digit at `shift`.

@@ -32,6 +32,17 @@ constexpr int32_t nearest16(int32_t v) {
   return (v >> 16) + static_cast<int32_t>((static_cast<uint32_t>(v) >> 15) & 1u);
 }
 
+// The smaller and the larger of two values, formed by arithmetic: a comparison may be
+// compiled into a branch, which values in no pattern mispredict half of the time.
+constexpr int32_t lesserOf(int32_t a, int32_t b) {
+  const int64_t difference = int64_t{a} - b;
+  return static_cast<int32_t>(b + (difference & (difference >> 63)));
+}
+constexpr int32_t greaterOf(int32_t a, int32_t b) {
+  const int64_t difference = int64_t{a} - b;
+  return static_cast<int32_t>(a - (difference & (difference >> 63)));
+}
+
 // The low 16 bits, read as a signed 16-bit value.
 constexpr int16_t low16(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v))); }
 

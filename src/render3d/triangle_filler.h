@@ -6,10 +6,12 @@
 #include <array>
 #include <cstdint>
 
+#include "machine/display.h"
+
 namespace tusk::render3d {
 
-inline constexpr int32_t kFrameWidth = 320;
-inline constexpr int32_t kFrameHeight = 200;
+inline constexpr int32_t kFrameWidth = machine::kScreenWidth;
+inline constexpr int32_t kFrameHeight = machine::kScreenHeight;
 
 // Corner coordinates in pixels (x and their differences within the signed 16-bit
 // range) and corner colours.
@@ -32,39 +34,28 @@ inline constexpr std::array<uint32_t, kFrameHeight> RowOffsetTable = [] {
   return table;
 }();
 
-// The filler's working state; nothing in it carries over from one call to the next.
+// The filler. Nothing carries over from one call to the next: a triangle's corners,
+// slopes and edge values are the working state of one call.
 struct TriangleFiller {
   struct Corner {
     int32_t x = 0;
     int32_t y = 0;
     int32_t colour = 0;
   };
-  std::array<Corner, 3> corners{};  // ordered by y
-  // Change per row of x and of colour along the edges 0->1, 1->2 and 0->2.
-  int32_t x_slope01 = 0;
-  int32_t colour_slope01 = 0;
-  int32_t x_slope12 = 0;
-  int32_t colour_slope12 = 0;
-  int32_t x_slope02 = 0;
-  int32_t colour_slope02 = 0;
-  // x and colour on the short edge (0->1, then 1->2) and on the long edge (0->2).
-  int32_t short_x = 0;
-  int32_t short_colour = 0;
-  int32_t long_x = 0;
-  int32_t long_colour = 0;
 
   // Draws the triangle into `destination` (the first byte of the frame). Writes only
-  // bytes of rows 0..199, columns 0..319.
+  // bytes of rows 0..199, columns 0..319; bytes beside a short span in its row may be
+  // read and written back as they were.
   void fillTriangle(const ShadedTriangle& triangle, uint8_t* destination);
 
-  // Draws the row segment from xa to xb, both ends included, into the row that starts
-  // at `rowStart`; ca and cb are the colours (0..255) at xa and xb.
-  static void drawSpan(uint8_t* rowStart, int32_t xa, int32_t xb, int32_t ca, int32_t cb);
+  // The same, one row after the other: what fillTriangle does where the compiler has no
+  // vector extensions (it draws four rows at a time otherwise).
+  static void fillTriangleRowByRow(const ShadedTriangle& triangle, uint8_t* destination);
 
- private:
-  // Draws rows `row` up to but not including `end`; false once a row past the
-  // bottom of the frame is reached.
-  bool drawRows(uint8_t* destination, int32_t row, int32_t end, int32_t short_x_slope, int32_t short_colour_slope);
+  // Draws the row segment from xa to xb, both ends included, into the row that starts
+  // at `rowStart` (320 bytes, of which bytes beside the segment may be written back as
+  // they were); ca and cb are the colours (0..255) at xa and xb.
+  static void drawSpan(uint8_t* rowStart, int32_t xa, int32_t xb, int32_t ca, int32_t cb);
 };
 
 }  // namespace tusk::render3d

@@ -27,7 +27,8 @@ class CanvasDisplay final : public machine::Display {
   void Stop() { taking_ = false; }
 
   // The page's animation frame: hands the latest picture to the page when it has not
-  // been drawn yet. True when it did.
+  // been drawn yet (only its retrace when it looks as the one drawn before). True when
+  // there was a new one.
   bool DrawLatest();
   // The retrace of the picture last drawn.
   uint64_t DrawnRetrace() const { return drawn_retrace_; }
@@ -35,6 +36,8 @@ class CanvasDisplay final : public machine::Display {
  private:
   const machine::GlyphTable& glyphs_;
   std::unique_ptr<machine::DisplayFrame> latest_ = std::make_unique<machine::DisplayFrame>();
+  std::unique_ptr<machine::DisplayFrame> drawn_ = std::make_unique<machine::DisplayFrame>();
+  bool drawn_any_ = false;
   bool taking_ = false;
   bool hold_ = false;
   bool have_latest_ = false;  // a picture was presented since the page last drew one

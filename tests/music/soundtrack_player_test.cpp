@@ -2,6 +2,7 @@
 // (SDL's disk driver) and without one, and the audio it renders for a recorder.
 #include "music/soundtrack_player.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -234,6 +235,37 @@ TEST(SoundtrackPlayer, WithoutAnAudioDeviceSaysSoOnceAndKeepsTimeByTheSteadyCloc
   EXPECT_EQ(said.rfind("tusk: no audio device (", 0), 0u) << said;
   EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
   EXPECT_NE(said.find("playing silent"), std::string::npos);
+}
+
+TEST(SoundtrackPlayer, TheSoundLibrariesOwnMessagesNeverReachStandardError) {
+  // The system's own driver: on a machine without a sound card ALSA fails, and would
+  // say so in lines of its own.
+  testing::ScopedEnv driver("SDL_AUDIODRIVER", "alsa");
+  testing::TempDir dir;
+  const std::string captured = (dir / "stderr.txt").string();
+  std::fflush(stderr);
+  const int saved = ::dup(2);
+  const int file = ::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(file, 0);
+  ::dup2(file, 2);
+  ::close(file);
+  machine::StringSink said;
+  {
+    machine::FrameClock clock(machine::ClockMode::RealTime);
+    const machine::Diagnostics notes(said);
+    SoundtrackPlayer player(clock, testing::ShortModule(), false, &notes);
+    player.Call(machine::kPlayerLoad);
+    player.Call(machine::kPlayerStart);
+    player.StopAudio();
+  }
+  std::fflush(stderr);
+  ::dup2(saved, 2);
+  ::close(saved);
+  EXPECT_EQ(testing::ReadFile(captured).size(), 0u) << "standard error held: "
+                                                    << std::string(testing::ReadFile(captured).begin(),
+                                                                   testing::ReadFile(captured).end());
+  // Without a device the program's own note says so, once.
+  EXPECT_TRUE(said.text.empty() || said.text.rfind("tusk: no audio device (", 0) == 0) << said.text;
 }
 
 TEST(SoundtrackPlayer, StopsItsDeviceFromAnotherThreadWhileTheClockIsRead) {

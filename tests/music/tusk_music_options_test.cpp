@@ -57,11 +57,16 @@ TEST(TuskMusic, AnyModuleCanBeTheSoundtrackAndMutingKeepsTheShow) {
   }
 }
 
-TEST(TuskMusic, NoPlayerNeedsNoSoundtrack) {
+TEST(TuskMusic, NoPlayerNeedsNoSoundtrackAndTakesNone) {
   tusk::testing::TempDir dir;
-  const Result r = RunProgram(dir, TuskBinary(), "--display=headless --no-player --music missing.xm");
+  const Result r = RunProgram(dir, TuskBinary(), "--display=headless --no-player");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "Tonbox is not present!");
+  // Music asked for where no player plays it is refused, not ignored.
+  const Result both = RunProgram(dir, TuskBinary(), "--display=headless --no-player --music missing.xm");
+  EXPECT_EQ(both.status, 2);
+  EXPECT_EQ(both.out, "");
+  EXPECT_NE(both.err.find("leave out --music"), std::string::npos) << both.err;
 }
 
 TEST(TuskMusic, WithoutASoundtrackThePlayerIsNotPresent) {

@@ -131,6 +131,9 @@ TEST(RecordOptions, RefuseWhatCannotBeDoneWithAReason) {
       {"--screenshot 3 a.png --screenshot 4 a.png", "--screenshot names 'a.png' twice"},
       {"--help --bogus", "unknown option '--bogus'"},
       {"--record a.mp4 --record", "--record needs a file"},
+      {"--music x.xm --no-player", "leave out --music"},
+      {"--no-player --record a.mp4", "nothing to record or picture"},
+      {"--no-player --screenshot 3 a.png", "nothing to record or picture"},
   };
   for (const RefusedCase& c : cases) {
     const ParseResult r = ParseOptions(Split(c.line));
@@ -155,6 +158,7 @@ TEST(Help, ListsEveryOptionOnceWithWhatItGoesWithWithinEightyColumns) {
   }
   EXPECT_NE(help.find("(with --record)"), std::string::npos) << "--lossless says what it goes with";
   EXPECT_NE(help.find("Exit status: 0"), std::string::npos);
+  EXPECT_NE(help.find("flashing light"), std::string::npos) << "viewers sensitive to it are told";
   size_t start = 0;
   while (start < help.size()) {
     const size_t end = help.find('\n', start);

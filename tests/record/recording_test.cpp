@@ -135,28 +135,59 @@ TEST(Recording, AWebmHasVp9AndOpus) {
   EXPECT_EQ(ProbeStream(dir / "web.webm", "a")["codec_name"], "opus");
 }
 
-TEST(Frames, EachRetracesPictureIsWrittenExactlyAsShownAndNamedByItsRetrace) {
-  TempDir dir;
-  // Across the switch from the text screen to graphics.
-  const RunResult r = RunTusk(dir, "--frames shots --from 80.45 --to 80.6");
-  ASSERT_EQ(r.status, 0) << r.err;
-  const uint64_t from = RetraceAt(80.45);
-  const uint64_t to = RetraceAt(80.6);
-  const ReferenceRun reference = RunReference(from, to, false);
-  EXPECT_EQ(static_cast<uint64_t>(std::distance(std::filesystem::directory_iterator(dir / "shots"), {})), to - from);
-  bool saw_text = false;
-  bool saw_graphics = false;
-  for (uint64_t retrace = from; retrace < to; ++retrace) {
-    const platform::ScreenImage png = ReadPng(dir / "shots" / platform::FrameWriter::FrameFileName(retrace));
-    platform::ScreenImage shown;
-    platform::RenderScreenImage(reference.frames[retrace - from], shown);
-    ASSERT_EQ(png.width, shown.width) << retrace;
-    ASSERT_EQ(png.height, shown.height) << retrace;
-    EXPECT_TRUE(png.pixels == shown.pixels) << retrace;
-    saw_text = saw_text || shown.width == 720;
-    saw_graphics = saw_graphics || shown.width == 320;
+TEST(Frames, EachRetracesPictureIsWrittenAsShownAllAtOneSizeAndNamedByItsRetrace) {
+  // Across the switch from the text screen to graphics: the screen's own 320 x 200
+  // unless a size is asked, the text screen's 720 x 400 fitted into it whole.
+  struct Case {
+    const char* size;
+    int width;
+    int height;
+  };
+  for (const Case& c : {Case{"", 320, 200}, Case{"--size 400x300", 400, 300}}) {
+    TempDir dir;
+    const RunResult r = RunTusk(dir, std::string("--frames shots --from 80.45 --to 80.6 ") + c.size);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const uint64_t from = RetraceAt(80.45);
+    const uint64_t to = RetraceAt(80.6);
+    const ReferenceRun reference = RunReference(from, to, false);
+    EXPECT_EQ(static_cast<uint64_t>(std::distance(std::filesystem::directory_iterator(dir / "shots"), {})), to - from);
+    platform::FrameWriter composer(c.width, c.height);
+    bool saw_text = false;
+    bool saw_graphics = false;
+    for (uint64_t retrace = from; retrace < to; ++retrace) {
+      const platform::ScreenImage png = ReadPng(dir / "shots" / platform::FrameWriter::FrameFileName(retrace));
+      const machine::DisplayFrame& shown = reference.frames[retrace - from];
+      ASSERT_EQ(png.width, c.width) << retrace;
+      ASSERT_EQ(png.height, c.height) << retrace;
+      EXPECT_TRUE(png.pixels == composer.Compose(shown).pixels) << retrace;
+      saw_text = saw_text || shown.mode == machine::VideoMode::Text;
+      saw_graphics = saw_graphics || shown.mode == machine::VideoMode::Graphics;
+      if (c.width == 320 && shown.mode == machine::VideoMode::Graphics) {
+        platform::ScreenImage native;
+        platform::RenderScreenImage(shown, native);
+        EXPECT_TRUE(png.pixels == native.pixels) << "graphics at the screen's own size are the picture itself";
+      }
+    }
+    EXPECT_TRUE(saw_text && saw_graphics);
   }
-  EXPECT_TRUE(saw_text && saw_graphics);
+}
+
+TEST(Screenshots, AtTheScreensOwnProportionsHoldThePictureWhole) {
+  TempDir dir;
+  const RunResult r = RunTusk(dir, "--screenshot 27.3 duck.png --screenshot 1:10 text.png --size 320x200");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const ReferenceRun duck_run = RunReference(RetraceAt(27.3), RetraceAt(27.3) + 1, false);
+  platform::ScreenImage native;
+  platform::RenderScreenImage(duck_run.frames[0], native);
+  const platform::ScreenImage duck_png = ReadPng(dir / "duck.png");
+  EXPECT_EQ(duck_png.width, 320);
+  EXPECT_TRUE(duck_png.pixels == native.pixels) << "no bars: the picture itself";
+  // The text screen fills the 320 x 200 too: its first column and row are not bars.
+  const platform::ScreenImage text_png = ReadPng(dir / "text.png");
+  ASSERT_EQ(text_png.width, 320);
+  const ReferenceRun text_run = RunReference(RetraceAt(70), RetraceAt(70) + 1, false);
+  platform::FrameWriter composer(320, 200);
+  EXPECT_TRUE(text_png.pixels == composer.Compose(text_run.frames[0]).pixels);
 }
 
 TEST(Screenshots, AreThePictureShownAtTheirMomentAtTheSizeAsked) {

@@ -84,6 +84,33 @@ TEST_F(DepthSorterTest, IsAStableSortOnTheLowTwelveBits) {
   EXPECT_EQ(Order(), expected);
 }
 
+// sortFaces places every record from counts made beforehand; the three radix passes
+// distribute bucket by bucket. Both must leave the same records and the same counts.
+TEST_F(DepthSorterTest, SortsAsThreeRadixPassesDoAndLeavesTheLastPassCounts) {
+  const std::vector<size_t> sizes{1, 2, 17, 592, 598, kMaxFaces};
+  uint32_t seed = 777;
+  for (size_t size : sizes) {
+    std::vector<int32_t> keys;
+    for (size_t i = 0; i < size; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      // Narrow and wide spreads of keys, so that buckets fill unevenly.
+      keys.push_back(static_cast<int32_t>((seed >> 8) % (size % 2 == 0 ? 65536u : 300u)));
+    }
+    SortKeys(keys);
+    const std::vector<SortRecord> sorted(sorter.sortedRecords(), sorter.sortedRecords() + sorter.count);
+    const std::vector<uint32_t> counts(std::begin(sorter.counters), std::end(sorter.counters));
+
+    for (size_t i = 0; i < size; ++i) {
+      sorter.records[i] = makeSortRecord(static_cast<uint16_t>(keys[i]), static_cast<uint16_t>(i));
+    }
+    sorter.radixPass(0);
+    sorter.radixPass(4);
+    sorter.radixPass(8);
+    EXPECT_TRUE(std::equal(sorted.begin(), sorted.end(), sorter.records)) << size << " faces";
+    EXPECT_TRUE(std::equal(counts.begin(), counts.end(), std::begin(sorter.counters))) << size << " faces";
+  }
+}
+
 TEST_F(DepthSorterTest, OneBucketTakesEveryRecordAndTheBlockTailIsNeverWritten) {
   uint8_t* tail = sorter.bucket_block + kMaxFaces * 64;
   std::memset(tail, 0xA5, 4096);

@@ -13,6 +13,7 @@
 #include "machine/frame_clock.h"
 #include "machine/memory_arena.h"
 #include "machine/video_device.h"
+#include "support/stage_rig.h"
 #include "support/test_support.h"
 #include "volume/data_volume.h"
 #include "volume/rle.h"
@@ -22,42 +23,16 @@ namespace {
 
 using Pixels = std::vector<uint8_t>;
 
-// A player whose tick count follows a script, one value per read (or, with `follow`,
-// another player's count), and that remembers every value it gave.
-class ClockScript final : public machine::Player {
- public:
-  std::vector<uint32_t> script;
-  machine::Player* follow = nullptr;
-  std::vector<uint32_t> reads;
-
-  void Call(uint16_t) override {}
-  void SetTicks(uint32_t) override {}
-  uint32_t Ticks() override {
-    uint32_t ticks = 0;
-    if (follow != nullptr) {
-      ticks = follow->Ticks();
-    } else if (reads.size() < script.size()) {
-      ticks = script[reads.size()];
-    } else {
-      ticks = reads.back() + 100000;  // past the script: end any scene
-    }
-    reads.push_back(ticks);
-    return ticks;
-  }
-};
-
 constexpr uint8_t kEarlierScreen = 0xC3;
 
 // What the panorama leaves behind: graphics mode, the back buffer, the sorter prepared,
 // both picture slots with picture 2 in slot B, palette 5 in force, and a screen whose
 // pixels no object frame contains.
-class SceneRig {
+class SceneRig : public testing::StageRig {
  public:
-  explicit SceneRig(bool keep_frames = true) : display(keep_frames) {
-    files.Put("tusk.vol", testing::BuildTestVolume());
-    video.SetGraphicsMode();
-    video.AllocateBackBuffer(arena);
-    opened = volume::OpenVolume(volume, arena, console, files, "tusk.vol");
+  explicit SceneRig(bool keep_frames = true)
+      : testing::StageRig(testing::BuildTestVolume(), keep_frames ? testing::Keep::Frames : testing::Keep::Summaries) {
+    UsePlayer(&player);
     renderer->sorter.prepare(arena, kMaxFaces);
     buffers->picture_slot_a = arena.AllocHigh(volume::kPictureBytes);
     buffers->picture_slot_b = arena.AllocHigh(volume::kPictureBytes);
@@ -89,21 +64,15 @@ class SceneRig {
   Pixels Screen() const { return {video.FrameBuffer(), video.FrameBuffer() + machine::kScreenBytes}; }
   Pixels Back() const { return {video.BackBuffer(), video.BackBuffer() + machine::kScreenBytes}; }
 
-  machine::MemoryFiles files;
-  machine::FrameClock clock{machine::ClockMode::Virtual};
-  testing::RecordingDisplay display;
-  machine::VideoDevice video{clock, display};
-  machine::MemoryArena arena;
-  machine::NullSink nowhere;
-  machine::Diagnostics notes{nowhere};
-  machine::Console console{nullptr, nowhere, notes};
-  volume::DataVolume volume;
-  ClockScript player;
-  machine::MusicClock music_clock{video, &player};
-  std::unique_ptr<fx::SceneBuffers> buffers = std::make_unique<fx::SceneBuffers>();
-  fx::Stage stage{video, arena, console, volume, music_clock, *buffers};
-  std::unique_ptr<Renderer> renderer = std::make_unique<Renderer>();
-  bool opened = false;
+  // The tick count: one value of `script` per read (past its end, far enough on to end
+  // any scene), or with `follow` another player's count.
+  std::vector<uint32_t> script;
+  machine::Player* follow = nullptr;
+  testing::ScriptedPlayer player{clock, [this](size_t read, uint64_t) -> uint32_t {
+    if (follow != nullptr) return follow->Ticks();
+    if (read < script.size()) return script[read];
+    return player.Reads().back() + 100000;
+  }};
   bool decoded = false;
   size_t presented_before = 0;
 };
@@ -123,9 +92,9 @@ class BothScenes : public ::testing::TestWithParam<SceneCase> {};
 TEST_P(BothScenes, TheFirstFrameAtTheStartClockShowsTheBackgroundAlone) {
   SceneRig rig;
   ASSERT_TRUE(rig.opened && rig.decoded);
-  rig.player.script = {1000, 1000, 1000 + GetParam().ticks_to_last_frame};
+  rig.script = {1000, 1000, 1000 + GetParam().ticks_to_last_frame};
   GetParam().run(rig.stage, *rig.renderer);
-  EXPECT_EQ(rig.player.reads.size(), 3u);
+  EXPECT_EQ(rig.player.Reads().size(), 3u);
   const std::vector<Pixels> frames = rig.SceneFrames();
   ASSERT_EQ(frames.size(), 2u);
   EXPECT_TRUE(frames[0] == rig.Background()) << "the object is off the screen at offset 250";
@@ -135,10 +104,10 @@ TEST_P(BothScenes, TheLastFramePresentedIsTheFirstPastTheLimit) {
   SceneRig rig;
   const uint32_t last = GetParam().ticks_to_last_frame;
   // Offsets 250, 0, the limit itself (goes on), one below it (shown, then the end).
-  rig.player.script = {0, 0, 250, last - 1, last};
+  rig.script = {0, 0, 250, last - 1, last};
   const uint8_t* high_before = rig.arena.High().base;
   GetParam().run(rig.stage, *rig.renderer);
-  EXPECT_EQ(rig.player.reads.size(), 5u);
+  EXPECT_EQ(rig.player.Reads().size(), 5u);
   const std::vector<Pixels> frames = rig.SceneFrames();
   ASSERT_EQ(frames.size(), 4u);
   EXPECT_TRUE(frames[0] == rig.Background());
@@ -172,7 +141,7 @@ TEST(HorizontalOffset, IsTwoHundredFiftyLessTheTicksKeptInSixteenBits) {
 TEST(DuckScene, KeepsThePaletteAndTheAnglesItFinds) {
   SceneRig rig;
   rig.renderer->angles = {0, 0, 0};
-  rig.player.script = {0, 100, 200, 300, 400, 600};
+  rig.script = {0, 100, 200, 300, 400, 600};
   DuckScene(rig.stage, *rig.renderer);
   EXPECT_EQ(rig.renderer->angles, (RotationAngles{5, 10, 5}));
   const std::vector<uint8_t> palette5 = testing::TestPalette(5);
@@ -182,7 +151,7 @@ TEST(DuckScene, KeepsThePaletteAndTheAnglesItFinds) {
 
 TEST(DuckScene, TwoFramesAtAnUnchangedClockDifferByOneRotationStep) {
   SceneRig a;
-  a.player.script = {0, 250, 250, 501};
+  a.script = {0, 250, 250, 501};
   DuckScene(a.stage, *a.renderer);
   const std::vector<Pixels> frames = a.SceneFrames();
   ASSERT_EQ(frames.size(), 3u);
@@ -192,7 +161,7 @@ TEST(DuckScene, TwoFramesAtAnUnchangedClockDifferByOneRotationStep) {
   // the first run drew as its second.
   SceneRig b;
   b.renderer->angles = {1, 2, 1};
-  b.player.script = {0, 250, 501};
+  b.script = {0, 250, 501};
   DuckScene(b.stage, *b.renderer);
   const std::vector<Pixels> later = b.SceneFrames();
   ASSERT_EQ(later.size(), 2u);
@@ -202,7 +171,7 @@ TEST(DuckScene, TwoFramesAtAnUnchangedClockDifferByOneRotationStep) {
 TEST(RocketScene, UploadsEntryNineAndTurnsFromNinetyDegrees) {
   SceneRig rig;
   rig.renderer->angles = {12, 34, 56};  // whatever the duck left
-  rig.player.script = {0, 100, 200, 600};
+  rig.script = {0, 100, 200, 600};
   RocketScene(rig.stage, *rig.renderer);
   EXPECT_EQ(rig.renderer->angles, (RotationAngles{0, 96, 0}));
   const std::vector<uint8_t> palette9 = testing::TestPalette(9);
@@ -227,7 +196,7 @@ TEST(RocketScene, WrapsItsAnglePastThreeSixty) {
   std::vector<uint32_t> script{0};
   for (int k = 0; k < 140; ++k) script.push_back(static_cast<uint32_t>(k));
   script.push_back(1000);
-  rig.player.script = script;
+  rig.script = script;
   RocketScene(rig.stage, *rig.renderer);
   EXPECT_EQ(rig.renderer->angles, (RotationAngles{0, static_cast<int16_t>((90 + 2 * 141) % 360), 0}));
 }
@@ -276,10 +245,10 @@ TEST(ObjectScenes, WholeScenesInVirtualTimeEndAtTheFirstFramePastTheirLimits) {
     SceneRig rig(false);
     machine::TickPlayer ticks(rig.clock);
     ticks.Call(machine::kPlayerStart);
-    rig.player.follow = &ticks;
+    rig.follow = &ticks;
     rig.renderer->angles = {0, 0, 0};
     c.run(rig.stage, *rig.renderer);
-    const std::vector<uint32_t>& reads = rig.player.reads;
+    const std::vector<uint32_t>& reads = rig.player.Reads();
     ASSERT_GE(reads.size(), 3u);
     const size_t frames = reads.size() - 1;
     const uint32_t start = reads[0];

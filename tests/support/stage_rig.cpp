@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "render3d/object_scenes.h"
 #include "volume/volume_directory.h"
 
 namespace tusk::testing {
@@ -14,7 +15,7 @@ std::vector<uint8_t> VolumeWith(std::vector<uint8_t> volume_bytes, int entry, co
   return volume_bytes;
 }
 
-StageRig::StageRig(const std::vector<uint8_t>& volume_bytes, bool keep_frames) : display(keep_frames) {
+StageRig::StageRig(const std::vector<uint8_t>& volume_bytes, Keep keep) : display(keep) {
   files.Put("tusk.vol", volume_bytes);
   video.SetGraphicsMode();
   video.AllocateBackBuffer(arena);
@@ -23,6 +24,12 @@ StageRig::StageRig(const std::vector<uint8_t>& volume_bytes, bool keep_frames) :
     auto it = captured_.find(frame.retrace);
     if (it != captured_.end()) it->second = frame;
   };
+}
+
+void StageRig::PrepareObjectScenes(uint8_t* background) {
+  renderer->sorter.prepare(arena, render3d::kMaxFaces);
+  renderer->shade_settings = {render3d::kObjectShadeScale, render3d::kObjectShadeBase};
+  buffers->picture_slot_b = background;
 }
 
 StageRig::~StageRig() {

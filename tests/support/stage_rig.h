@@ -54,7 +54,7 @@ class ScriptedPlayer final : public machine::Player {
 std::vector<uint8_t> VolumeWith(std::vector<uint8_t> volume_bytes, int entry, const std::vector<uint8_t>& bytes);
 
 struct StageRig {
-  explicit StageRig(const std::vector<uint8_t>& volume_bytes = BuildTestVolume(), bool keep_frames = false);
+  explicit StageRig(const std::vector<uint8_t>& volume_bytes = BuildTestVolume(), Keep keep = Keep::Summaries);
   ~StageRig();
   StageRig(const StageRig&) = delete;
   StageRig& operator=(const StageRig&) = delete;
@@ -85,6 +85,10 @@ struct StageRig {
   std::unique_ptr<render3d::Renderer> renderer = std::make_unique<render3d::Renderer>();
   fx::Stage stage{video, arena, console, volume, music_clock, *buffers};
   bool opened = false;  // the volume opened
+
+  // What the object scenes find when they begin: the depth sorter prepared, the
+  // objects' shading, and `background` (64004 bytes) in picture slot B.
+  void PrepareObjectScenes(uint8_t* background);
 
  private:
   std::map<uint64_t, machine::DisplayFrame> captured_;

@@ -26,7 +26,7 @@ uint64_t HashBytes(const uint8_t* data, size_t size) {
 void RecordingDisplay::Present(const machine::DisplayFrame& frame) {
   if (on_present) on_present(frame);
   summaries_.push_back({frame.retrace, frame.mode, HashBytes(frame.pixels.data(), frame.pixels.size()), frame.palette});
-  if (keep_frames_) frames_.push_back(frame);
+  if (keep_ == Keep::Frames) frames_.push_back(frame);
 }
 
 TempDir::TempDir() {

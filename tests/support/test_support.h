@@ -12,10 +12,16 @@
 
 namespace tusk::testing {
 
-// Keeps every presented frame, or only a summary of each when `keep_frames` is false.
+// What a recording display keeps of each presented frame.
+enum class Keep : uint8_t { Frames, Summaries, Nothing };
+
+// Keeps every presented frame, or only a summary of each, or nothing (for benchmarks:
+// no frame is even composed for it).
 class RecordingDisplay final : public machine::Display {
  public:
-  explicit RecordingDisplay(bool keep_frames = true) : keep_frames_(keep_frames) {}
+  explicit RecordingDisplay(bool keep_frames = true) : keep_(keep_frames ? Keep::Frames : Keep::Summaries) {}
+  explicit RecordingDisplay(Keep keep) : keep_(keep) {}
+  bool WantsFrames() const override { return keep_ != Keep::Nothing; }
   void Present(const machine::DisplayFrame& frame) override;
 
   struct Summary {
@@ -30,7 +36,7 @@ class RecordingDisplay final : public machine::Display {
   std::function<void(const machine::DisplayFrame&)> on_present;
 
  private:
-  bool keep_frames_;
+  Keep keep_;
   std::vector<machine::DisplayFrame> frames_;
   std::vector<Summary> summaries_;
 };

@@ -241,7 +241,7 @@ struct PtyRig {
     before.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
     ::tcsetattr(slave, TCSANOW, &before);
     std::string error;
-    display = platform::TerminalDisplay::Open(slave, error);
+    display = platform::TerminalDisplay::Open(slave, platform::TerminalColours::TrueColour, error);
     EXPECT_TRUE(display) << error;
     if (display) writer = std::thread([this] { end = display->Run(finished); });
   }
@@ -364,7 +364,7 @@ TEST(TerminalDisplay, OnlyATerminalCanBeOpened) {
   int fds[2] = {-1, -1};
   ASSERT_EQ(::pipe(fds), 0);
   std::string error;
-  EXPECT_EQ(platform::TerminalDisplay::Open(fds[1], error), nullptr);
+  EXPECT_EQ(platform::TerminalDisplay::Open(fds[1], platform::TerminalColours::TrueColour, error), nullptr);
   EXPECT_EQ(error, "standard output is not a terminal");
   EXPECT_FALSE(platform::TerminalDisplay::Available(fds[1]));
   ::close(fds[0]);

@@ -112,7 +112,7 @@ std::string ScenarioCommand(const std::string& name, const std::filesystem::path
 
 int RunScenario(const std::string& name, const std::filesystem::path& dir) {
   std::string error;
-  auto display = platform::TerminalDisplay::Open(STDOUT_FILENO, error);
+  auto display = platform::TerminalDisplay::Open(STDOUT_FILENO, platform::TerminalColours::TrueColour, error);
   if (!display) {
     std::fprintf(stderr, "scenario: %s\n", error.c_str());
     return 2;

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "support/test_support.h"
@@ -187,6 +188,82 @@ TEST(TerminalScreen, DrawingTheChangesGivesTheSameScreenAsDrawingAnew) {
     }
   }
   EXPECT_FALSE(s1.cursor_visible);
+}
+
+TEST(TerminalColours, ComeFromTheTerminalsEnvironment) {
+  struct Case {
+    const char* colorterm;
+    const char* term;
+    TerminalColours colours;
+  };
+  const Case cases[] = {
+      {"truecolor", "xterm-256color", TerminalColours::TrueColour},
+      {"24bit", "xterm", TerminalColours::TrueColour},
+      {nullptr, "xterm-direct", TerminalColours::TrueColour},
+      {nullptr, "xterm-256color", TerminalColours::Palette256},
+      {"", "tmux-256color", TerminalColours::Palette256},
+      {"yes", "screen.xterm-256color", TerminalColours::Palette256},
+      {nullptr, "xterm", TerminalColours::Basic16},
+      {nullptr, "linux", TerminalColours::Basic16},
+      {nullptr, nullptr, TerminalColours::Basic16},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ColoursFromEnvironment(c.colorterm, c.term), c.colours)
+        << (c.colorterm != nullptr ? c.colorterm : "-") << " " << (c.term != nullptr ? c.term : "-");
+  }
+  TerminalColours forced{};
+  EXPECT_TRUE(ParseTerminalColours("256", forced));
+  EXPECT_EQ(forced, TerminalColours::Palette256);
+  EXPECT_FALSE(ParseTerminalColours("88", forced));
+}
+
+TEST(TerminalColours, EachColourBecomesTheNearestTheTerminalHas) {
+  struct Case {
+    TerminalColours colours;
+    uint32_t rgb;
+    uint32_t code;
+  };
+  const Case cases[] = {
+      {TerminalColours::TrueColour, 0x123456, 0x123456},
+      {TerminalColours::Palette256, 0xFF0000, 196},   // the cube's pure red
+      {TerminalColours::Palette256, 0x000000, 16},    // the cube's black
+      {TerminalColours::Palette256, 0x5F87AF, 67},    // exactly a cube colour: 16 + 36 + 12 + 3
+      {TerminalColours::Palette256, 0x808080, 244},   // grey 128 is on the ramp: 8 + 10 x 12
+      {TerminalColours::Palette256, 0x767676, 243},   // 118 is nearer the ramp's 118 than the cube's 95 or 135
+      {TerminalColours::Palette256, 0xFAFAFA, 231},   // near white: the cube's 255 beats the ramp's 238
+      {TerminalColours::Basic16, 0xAA0000, 1},
+      {TerminalColours::Basic16, 0x0000AA, 4},
+      {TerminalColours::Basic16, 0xFFFFFF, 15},
+      {TerminalColours::Basic16, 0x505050, 8},
+      {TerminalColours::Basic16, 0x101010, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TerminalColourCode(c.colours, c.rgb), c.code) << std::hex << c.rgb;
+  }
+}
+
+TEST(TerminalColours, ATerminalIsSentItsOwnKindOfColourOnly) {
+  auto frame = GraphicsFrame();
+  for (size_t i = 0; i < 768; ++i) frame->palette[i] = static_cast<uint8_t>(i * 7 % 64);
+  for (size_t i = 0; i < frame->pixels.size(); ++i) frame->pixels[i] = static_cast<uint8_t>(i * 13 % 256);
+  struct Case {
+    TerminalColours colours;
+    const char* sent;  // the background's form
+    std::vector<const char*> never;
+  };
+  const Case cases[] = {
+      {TerminalColours::TrueColour, "48;2;", {"38;5;", "48;5;"}},
+      {TerminalColours::Palette256, "48;5;", {"38;2;", "48;2;"}},
+      {TerminalColours::Basic16, "\x1b[4", {"38;2;", "48;2;", "38;5;", "48;5;"}},
+  };
+  for (const Case& c : cases) {
+    TerminalScreen screen(c.colours);
+    screen.Resize({120, 40});
+    std::string out;
+    screen.Encode(*frame, out);
+    EXPECT_NE(out.find(c.sent), std::string::npos);
+    for (const char* never : c.never) EXPECT_EQ(out.find(never), std::string::npos) << never;
+  }
 }
 
 }  // namespace

@@ -67,6 +67,10 @@ void ApplySgr(const std::vector<int>& params, int64_t& fg, int64_t& bg) {
       fg = 0x1000000 | (p - 30);
     } else if (p >= 40 && p <= 47) {
       bg = 0x1000000 | (p - 40);
+    } else if (p >= 90 && p <= 97) {
+      fg = 0x1000000 | (p - 90 + 8);
+    } else if (p >= 100 && p <= 107) {
+      bg = 0x1000000 | (p - 100 + 8);
     }
   }
 }

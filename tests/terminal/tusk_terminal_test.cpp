@@ -200,6 +200,61 @@ TEST(TuskInATerminal, TheTerminalDisplayNeedsATerminal) {
   EXPECT_EQ(ReadText(dir / "stderr.bin"), "tusk: cannot play in the terminal: standard output is not a terminal\n");
 }
 
+// The colours the terminal is sent: 24-bit where COLORTERM says so, the 256-colour
+// palette where TERM names it, else the 16 basic colours; --colors chooses.
+struct ColoursCase {
+  const char* name;
+  const char* environment;
+  const char* arguments;
+  int kind;  // 24, 256 or 16
+};
+
+void PrintTo(const ColoursCase& c, std::ostream* os) { *os << c.name; }
+
+class TerminalColours : public ::testing::TestWithParam<ColoursCase> {};
+
+TEST_P(TerminalColours, FollowTheTerminalOrTheOption) {
+  const ColoursCase& c = GetParam();
+  // The duck over the panorama: many colours.
+  TuskInTmux run(std::string("--mute --start 27 ") + c.arguments, true, c.environment);
+  ASSERT_TRUE(run.tmux->Started());
+  ASSERT_TRUE(run.WaitForTheShow()) << run.tmux->Capture().Text();
+  // Coloured cells once the picture is drawn.
+  std::vector<int64_t> colours;
+  ASSERT_TRUE(WaitUntil([&] {
+    colours.clear();
+    for (const ScreenCell& cell : run.tmux->Capture().cells) {
+      if (cell.bg >= 0) colours.push_back(cell.bg);
+      if (cell.fg >= 0 && cell.text != " ") colours.push_back(cell.fg);
+    }
+    return colours.size() > 1000;
+  })) << run.tmux->Capture().Text();
+  run.tmux->SendKeys("C-c");
+  EXPECT_EQ(run.Status(), "130");
+  size_t rgb = 0, palette = 0, basic = 0;
+  for (const int64_t colour : colours) {
+    if (colour < 0x1000000) ++rgb;
+    else if ((colour & 0xFF) >= 16) ++palette;
+    else ++basic;
+  }
+  switch (c.kind) {
+    case 24: EXPECT_EQ(palette + basic, 0u); break;
+    case 256: EXPECT_EQ(rgb + basic, 0u); break;
+    default: EXPECT_EQ(rgb + palette, 0u); break;
+  }
+  EXPECT_GT(c.kind == 24 ? rgb : c.kind == 256 ? palette : basic, 1000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, TerminalColours,
+    ::testing::Values(ColoursCase{"TrueColourTerminal", "COLORTERM=truecolor TERM=xterm-256color", "", 24},
+                      ColoursCase{"Palette256Terminal", "-u COLORTERM TERM=xterm-256color", "", 256},
+                      ColoursCase{"BasicTerminal", "-u COLORTERM TERM=xterm", "", 16},
+                      ColoursCase{"Forced256", "COLORTERM=truecolor TERM=xterm-256color", "--colors=256", 256},
+                      ColoursCase{"Forced16", "COLORTERM=truecolor TERM=xterm-256color", "--colors 16", 16},
+                      ColoursCase{"Forced24bit", "-u COLORTERM TERM=xterm", "--colors=24bit", 24}),
+    [](const ::testing::TestParamInfo<ColoursCase>& param) { return std::string(param.param.name); });
+
 TEST(TerminalOption, DisplayValuesParse) {
   struct Case {
     std::vector<std::string> args;

@@ -14,18 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "fx/scene_buffers.h"
-#include "fx/stage.h"
-#include "machine/music_clock.h"
-#include "machine/console.h"
-#include "machine/display.h"
-#include "machine/frame_clock.h"
-#include "machine/memory_arena.h"
-#include "platform/png_file.h"
 #include "machine/video_device.h"
+#include "platform/png_file.h"
 #include "render3d/object_scenes.h"
 #include "render3d/renderer.h"
-#include "volume/data_volume.h"
+#include "support/stage_rig.h"
 
 namespace {
 
@@ -62,24 +55,12 @@ bool Sheet(const std::string& path, const render3d::Mesh& compiled, bool halve, 
   for (render3d::Vertex3& v : halved) v = {static_cast<int16_t>(v.x / 2), static_cast<int16_t>(v.y / 2), static_cast<int16_t>(v.z / 2)};
   render3d::Mesh mesh = compiled;
   if (halve) mesh.vertices = halved.data();
-  machine::FrameClock clock(machine::ClockMode::Virtual);
-  machine::NullDisplay display;
-  machine::VideoDevice video(clock, display);
-  machine::MemoryArena arena;
-  machine::NullSink nowhere;
-  machine::Diagnostics notes(nowhere);
-  machine::Console console(nullptr, nowhere, notes);
-  volume::DataVolume volume;
-  machine::MusicClock music_clock(video);
-  auto buffers = std::make_unique<fx::SceneBuffers>();
   std::vector<uint8_t> background(volume::kPictureBytes, 0);
-  buffers->picture_slot_b = background.data();
-  fx::Stage stage{video, arena, console, volume, music_clock, *buffers};
-  video.SetGraphicsMode();
-  video.AllocateBackBuffer(arena);
-  auto renderer = std::make_unique<render3d::Renderer>();
-  renderer->sorter.prepare(arena, render3d::kMaxFaces);
-  renderer->shade_settings = {render3d::kObjectShadeScale, render3d::kObjectShadeBase};
+  testing::StageRig rig(testing::BuildTestVolume(), testing::Keep::Nothing);
+  rig.PrepareObjectScenes(background.data());
+  render3d::Renderer* renderer = rig.renderer.get();
+  machine::VideoDevice& video = rig.video;
+  fx::Stage& stage = rig.stage;
 
   const render3d::ObjectSceneParameters still{&mesh, 0, 0, 0, 0};
   std::vector<uint8_t> sheet(static_cast<size_t>(kColumns * kTileWidth * kRows * kTileHeight), 255);

@@ -293,7 +293,7 @@
 
   async function boot() {
     try {
-      program = await createTusk({ page: { text: write, picture, audio } });
+      program = await createTusk({ page: { text: write, picture, retrace: (r) => { shownRetrace = r; }, audio } });
     } catch (error) {
       showCover(`The show cannot be loaded: ${error.message || error}`);
       return;
