@@ -64,7 +64,8 @@ test('on a phone a touch starts the show and its sound; the picture fits portrai
   assert.match(await page.$eval('#cover', (cover) => cover.textContent), /flashing light/);
   await keep(page, 'phone-waiting');
 
-  await page.touchscreen.tap(phone.viewport.width / 2, phone.viewport.height / 2);
+  // Anywhere on the picture's stage (not on the note's link).
+  await page.touchscreen.tap(phone.viewport.width / 2, phone.viewport.height / 5);
   const playing = await waitForStatus(page, (s) => s.sound && s.ticks >= 100);
   assert.equal(playing.contextState, 'running', 'the touch let the sound play');
   assertFits(await layout(page), 'portrait');

@@ -250,12 +250,14 @@
     program._free(pointer);
   }
 
+  // Once the show starts the note takes no more clicks, while it stays a moment.
   function hideCover(afterMs) {
+    cover.classList.add('leaving');
     setTimeout(() => cover.classList.add('gone'), afterMs);
   }
   function showCover(text) {
     prompt.textContent = text;
-    cover.classList.remove('gone');
+    cover.classList.remove('leaving', 'gone');
   }
 
   async function play(options) {
@@ -401,6 +403,7 @@
     toggleFullscreen();
   });
   $('#open').addEventListener('click', (event) => event.stopPropagation());
+  $('#skip').addEventListener('click', (event) => event.stopPropagation());
   $('#controls').addEventListener('dblclick', (event) => event.stopPropagation());
   stage.addEventListener('dblclick', toggleFullscreen);
   document.addEventListener('fullscreenchange', fitScreen);
