@@ -8,7 +8,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { promisify } from 'node:util';
 
-import { launchBrowser, nativeBuild, openPage, serveSite, waitForStatus } from './harness.mjs';
+import { launchBrowser, nativeBuild, openPage, retraceAtMicroseconds, serveSite, waitForStatus } from './harness.mjs';
 
 const kFramesPerTick = 960;
 
@@ -58,6 +58,33 @@ test('the music clock counts the sound played, and stands still when the sound d
 
   await page.evaluate(() => window.tusk.audio.context.resume());
   await waitForStatus(page, (s) => s.ticks >= stopped.ticks + 25);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('a later start plays the music from the frame the show has reached there', async () => {
+  // The music starts with the show, at retrace 0; at 1:35 it stands at that retrace's frame.
+  const retrace = BigInt(retraceAtMicroseconds(95000000));
+  const expected = Number((retrace * 359200n * 48000n) / 25175000n);
+  // The frame the page is asked to play from, kept from the moment the page is made.
+  const keepPlayedFrom = () => {
+    let hooks;
+    Object.defineProperty(window, 'tusk', {
+      get: () => hooks,
+      set: (value) => {
+        hooks = value;
+        const play = value.audio.play.bind(value.audio);
+        value.audio.play = (from) => {
+          window.playedFrom = from;
+          return play(from);
+        };
+      },
+    });
+  };
+  const page = await openPage(browser, server.url('?start=1:35'), { prepare: keepPlayedFrom });
+  const status = await waitForStatus(page, (s) => s.sound && s.retrace > Number(retrace));
+  assert.equal(await page.evaluate(() => window.playedFrom), expected);
+  assert.ok(status.ticks > 4000, `the music clock at 1:35 (${status.ticks} ticks)`);
   assert.deepEqual(page.errors, []);
   await page.close();
 });

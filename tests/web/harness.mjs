@@ -92,12 +92,15 @@ function holdSoundUntilResumed() {
   };
 }
 
-// A page that keeps the errors it logs and the exceptions it throws.
-export async function openPage(browser, url,
-  { viewport = { width: 1024, height: 768 }, emulate = null, soundNeedsGesture = false, cache = true } = {}) {
+// A page that keeps the errors it logs and the exceptions it throws. `prepare` runs in
+// the page before its own scripts.
+export async function openPage(browser, url, {
+  viewport = { width: 1024, height: 768 }, emulate = null, soundNeedsGesture = false, cache = true, prepare = null,
+} = {}) {
   const page = await browser.newPage();
   if (!cache) await page.setCacheEnabled(false);
   if (soundNeedsGesture) await page.evaluateOnNewDocument(holdSoundUntilResumed);
+  if (prepare) await page.evaluateOnNewDocument(prepare);
   // No waiting is timed here: a hang is ended by ctest's own limit.
   page.setDefaultTimeout(0);
   page.setDefaultNavigationTimeout(0);
