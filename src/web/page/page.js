@@ -86,10 +86,10 @@
 
   // Bytes the program wrote: console text in code page 437, notes in UTF-8.
   function write(stream, bytes) {
-    if (stream === kStreamConsole) written.output += String.fromCharCode(...bytes);
-    else written.notes += new TextDecoder().decode(bytes);
     const kind = stream === kStreamConsole ? 'out' : 'note';
     const text = stream === kStreamConsole ? null : new TextDecoder().decode(bytes);
+    if (text === null) written.output += String.fromCharCode(...bytes);
+    else written.notes += text;
     const count = text === null ? bytes.length : text.length;
     for (let i = 0; i < count; i += 1) {
       const code = text === null ? bytes[i] : text.charCodeAt(i);
