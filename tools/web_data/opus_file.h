@@ -5,8 +5,8 @@
 // page decodes the very timeline of samples without resampling, and because its
 // header says how many samples the encoder put in front (pre-skip), which decoders
 // drop: the decoded sound starts on the music's first sample, so the music clock and
-// the sound agree to the sample. Every browser's decodeAudioData reads it, with no
-// licence in the way.
+// the sound agree to the sample. The browsers' decodeAudioData reads it (Chromium and
+// Firefox alike), with no licence in the way.
 
 #include <cstdint>
 #include <string>
