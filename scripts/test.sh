@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test; then the same tests built
 # with AddressSanitizer and UndefinedBehaviorSanitizer (in build-asan/), then each
-# fuzz target for a minute (scripts/fuzz.sh, in build-fuzz/).
+# fuzz target for a minute (scripts/fuzz.sh, in build-fuzz/). The browser build and its
+# tests (scripts/web.sh test, in build-web/) run after the normal build's tests.
+#   TUSK_SKIP_WEB=1        skip the browser build and its tests
 #   TUSK_SKIP_SANITIZE=1   skip the sanitizer build and its tests
 #   TUSK_SKIP_FUZZ=1       skip fuzzing; TUSK_FUZZ_SECONDS=N fuzzes N seconds a target
 set -euo pipefail
@@ -10,6 +12,10 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/build.sh"
 build="${TUSK_BUILD_DIR:-$root/build}"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+
+if [ "${TUSK_SKIP_WEB:-0}" != 1 ]; then
+  TUSK_BUILD_DIR="$build" "$root/scripts/web.sh" test
+fi
 
 if [ "${TUSK_SKIP_SANITIZE:-0}" != 1 ]; then
   asan="${TUSK_ASAN_BUILD_DIR:-$root/build-asan}"

@@ -28,50 +28,6 @@ bool ParseSize(const std::string& text, int& width, int& height) {
   return true;
 }
 
-}  // namespace
-
-bool ParseSeconds(const std::string& text, uint64_t& microseconds) {
-  // Whole seconds (and minutes before a colon) up to a million; at most six decimals.
-  constexpr uint64_t kMost = 1000000;
-  uint64_t minutes = 0;
-  std::string rest = text;
-  const size_t colon = text.find(':');
-  if (colon != std::string::npos) {
-    if (colon == 0 || colon > 6) return false;
-    for (size_t i = 0; i < colon; ++i) {
-      if (text[i] < '0' || text[i] > '9') return false;
-      minutes = minutes * 10 + static_cast<uint64_t>(text[i] - '0');
-    }
-    rest = text.substr(colon + 1);
-    // m:ss, with seconds below 60.
-    if (rest.size() < 2 || rest[0] < '0' || rest[0] > '5' || rest[1] < '0' || rest[1] > '9') return false;
-  }
-  uint64_t whole = 0;
-  uint64_t fraction = 0;
-  size_t i = 0;
-  size_t digits = 0;
-  for (; i < rest.size() && rest[i] >= '0' && rest[i] <= '9'; ++i, ++digits) {
-    whole = whole * 10 + static_cast<uint64_t>(rest[i] - '0');
-    if (whole > kMost) return false;
-  }
-  if (i < rest.size() && rest[i] == '.') {
-    ++i;
-    uint64_t scale = 100000;
-    for (; i < rest.size() && rest[i] >= '0' && rest[i] <= '9'; ++i, ++digits) {
-      if (scale == 0) return false;
-      fraction += static_cast<uint64_t>(rest[i] - '0') * scale;
-      scale /= 10;
-    }
-  }
-  if (i != rest.size() || digits == 0) return false;
-  const uint64_t seconds = minutes * 60 + whole;
-  if (seconds > kMost) return false;
-  microseconds = seconds * 1000000 + fraction;
-  return true;
-}
-
-namespace {
-
 // The whole command line, declared once: each option, its words for --help, and how
 // it goes with the others.
 void Declare(CommandLine& line, Options& o) {

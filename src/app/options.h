@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "machine/time_text.h"
+
 namespace tusk::app {
 
 enum class DisplayChoice { Auto, Window, Terminal, Headless };
@@ -42,8 +44,8 @@ struct Options {
   bool MakesOutputs() const { return !record.empty() || !frames_dir.empty() || !screenshots.empty(); }
 };
 
-// "90", "12.5", "1:30" or "1:30.25" as microseconds; false when it is none of these.
-bool ParseSeconds(const std::string& text, uint64_t& microseconds);
+// Times as --start, --from, --to and --screenshot take them.
+using machine::ParseSeconds;
 
 struct ParseResult {
   Options options;

@@ -9,21 +9,21 @@
 #include <string>
 #include <vector>
 
+#include "machine/screen_image.h"
 #include "platform/cp437.h"
 
 namespace tusk::platform {
 
-inline constexpr int kGlyphWidth = 8;
-inline constexpr int kGlyphHeight = 16;
-
-// One glyph: top row first; in each row bit 7 is the leftmost pixel.
-using GlyphRows = std::array<uint8_t, kGlyphHeight>;
+using machine::GlyphRows;
+using machine::GlyphTable;
+using machine::kGlyphHeight;
+using machine::kGlyphWidth;
 
 inline constexpr const char* kConsoleDataFont = "/usr/share/consolefonts/default8x16.psf.gz";
 inline constexpr const char* kUnifontHex = "/usr/share/unifont/unifont.hex";
 
 struct TextFont {
-  std::array<GlyphRows, 256> glyphs{};
+  GlyphTable glyphs{};
   // Bytes with a character in the map that the font has no glyph for (shown blank).
   int missing = 0;
   std::string source;  // the font file, empty for the blank font

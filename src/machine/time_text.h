@@ -1,0 +1,13 @@
+#pragma once
+// Times into the show as people write them (the command line's --start, the page's
+// ?start=): seconds, or minutes and seconds.
+
+#include <cstdint>
+#include <string>
+
+namespace tusk::machine {
+
+// "90", "12.5", "1:30" or "1:30.25" as microseconds; false when it is none of these.
+bool ParseSeconds(const std::string& text, uint64_t& microseconds);
+
+}  // namespace tusk::machine
