@@ -37,11 +37,11 @@ int Fail(const std::string& what) {
 int Soundtrack(const std::string& module_path, const std::string& volume_path, const std::string& out_path) {
   std::vector<uint8_t> module;
   std::string error;
-  if (!tusk::music::LoadModuleFile(module_path, module, error)) return Fail(error);
+  platform::PosixFiles files;
+  if (!tusk::music::LoadModuleFile(files, module_path, module, error)) return Fail(error);
   auto renderer = tusk::music::ModuleRenderer::Open(module, error);
   if (renderer == nullptr) return Fail(error);
   // The music starts as the show starts; its clock runs to the show's last retrace.
-  platform::PosixFiles files;
   const tusk::app::ShowTimeline timeline = tusk::app::MeasureTimeline({files, volume_path});
   if (timeline.scenes_played == 0) return Fail("the show over " + volume_path + " does not play");
   const uint64_t ticks = machine::UnitsAtRetrace(timeline.last + 1, machine::kTicksPerSecond) + 1 + kMarginTicks;
