@@ -160,12 +160,21 @@ export async function nativeScreenshots(times) {
 }
 
 // The native program played headless over `volume` (bytes, or null: none) as tusk.vol
-// in a folder of its own: its standard output and error, and its exit status.
+// in a folder of its own: its standard output and error, and its exit status. Without a
+// volume a copy of the program runs, alone in the folder, so that it finds none beside
+// itself either.
 export async function nativeRun(volume) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tusk-volume-'));
   try {
-    if (volume !== null) fs.writeFileSync(path.join(folder, 'tusk.vol'), volume);
-    const ran = await run(nativeProgram(), ['--display=headless', '--music', path.join(nativeBuild(), 'tusk.xm')],
+    let program = nativeProgram();
+    if (volume !== null) {
+      fs.writeFileSync(path.join(folder, 'tusk.vol'), volume);
+    } else {
+      program = path.join(folder, 'tusk');
+      fs.copyFileSync(nativeProgram(), program);
+      fs.chmodSync(program, 0o755);
+    }
+    const ran = await run(program, ['--display=headless', '--music', path.join(nativeBuild(), 'tusk.xm')],
       { cwd: folder, encoding: 'latin1' }).then((result) => ({ ...result, code: 0 }), (error) => error);
     return { stdout: ran.stdout, stderr: ran.stderr, code: ran.code };
   } finally {

@@ -89,7 +89,9 @@ test('without a volume to fetch the show says what the native program says witho
     await waitForStatus(page, (s) => s.state === 'ended');
     const { notes, output } = await page.evaluate(() => window.tusk.written());
     assert.equal(output, native.stdout);
-    assert.equal(notes, native.stderr);
+    // The native program then names the folders it looked in; the page has one place.
+    assert.equal(notes, 'tusk: cannot open tusk.vol: No such file or directory\n');
+    assert.ok(native.stderr.startsWith(notes), native.stderr);
     assert.match(await page.evaluate(() => window.tusk.console()), /^tusk\.vol cannot be fetched/m);
     // The browser's own words about the file not found are the only errors.
     assert.deepEqual(page.errors.filter((e) => !e.includes('404') && !e.includes('/tusk.vol')), []);
