@@ -64,7 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // As an entry of the sprite's own size, the head is judged as the note would.
   std::vector<uint8_t> entry(sprite);
   entry.resize(tusk::volume::Entry(kSpriteEntry).size, 0);
-  const bool fits = width >= 1 && height >= 1 && width * height == static_cast<int64_t>(entry.size()) - 4;
+  // The head is read from the entry, which a sprite of under four bytes leaves padded.
+  const int64_t entry_width = S16(entry.data());
+  const int64_t entry_height = S16(entry.data() + 2);
+  const bool fits = entry_width >= 1 && entry_height >= 1 &&
+                    entry_width * entry_height == static_cast<int64_t>(entry.size()) - 4;
   Check(tusk::volume::CheckEntry(kSpriteEntry, entry).empty() == fits);
   return 0;
 }
