@@ -122,6 +122,7 @@ int ExtractCommand(const Args& args) {
     std::fprintf(stderr, "tusk-vol extract: cannot create %s: %s\n", dir.string().c_str(), ec.message().c_str());
     return 1;
   }
+  RemoveLeftovers(dir);
 
   for (int entry = 1; entry <= volume::kEntryCount; ++entry) {
     ManifestEntry& item = *manifest.entries[static_cast<size_t>(entry - 1)];
