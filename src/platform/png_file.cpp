@@ -23,8 +23,9 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// libpng's memory, through these so that a refused block is known as such: libpng
-// reports it as one more error ("Out of memory", "insufficient memory").
+// libpng's memory when it reads, through these so that a refused block is known as
+// such: libpng reports it as one more error ("Out of memory", "insufficient memory").
+// (A write that runs out fails as any write does, and its temporary file goes.)
 struct MemoryWatch {
   bool refused = false;
 };
@@ -75,20 +76,16 @@ bool WritePng(const std::string& path, int width, int height, int colour_type, c
   }
   std::unique_ptr<std::FILE, FileCloser> closer(file);
   WriteFailure failure;
-  MemoryWatch memory;
-  png_structp png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, &failure, WriteError, WriteWarning, &memory,
-                                              Allocate, Release);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, WriteError, WriteWarning);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   if (info == nullptr) {
     png_destroy_write_struct(&png, nullptr);
-    if (memory.refused) throw std::bad_alloc();
-    error = "libpng cannot be used";
+    error = "out of memory";
     return false;
   }
   std::vector<png_byte> row;
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    if (memory.refused) throw std::bad_alloc();
     error = WriteReason(failure);
     return false;
   }
