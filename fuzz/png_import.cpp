@@ -3,6 +3,7 @@
 //
 // A read image must have width x height indices, each inside its palette of 1 to 256
 // colours, sides 1..kLargestPngSide; a failed read must leave the image empty. Each
+// entry reader refuses every other size from the file's head. Each
 // entry reader must succeed exactly when the image has the size its entry needs, and
 // give exactly the entry's bytes: head, then the indices (or, for a swatch, each
 // cell's colour in 6 bits).
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "commands.h"
 #include "manifest.h"
 #include "memory_file.h"
 #include "platform/png_file.h"
@@ -23,6 +25,8 @@ namespace {
 
 namespace vol = tusk::volume;
 using tusk::fuzz::Check;
+
+constexpr int64_t kMostPixels = int64_t{tusk::tools::kLargestSwatchSide} * tusk::tools::kLargestSwatchSide;
 
 // The first entry of `kind`.
 int FirstOf(vol::EntryKind kind) {
@@ -38,7 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const tusk::fuzz::MemoryFile input(data, size);
   tusk::platform::IndexedImage image;
   std::string error;
-  const bool read = tusk::platform::ReadPngIndexed(input.path(), image, error);
+  // Read as build reads: no picture larger than any entry takes (a megapixel, the
+  // largest swatch) is made room for, so a tiny file declaring a huge one is quick.
+  const auto within_a_megapixel = [](int width, int height) {
+    return int64_t{width} * height <= kMostPixels ? std::string() : std::string("too large");
+  };
+  const bool read = tusk::platform::ReadPngIndexed(input.path(), image, error, within_a_megapixel);
   if (!read) {
     Check(!error.empty() && image.width == 0 && image.height == 0 && image.indices.empty() &&
           image.palette_rgb8.empty());
@@ -69,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> palette;
   const bool palette_ok = tusk::tools::ReadSwatch(input.path(), palette_entry, palette, error);
   Check(palette_ok == (read && image.width >= 16 && image.height >= 16 && image.width % 16 == 0 &&
-                       image.height % 16 == 0));
+                       image.height % 16 == 0 && image.width <= tusk::tools::kLargestSwatchSide &&
+                       image.height <= tusk::tools::kLargestSwatchSide));
   if (palette_ok) {
     Check(palette.size() == vol::kPaletteEntryBytes);
     Check(std::all_of(palette.begin(), palette.end(), [](uint8_t b) { return b <= 63; }));

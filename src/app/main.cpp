@@ -76,10 +76,13 @@ bool FindSoundtrack(const app::Options& options, Machine& m) {
     }
   }
   std::string error;
-  if (!music::LoadModuleFile(m.files, path, m.soundtrack, error)) {
+  std::string remarks;
+  if (!music::LoadModuleFile(m.files, path, m.soundtrack, error, &remarks)) {
     m.notes.Note(error);
     return false;
   }
+  // A module that plays but is not sound: one note, and the show goes on with it.
+  if (!remarks.empty()) m.notes.Note(path + ": " + remarks);
   return true;
 }
 

@@ -109,8 +109,8 @@ void Declare(CommandLine& line, Options& o) {
                return "--size needs WIDTHxHEIGHT, both even, " + std::to_string(platform::kSmallestRecordSide) +
                       " to " + std::to_string(platform::kLargestRecordSide) + ", not '" + v + "'";
              });
-  line.Flag("--force", o.force, "replace files that exist (only regular files: never a directory, a link, a device, "
-            "a named pipe or a socket)");
+  line.Flag("--force", o.force, "replace files that exist (only regular files: never a directory, a device, a named "
+            "pipe or a socket; through a symbolic link, the file it names)");
   line.Group("");
   line.Flag("-h,--help", o.help, "show this help and exit");
   line.Flag("--version", o.version, "show the version and exit");

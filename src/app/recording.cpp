@@ -313,6 +313,15 @@ ExitStatus RunOutputs(const OutputPorts& ports, const ShowSettings& settings, co
     }
   }
 
+  // What runs killed before they were done left where these outputs go is taken away.
+  std::vector<std::string> folders;
+  for (const Screenshot& shot : request.screenshots) folders.push_back(platform::OutputFolder(shot.path));
+  if (!request.video_path.empty()) folders.push_back(platform::OutputFolder(request.video_path));
+  if (!request.frames_dir.empty()) folders.push_back(platform::OutputFolder(request.frames_dir + "/"));
+  for (const std::string& path : platform::RemoveLeftoverTemporaries(folders)) {
+    notes.Note(platform::LeftoverRemovedNote(path));
+  }
+
   const Stretch stretch(request.from_retrace, request.to_retrace);
   // Screenshots at their own size unless asked; the frames of a directory all at one
   // size, the graphics screen's unless asked, so that they make one video.

@@ -7,9 +7,11 @@
 #include <map>
 #include <new>
 #include <ostream>
+#include <sstream>
 #include <streambuf>
 
 #include "music/audio_timeline.h"
+#include "music/module_remarks.h"
 #include "machine/file_read.h"
 
 namespace tusk::music {
@@ -28,7 +30,9 @@ std::ostream& NullLog() {
   return log;
 }
 
-std::unique_ptr<openmpt::module> MakeModule(const std::vector<uint8_t>& bytes, std::string& error) {
+// `log` receives libopenmpt's loader messages, one a line.
+std::unique_ptr<openmpt::module> MakeModule(const std::vector<uint8_t>& bytes, std::string& error,
+                                            std::ostream& log = NullLog()) {
   if (bytes.empty()) {
     error = "the file is empty";
     return nullptr;
@@ -36,7 +40,7 @@ std::unique_ptr<openmpt::module> MakeModule(const std::vector<uint8_t>& bytes, s
   // No dither: 16-bit output is otherwise dithered with random noise.
   const std::map<std::string, std::string> ctls = {{"dither", "0"}};
   try {
-    auto module = std::make_unique<openmpt::module>(bytes.data(), bytes.size(), NullLog(), ctls);
+    auto module = std::make_unique<openmpt::module>(bytes.data(), bytes.size(), log, ctls);
     module->set_repeat_count(-1);
     return module;
   } catch (const std::bad_alloc&) {
@@ -53,7 +57,7 @@ std::unique_ptr<openmpt::module> MakeModule(const std::vector<uint8_t>& bytes, s
 }  // namespace
 
 bool LoadModuleFile(machine::FileService& files, const std::string& path, std::vector<uint8_t>& bytes,
-                    std::string& error) {
+                    std::string& error, std::string* remarks) {
   bytes.clear();
   // Only a regular file, opened without waiting (the file service's promise): a named
   // pipe or a terminal in its place would hold the program before anything happens.
@@ -78,9 +82,19 @@ bool LoadModuleFile(machine::FileService& files, const std::string& path, std::v
     return false;
   }
   std::string why;
-  if (MakeModule(bytes, why) == nullptr) {
+  std::ostringstream log;
+  if (MakeModule(bytes, why, log) == nullptr) {
     error = "cannot play '" + path + "': " + why;
     return false;
+  }
+  if (remarks != nullptr) {
+    // A file cut short first: it says most about what will be heard.
+    std::vector<std::string> all;
+    const std::string cut = XmCutShort(bytes);
+    if (!cut.empty()) all.push_back(cut);
+    const std::vector<std::string> warnings = LoaderWarnings(log.str());
+    all.insert(all.end(), warnings.begin(), warnings.end());
+    *remarks = SummariseRemarks(all);
   }
   return true;
 }

@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "machine/file_read.h"
@@ -20,6 +22,24 @@ namespace {
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
+
+// libpng's memory when it reads, through these so that a refused block is known as
+// such: libpng reports it as one more error ("Out of memory", "insufficient memory").
+// (A write that runs out fails as any write does, and its temporary file goes.)
+struct MemoryWatch {
+  bool refused = false;
+};
+
+png_voidp Allocate(png_structp png, png_alloc_size_t size) {
+  void* block = std::malloc(size);
+  if (block == nullptr) {
+    auto* watch = static_cast<MemoryWatch*>(png_get_mem_ptr(png));
+    if (watch != nullptr) watch->refused = true;
+  }
+  return block;
+}
+
+void Release(png_structp, png_voidp block) { std::free(block); }
 
 // What went wrong in a libpng write: its message, and the errno of the system call
 // that failed under it (a full disk, say), which says more.
@@ -149,7 +169,7 @@ const char* ColourTypeName(int colour_type) {
 
 }  // namespace
 
-bool ReadPngIndexed(const std::string& path, IndexedImage& image, std::string& error) {
+bool ReadPngIndexed(const std::string& path, IndexedImage& image, std::string& error, const SizeCheck& wanted) {
   image = IndexedImage{};
   // Only a regular file: a named pipe or a device in its place would never end.
   int open_error = 0;
@@ -171,19 +191,23 @@ bool ReadPngIndexed(const std::string& path, IndexedImage& image, std::string& e
     return false;
   }
   std::string libpng_message;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &libpng_message, ReadError, ReadWarning);
+  MemoryWatch memory;
+  png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &libpng_message, ReadError, ReadWarning, &memory,
+                                             Allocate, Release);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   if (info == nullptr) {
     png_destroy_read_struct(&png, nullptr, nullptr);
-    error = "out of memory";
+    if (memory.refused) throw std::bad_alloc();
+    error = "libpng cannot be used";
     return false;
   }
   // Everything that must survive a longjmp lives outside this frame's registers.
   std::vector<png_bytep> rows;
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
-    error = path + ": " + (libpng_message.empty() ? std::string("damaged file") : libpng_message);
     image = IndexedImage{};
+    if (memory.refused) throw std::bad_alloc();
+    error = path + ": " + (libpng_message.empty() ? std::string("damaged file") : libpng_message);
     return false;
   }
   png_init_io(png, file.get());
@@ -194,6 +218,15 @@ bool ReadPngIndexed(const std::string& path, IndexedImage& image, std::string& e
   const png_uint_32 height = png_get_image_height(png, info);
   const int colour_type = png_get_color_type(png, info);
   const int bit_depth = png_get_bit_depth(png, info);
+  // The size the caller wants is known from the head alone: any other is refused
+  // before the pixels are made room for (or even decompressed).
+  if (wanted) {
+    error = wanted(static_cast<int>(width), static_cast<int>(height));
+    if (!error.empty()) {
+      png_destroy_read_struct(&png, &info, nullptr);
+      return false;
+    }
+  }
   // Compressed data holds at most ~1032 times its size: a file too small for the
   // pixels it declares is refused before they are made room for.
   struct stat file_info {};

@@ -3,6 +3,7 @@
 // images read.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,14 @@ struct IndexedImage {
 // The largest width or height ReadPngIndexed accepts.
 inline constexpr int kLargestPngSide = 16384;
 
+// Says whether a picture of the size a file declares is wanted: empty when it is,
+// else why not, as the caller says it (naming the file and both sizes).
+using SizeCheck = std::function<std::string(int width, int height)>;
+
 // Reads a paletted PNG (1, 2, 4 or 8 bits an index). Any other colour type, a damaged
-// file, an index past the palette or a side above kLargestPngSide is an error.
-bool ReadPngIndexed(const std::string& path, IndexedImage& image, std::string& error);
+// file, an index past the palette or a side above kLargestPngSide is an error; so is
+// a size `wanted` refuses, found from the file's head before any room is made for its
+// pixels. Running out of memory throws std::bad_alloc, never taken for a damaged file.
+bool ReadPngIndexed(const std::string& path, IndexedImage& image, std::string& error, const SizeCheck& wanted = {});
 
 }  // namespace tusk::platform

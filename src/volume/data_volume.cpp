@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "volume/volume_check.h"
+
 namespace tusk::volume {
 
 namespace {
@@ -72,7 +74,21 @@ uint32_t LoadEntry(DataVolume& volume, int entry, std::span<uint8_t> destination
   volume.file->Seek(row.offset);
   const auto count = static_cast<uint32_t>(std::min<size_t>(row.size, destination.size()));
   const machine::ReadResult result = machine::FileRead(*volume.file, destination.data(), count);
-  if (!result.ok) NoteEntry(volume, entry, "read failed: " + machine::FileErrorText(result.error));
+  if (!result.ok) {
+    NoteEntry(volume, entry, "read failed: " + machine::FileErrorText(result.error));
+  } else if (result.bytes < count && uint64_t{row.offset} + count <= volume.file_bytes) {
+    // The file held the whole entry when it was opened: it has been cut or replaced
+    // since. What was read stays, as from any short volume.
+    NoteEntry(volume, entry, "only " + std::to_string(result.bytes) + " of its " + std::to_string(count) +
+                                 " bytes could be read: the file is shorter than the " +
+                                 std::to_string(volume.file_bytes) + " bytes it had when it was opened");
+  }
+  if (KindOf(entry) == EntryKind::Palette) {
+    // Intensities above 63 are used by their low 6 bits, as the VGA's DAC takes them;
+    // the fault is said as tusk-vol check says it.
+    const std::string fault = CheckPaletteBytes(destination.first(result.bytes));
+    if (!fault.empty()) NoteEntry(volume, entry, fault);
+  }
   return result.bytes;
 }
 

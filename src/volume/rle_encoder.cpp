@@ -1,6 +1,8 @@
 #include "volume/rle_encoder.h"
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 #include "volume/rle.h"
 
@@ -91,6 +93,69 @@ uint32_t FixRemainder(std::vector<RleItem>& items, uint8_t marker, uint32_t extr
   return literals_needed * 2;
 }
 
+// Every way a stretch of `length` equal bytes can be written is some of them as
+// literals (none when they are the marker), the rest as runs of at most 255: this many
+// bytes for `literals` literals, at fewest.
+uint32_t StretchBytes(size_t length, size_t literals) {
+  return static_cast<uint32_t>(literals + kRunBytes * ((length - literals + kLongestRun - 1) / kLongestRun));
+}
+
+// The items of a body of exactly `body` bytes when any stream with `marker` has one
+// (false when none has): for each stretch of equal bytes the number of literals that
+// makes the fewest bytes of each remainder modulo 3 is found, the remainders are
+// combined to the body's, and empty runs make up the rest. Found where the quicker
+// padding of EncodeRle finds nothing, such as two equal literals that become one run.
+bool ItemsOfExactly(std::span<const uint8_t> data, uint8_t marker, uint32_t body, std::vector<RleItem>& items) {
+  constexpr uint32_t kNone = UINT32_MAX;
+  struct Step {
+    std::array<uint32_t, kRunBytes> bytes{kNone, kNone, kNone};  // fewest so far, by remainder
+    std::array<uint8_t, kRunBytes> from{};                        // the remainder before this stretch
+    std::array<uint16_t, kRunBytes> literals{};                   // this stretch's literals
+  };
+  std::vector<std::pair<uint8_t, size_t>> stretches;
+  ForEachRun(data, [&](uint8_t v, size_t n) { stretches.emplace_back(v, n); });
+  std::vector<Step> steps(stretches.size() + 1);
+  steps[0].bytes[0] = 0;
+  for (size_t k = 0; k < stretches.size(); ++k) {
+    const auto [value, length] = stretches[k];
+    // Past 257 literals, 255 more (same remainder) always cost more than they save.
+    const size_t most = value == marker ? 0 : std::min<size_t>(length, kLongestRun + 2);
+    for (size_t literals = 0; literals <= most; ++literals) {
+      const uint32_t cost = StretchBytes(length, literals);
+      for (uint32_t before = 0; before < kRunBytes; ++before) {
+        if (steps[k].bytes[before] == kNone) continue;
+        const uint32_t total = steps[k].bytes[before] + cost;
+        const size_t after = (before + literals) % kRunBytes;
+        if (total < steps[k + 1].bytes[after]) {
+          steps[k + 1].bytes[after] = total;
+          steps[k + 1].from[after] = static_cast<uint8_t>(before);
+          steps[k + 1].literals[after] = static_cast<uint16_t>(literals);
+        }
+      }
+    }
+  }
+  uint32_t remainder = body % kRunBytes;
+  const uint32_t fewest = steps.back().bytes[remainder];
+  if (fewest == kNone || fewest > body) return false;
+  std::vector<uint16_t> literals(stretches.size());
+  for (size_t k = stretches.size(); k > 0; --k) {
+    literals[k - 1] = steps[k].literals[remainder];
+    remainder = steps[k].from[remainder];
+  }
+  items.clear();
+  for (size_t k = 0; k < stretches.size(); ++k) {
+    const auto [value, length] = stretches[k];
+    items.insert(items.end(), literals[k], RleItem{value, 0, false});
+    for (size_t left = length - literals[k]; left > 0;) {
+      const size_t count = std::min<size_t>(left, kLongestRun);
+      items.push_back({value, static_cast<uint8_t>(count), true});
+      left -= count;
+    }
+  }
+  for (uint32_t k = 0; k < (body - fewest) / kRunBytes; ++k) items.push_back({0, 0, true});
+  return true;
+}
+
 }  // namespace
 
 uint8_t ChooseRleMarker(std::span<const uint8_t> data) {
@@ -133,11 +198,14 @@ RleEncoding EncodeRle(std::span<const uint8_t> data, uint32_t size_bytes) {
   const uint32_t remainder = padding % kRunBytes;
   if (remainder != 0) {
     const uint32_t added = FixRemainder(items, marker, remainder, padding);
-    if (added == 0 || (padding - added) % kRunBytes != 0) {
+    if (added != 0 && (padding - added) % kRunBytes == 0) {
+      padding -= added;
+    } else if (ItemsOfExactly(data, marker, size_bytes - kRleHeaderBytes, items)) {
+      padding = 0;
+    } else {
       result.error = "cannot be padded to exactly " + std::to_string(size_bytes) + " bytes";
       return result;
     }
-    padding -= added;
   }
   for (uint32_t k = 0; k < padding / kRunBytes; ++k) items.push_back({0, 0, true});
 

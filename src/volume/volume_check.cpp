@@ -12,7 +12,7 @@ namespace {
 constexpr uint8_t kLargestIntensity = 63;
 constexpr const char* kComponentNames[3] = {"red", "green", "blue"};
 
-std::string CheckPalette(std::span<const uint8_t> bytes) {
+std::string PaletteFault(std::span<const uint8_t> bytes) {
   uint32_t bad = 0;
   std::string first;
   for (size_t i = 0; i < bytes.size(); ++i) {
@@ -81,6 +81,8 @@ std::span<const uint8_t> EntryBytes(std::span<const uint8_t> file, int entry) {
   return file.subspan(row.offset, available < row.size ? available : row.size);
 }
 
+std::string CheckPaletteBytes(std::span<const uint8_t> bytes) { return PaletteFault(bytes); }
+
 std::string CheckEntry(int entry, std::span<const uint8_t> bytes) {
   if (!IsEntryNumber(entry)) return "no such entry";
   const VolumeEntry& row = Entry(entry);
@@ -88,7 +90,7 @@ std::string CheckEntry(int entry, std::span<const uint8_t> bytes) {
     return "only " + std::to_string(bytes.size()) + " of its " + std::to_string(row.size) + " bytes are present";
   }
   switch (KindOf(entry)) {
-    case EntryKind::Palette: return CheckPalette(bytes);
+    case EntryKind::Palette: return PaletteFault(bytes);
     case EntryKind::Picture: return {};  // any 64004 bytes are a picture
     case EntryKind::RlePicture: return CheckRlePicture(bytes, row.size);
     case EntryKind::Sprite: return CheckSprite(bytes);

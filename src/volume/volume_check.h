@@ -23,6 +23,10 @@ std::span<const uint8_t> EntryBytes(std::span<const uint8_t> file, int entry);
 // kind and size; otherwise the first fault, as a sentence without the entry number.
 std::string CheckEntry(int entry, std::span<const uint8_t> bytes);
 
+// Empty when every byte of a palette (or of what there is of one) is an intensity of
+// 0..63; otherwise the first byte above, and how many there are, as CheckEntry says it.
+std::string CheckPaletteBytes(std::span<const uint8_t> bytes);
+
 // Every fault of the volume, each naming its entry where it has one; empty when good.
 // `file_size` is the size of the whole file, `file` its first bytes (at least those
 // up to the volume's size where the file is that long).

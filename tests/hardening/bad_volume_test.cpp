@@ -15,6 +15,7 @@
 #include "hardening/tusk_process.h"
 #include "support/bad_volumes.h"
 #include "support/test_support.h"
+#include "volume/volume_check.h"
 #include "volume/volume_directory.h"
 
 namespace tusk::hardening {
@@ -238,6 +239,62 @@ void PrintTo(const ContentCase& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(Files, VolumeWithOddContent, ::testing::ValuesIn(kContents),
                          [](const ::testing::TestParamInfo<ContentCase>& param) { return std::string(param.param.name); });
+
+// Palette bytes above 63 are used by their low 6 bits, the show unchanged; each
+// palette entry holding any is noted once, in the words of tusk-vol check.
+struct PaletteCase {
+  const char* name;
+  std::vector<std::pair<uint32_t, uint8_t>> bytes;  // (byte of the volume, value)
+};
+
+const PaletteCase kPalettes[] = {
+    {"Sound", {}},
+    {"OneByte", {{vol::Entry(5).offset + 4, 70}}},
+    {"ManyInOneEntry", {{vol::Entry(10).offset, 0xFF}, {vol::Entry(10).offset + 767, 64}, {vol::Entry(10).offset + 9, 200}}},
+    {"InEveryPalette",
+     {{vol::Entry(3).offset, 64},
+      {vol::Entry(5).offset + 1, 65},
+      {vol::Entry(6).offset + 2, 127},
+      {vol::Entry(9).offset + 3, 128},
+      {vol::Entry(10).offset + 4, 192},
+      {vol::Entry(12).offset + 5, 254},
+      {vol::Entry(16).offset + 6, 255}}},
+};
+
+class VolumeWithPaletteBytesAbove63 : public ::testing::TestWithParam<PaletteCase> {};
+
+TEST_P(VolumeWithPaletteBytesAbove63, ShowPlaysUnchangedAndEachEntryIsNotedOnceInCheckWords) {
+  testing::TempDir dir;
+  std::vector<uint8_t> file = testing::BuildTestVolume();
+  for (const auto& [at, value] : GetParam().bytes) file[at] = value;
+  testing::WriteFile(dir / "tusk.vol", file);
+  const RunResult r = RunTusk(dir, kHeadless);
+  ASSERT_TRUE(r.exited) << Describe(r);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, kStartUpMessages);
+  // What tusk-vol check finds, entry by entry, and nothing else.
+  std::multiset<std::string> expected;
+  for (const std::string& fault : vol::CheckVolume(file, file.size())) {
+    const size_t palette = fault.find(" (palette): ");
+    ASSERT_NE(palette, std::string::npos) << fault;
+    expected.insert("tusk: tusk.vol, " + fault.substr(0, palette) + ": " + fault.substr(palette + 12));
+  }
+  // One for each entry the bytes were set in.
+  std::set<int> entries;
+  for (const auto& [at, value] : GetParam().bytes) {
+    for (int entry = 1; entry <= vol::kEntryCount; ++entry) {
+      if (at >= vol::Entry(entry).offset && at < vol::Entry(entry).offset + vol::Entry(entry).size) entries.insert(entry);
+    }
+  }
+  EXPECT_EQ(expected.size(), entries.size());
+  const std::vector<std::string> lines = Lines(r.err);
+  EXPECT_EQ(std::multiset<std::string>(lines.begin(), lines.end()), expected) << r.err;
+}
+
+void PrintTo(const PaletteCase& c, std::ostream* os) { *os << c.name; }
+
+INSTANTIATE_TEST_SUITE_P(Palettes, VolumeWithPaletteBytesAbove63, ::testing::ValuesIn(kPalettes),
+                         [](const ::testing::TestParamInfo<PaletteCase>& param) { return std::string(param.param.name); });
 
 // A sprite whose head does not fit its entry is drawn as the head says (the scene
 // tests hold how), the show's output is unchanged, and one note says what is wrong,

@@ -1,10 +1,9 @@
 // Running out of memory, in tusk and in tusk-vol, is said as such on standard error
 // and ends with status 5: never a crash, and never taken for a bad file. The system
-// is made to refuse memory with a limit on the program's data (under the sanitizers
-// the allocator's own reserve makes that limit meaningless, so these run in the normal
-// build only).
+// is made to refuse memory with a limit on the program's data, or by an allocator
+// preloaded to refuse blocks of given sizes (under the sanitizers the allocator is
+// their own, so these run in the normal build only).
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <string>
@@ -45,51 +44,45 @@ TEST(OutOfMemory, TuskSaysSoWithItsOwnStatus) {
   EXPECT_EQ(r.err, "tusk: out of memory; nothing more can be done\n");
 }
 
-// A PNG chunk: length, type, data, CRC over type and data.
-void AppendChunk(std::vector<uint8_t>& png, const char* type, const std::vector<uint8_t>& data) {
-  const auto size = static_cast<uint32_t>(data.size());
-  for (const int shift : {24, 16, 8, 0}) png.push_back(static_cast<uint8_t>(size >> shift));
-  const size_t start = png.size();
-  png.insert(png.end(), type, type + 4);
-  png.insert(png.end(), data.begin(), data.end());
-  const auto crc = static_cast<uint32_t>(crc32(0, png.data() + start, static_cast<uInt>(png.size() - start)));
-  for (const int shift : {24, 16, 8, 0}) png.push_back(static_cast<uint8_t>(crc >> shift));
-}
-
-// A paletted PNG declaring 16384 x 16384 pixels (256 MiB of indices), in a file large
-// enough that such a picture could be in it.
-std::vector<uint8_t> HugePicturePng() {
-  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  AppendChunk(png, "IHDR", {0, 0, 0x40, 0, 0, 0, 0x40, 0, 8, 3, 0, 0, 0});
-  AppendChunk(png, "PLTE", {0, 0, 0});
-  AppendChunk(png, "IDAT", std::vector<uint8_t>(300000, 0));
-  AppendChunk(png, "IEND", {});
-  return png;
-}
-
+#ifdef TUSK_REFUSED_BLOCKS_LIBRARY
+// tusk-vol asks for little memory (a picture of any size but its entry's is refused
+// from its head), so the system is made to refuse the very blocks it asks for while
+// it builds: the volume being put together, or the window through which zlib, inside
+// libpng, inflates a picture's pixels.
 TEST(OutOfMemory, TuskVolSaysSoWithItsOwnStatusAndWritesNothing) {
-  if (kSanitizedBuild) GTEST_SKIP() << kSanitizersSkip;
   testing::TempDir dir;
   RunOptions extract;
   extract.program = TuskVolBinary();
   const RunResult unpacked = RunTusk(dir, {"extract", testing::BuildDir() + "/tusk.vol", "art"}, extract);
   ASSERT_EQ(unpacked.status, 0) << Describe(unpacked);
-  testing::WriteFile(dir / "art" / "04-closing.png", HugePicturePng());
-  RunOptions options;
-  options.program = TuskVolBinary();
-  options.data_limit = kDataLimit;
-  const RunResult r = RunTusk(dir, {"build", "art", "-o", "new.vol"}, options);
-  ASSERT_TRUE(r.exited) << Describe(r);
-  EXPECT_EQ(r.status, 5);
-  EXPECT_EQ(r.err, "tusk-vol: out of memory; nothing more can be done\n");
-  EXPECT_FALSE(fs::exists(dir / "new.vol"));
-  // Without the limit the same file is only a damaged picture.
-  RunOptions unlimited;
-  unlimited.program = TuskVolBinary();
-  const RunResult damaged = RunTusk(dir, {"build", "art", "-o", "new.vol"}, unlimited);
-  EXPECT_EQ(damaged.status, 1) << Describe(damaged);
-  EXPECT_EQ(damaged.err.find("out of memory"), std::string::npos) << damaged.err;
+  const struct {
+    const char* where;
+    const char* refused;  // sizes of the blocks refused, in bytes
+  } cases[] = {
+      {"the volume put together", "262144-"},
+      {"zlib's window inside libpng", "32768-32768"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    RunOptions options;
+    options.program = TuskVolBinary();
+    options.prefix = {"env", std::string("LD_PRELOAD=") + TUSK_REFUSED_BLOCKS_LIBRARY,
+                      std::string("TUSK_REFUSED_BLOCKS=") + c.refused};
+    const RunResult r = RunTusk(dir, {"build", "art", "-o", "new.vol"}, options);
+    ASSERT_TRUE(r.exited) << Describe(r);
+    EXPECT_EQ(r.status, 5);
+    EXPECT_EQ(r.err, "tusk-vol: out of memory; nothing more can be done\n");
+    for (const auto& entry : fs::directory_iterator(dir.Path())) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "art" || name == ".stdout" || name == ".stderr") << "written: " << name;
+    }
+  }
+  // Never taken for a bad file: with its memory the same files build.
+  const RunResult built = RunTusk(dir, {"build", "art", "-o", "new.vol"}, extract);
+  EXPECT_EQ(built.status, 0) << Describe(built);
+  EXPECT_EQ(testing::ReadFile(dir / "new.vol"), testing::ReadFile(fs::path(testing::BuildDir()) / "tusk.vol"));
 }
+#endif
 
 }  // namespace
 }  // namespace tusk::hardening

@@ -57,8 +57,8 @@ std::string Slurp(const std::filesystem::path& path) {
 
 std::string TuskVolBinary() { return (std::filesystem::path(testing::BuildDir()) / "tusk-vol").string(); }
 
-RunResult RunTusk(const testing::TempDir& dir, const std::vector<std::string>& args, const RunOptions& options) {
-  RunResult r;
+Started StartTusk(const testing::TempDir& dir, const std::vector<std::string>& args, const RunOptions& options) {
+  Started started;
   // Capture files outside the program's directory listing: the program may be run
   // as nobody, so they are opened here and handed down.
   const auto out_path = dir / ".stdout";
@@ -69,11 +69,22 @@ RunResult RunTusk(const testing::TempDir& dir, const std::vector<std::string>& a
     case Output::Captured: out_fd = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644); break;
     case Output::Closed: break;
     case Output::BrokenPipe:
-      if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return r;
+      if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return started;
       ::close(pipe_fds[0]);
       out_fd = pipe_fds[1];
       break;
     case Output::Full: out_fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC); break;
+    case Output::Stalled: {
+      if (::pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) return started;
+      // Filled to the brim, then made to wait again for the program's writes.
+      const std::vector<char> fill(65536, 'x');
+      while (::write(pipe_fds[1], fill.data(), fill.size()) > 0) {
+      }
+      ::fcntl(pipe_fds[1], F_SETFL, 0);
+      started.held_fd = pipe_fds[0];
+      out_fd = pipe_fds[1];
+      break;
+    }
   }
   const int err_fd = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 
@@ -81,19 +92,30 @@ RunResult RunTusk(const testing::TempDir& dir, const std::vector<std::string>& a
   if (pid == 0) Exec(dir, args, options, out_fd, err_fd);
   if (out_fd >= 0) ::close(out_fd);
   ::close(err_fd);
-  if (pid < 0) return r;
+  started.pid = pid;
+  return started;
+}
 
-  int raw = 0;
-  rusage usage{};
-  while (::wait4(pid, &raw, 0, &usage) < 0 && errno == EINTR) {
+RunResult WaitTusk(const testing::TempDir& dir, const Started& started, const RunOptions& options) {
+  RunResult r;
+  if (started.pid > 0) {
+    int raw = 0;
+    rusage usage{};
+    while (::wait4(started.pid, &raw, 0, &usage) < 0 && errno == EINTR) {
+    }
+    r.peak_rss_kb = usage.ru_maxrss;
+    r.exited = WIFEXITED(raw);
+    if (r.exited) r.status = WEXITSTATUS(raw);
+    if (WIFSIGNALED(raw)) r.signal = WTERMSIG(raw);
   }
-  r.peak_rss_kb = usage.ru_maxrss;
-  r.exited = WIFEXITED(raw);
-  if (r.exited) r.status = WEXITSTATUS(raw);
-  if (WIFSIGNALED(raw)) r.signal = WTERMSIG(raw);
-  if (options.output == Output::Captured) r.out = Slurp(out_path);
-  r.err = Slurp(err_path);
+  if (started.held_fd >= 0) ::close(started.held_fd);
+  if (options.output == Output::Captured) r.out = Slurp(dir / ".stdout");
+  r.err = Slurp(dir / ".stderr");
   return r;
+}
+
+RunResult RunTusk(const testing::TempDir& dir, const std::vector<std::string>& args, const RunOptions& options) {
+  return WaitTusk(dir, StartTusk(dir, args, options), options);
 }
 
 std::string Describe(const RunResult& r) {

@@ -16,6 +16,7 @@ enum class Output : uint8_t {
   Closed,      // the program starts without descriptor 1
   BrokenPipe,  // a pipe whose reader has already gone
   Full,        // /dev/full: every write fails for want of space
+  Stalled,     // a full pipe nobody reads: the program's first write waits for good
 };
 
 struct RunOptions {
@@ -47,6 +48,16 @@ std::string TuskVolBinary();
 inline constexpr char kStartUpMessages[] = "Waiting for Tonbox to start....\n\rGO!\r\nPress a key to end .";
 
 RunResult RunTusk(const testing::TempDir& dir, const std::vector<std::string>& args, const RunOptions& options = {});
+
+// A program started and not yet waited for.
+struct Started {
+  int pid = -1;
+  int held_fd = -1;  // the reading end of a stalled output, kept open while it runs
+};
+// Starts the program as RunTusk runs it; WaitTusk (which every start needs) waits for
+// its end and gives what it did.
+Started StartTusk(const testing::TempDir& dir, const std::vector<std::string>& args, const RunOptions& options = {});
+RunResult WaitTusk(const testing::TempDir& dir, const Started& started, const RunOptions& options = {});
 // Describes a result for failure messages.
 std::string Describe(const RunResult& result);
 // The lines of standard error (without their line ends).

@@ -67,6 +67,44 @@ TEST(TuskMusic, AnyModuleCanBeTheSoundtrackAndMutingKeepsTheShow) {
   }
 }
 
+// A module that plays but is not sound (cut short, or one libopenmpt warns about as
+// it loads) plays all the same, with one note that says so; a sound one says nothing.
+TEST(TuskMusic, AModuleThatIsNotSoundPlaysWithOneNote) {
+  tusk::testing::TempDir dir;
+  tusk::testing::WriteFile(dir / "tusk.vol", tusk::testing::BuildTestVolume());
+  const std::vector<uint8_t>& odd = tusk::testing::ModuleWithAnUnsupportedSample();
+  std::vector<uint8_t> both(odd.begin(), odd.end() - 1000);
+  // The default soundtrack cut to its first 20000 bytes.
+  const std::vector<uint8_t> full = tusk::testing::ReadFile(tusk::testing::DefaultSoundtrackPath());
+  ASSERT_GT(full.size(), 20000u);
+  tusk::testing::WriteFile(dir / "cut.xm", std::vector<uint8_t>(full.begin(), full.begin() + 20000));
+  tusk::testing::WriteFile(dir / "odd.xm", odd);
+  tusk::testing::WriteFile(dir / "both.xm", both);
+  tusk::testing::WriteFile(dir / "loop.xm", tusk::testing::ShortModule());
+  const std::string warning = tusk::testing::kUnsupportedSampleWarning;
+  struct Case {
+    const char* args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"--music cut.xm", "tusk: cut.xm: the file ends after 20000 bytes, inside its patterns; what is missing plays "
+                         "silent\n"},
+      {"--music odd.xm", "tusk: odd.xm: " + warning + "\n"},
+      {"--music both.xm", "tusk: both.xm: the file ends after " + std::to_string(both.size()) +
+                              " bytes, inside its samples; what is missing plays silent (and 1 more)\n"},
+      {"--music loop.xm", ""},
+      {"--music cut.xm --record clip.mkv --from 1 --to 1.1 --size 64x48", "tusk: cut.xm: the file ends after 20000 "
+                                                                          "bytes, inside its patterns; what is missing "
+                                                                          "plays silent\n"},
+  };
+  for (const Case& c : cases) {
+    const Result r = RunProgram(dir, TuskBinary(), std::string("--display=headless --mute ") + c.args);
+    EXPECT_EQ(r.status, 0) << c.args << ": " << r.err;
+    EXPECT_EQ(r.out, kStartUp) << c.args;
+    EXPECT_EQ(r.err, c.err) << c.args;
+  }
+}
+
 TEST(TuskMusic, NoPlayerNeedsNoSoundtrackAndTakesNone) {
   tusk::testing::TempDir dir;
   const Result r = RunProgram(dir, TuskBinary(), "--display=headless --no-player");

@@ -51,6 +51,31 @@ TEST(PngFile, ReadsBackAPalettedImageExactly) {
   EXPECT_EQ(image.palette_rgb8, palette);
 }
 
+// The size a caller wants is asked with the sizes the head declares; a size it
+// refuses is its error, and nothing of the picture is read.
+TEST(PngFile, ASizeTheCallerRefusesIsRefusedFromTheHead) {
+  testing::TempDir dir;
+  std::vector<uint8_t> indices(37 * 11, 1);
+  std::vector<uint8_t> palette(768, 9);
+  std::string error;
+  ASSERT_TRUE(WritePngIndexed((dir / "p.png").string(), 37, 11, indices.data(), palette.data(), error)) << error;
+  std::vector<std::pair<int, int>> asked;
+  const auto refuse = [&](int width, int height) {
+    asked.emplace_back(width, height);
+    return std::string("not ") + std::to_string(width) + " x " + std::to_string(height);
+  };
+  IndexedImage image;
+  image.width = 5;
+  EXPECT_FALSE(ReadPngIndexed((dir / "p.png").string(), image, error, refuse));
+  EXPECT_EQ(error, "not 37 x 11");
+  EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{37, 11}}));
+  EXPECT_EQ(image.width, 0);
+  EXPECT_TRUE(image.indices.empty());
+  const auto accept = [](int, int) { return std::string(); };
+  ASSERT_TRUE(ReadPngIndexed((dir / "p.png").string(), image, error, accept)) << error;
+  EXPECT_EQ(image.indices, indices);
+}
+
 TEST(PngFile, RefusesWhatIsNotAPalettedPng) {
   testing::TempDir dir;
   const uint32_t rgb[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 
+#include "platform/output_file.h"
 #include "platform/png_file.h"
 #include "support/test_support.h"
 #include "tool_run.h"
@@ -195,7 +196,8 @@ TEST(TuskVol, BuildSaysHowManyBytesTooManyAndWritesNothing) {
   EXPECT_NE(b.err.find("bytes too many for its 5974"), std::string::npos) << b.err;
   EXPECT_FALSE(fs::exists(dir / "new.vol"));
   for (const auto& item : fs::directory_iterator(dir.Path())) {
-    EXPECT_EQ(item.path().filename().string().find(".tmp"), std::string::npos) << item.path();
+    long pid = 0;
+    EXPECT_FALSE(platform::IsTemporaryName(item.path().filename().string(), pid)) << item.path();
   }
 }
 
@@ -275,18 +277,29 @@ constexpr InTheWay kInTheWay[] = {
      }},
 };
 
+// A temporary file of the programs (".NAME.tusk-PID-N.part").
+bool IsTemporary(const fs::path& path) {
+  long pid = 0;
+  return platform::IsTemporaryName(path.filename().string(), pid);
+}
+
 TEST(TuskVol, NeverReplacesWhatIsNotARegularFileEvenWithForce) {
   struct Command {
     const char* args;
     const char* place;  // the output in the way
+    bool follows_links;  // build writes through a link (BuildWritesThroughALinkWithForce)
   };
-  const Command commands[] = {{"extract v.vol x --force", "x/04-closing.png"},
-                              {"extract v.vol x --force", "x/volume.txt"},
-                              {"build art -o out.vol --force", "out.vol"}};
+  const Command commands[] = {{"extract v.vol x --force", "x/04-closing.png", false},
+                              {"extract v.vol x --force", "x/volume.txt", false},
+                              {"build art -o out.vol --force", "out.vol", true}};
   for (const Command& command : commands) {
     for (const InTheWay& way : kInTheWay) {
-      // A link in the folder extract writes is replaced (see below); elsewhere it stays.
-      if (std::string(way.said) == "a symbolic link" && std::string(command.args).rfind("extract", 0) == 0) continue;
+      // A link in the folder extract writes is replaced (see below), and build writes
+      // through one (BuildWritesThroughALinkWithForce); elsewhere it stays.
+      if (std::string(way.said) == "a symbolic link" &&
+          (command.follows_links || std::string(command.args).rfind("extract", 0) == 0)) {
+        continue;
+      }
       SCOPED_TRACE(std::string(command.args) + " with " + way.name + " at " + command.place);
       TempDir dir;
       WriteFile(dir / "v.vol", BuildTestVolume());
@@ -311,12 +324,58 @@ TEST(TuskVol, NeverReplacesWhatIsNotARegularFileEvenWithForce) {
           EXPECT_TRUE(name == fs::path(command.place).filename() || name == "elsewhere.txt") << name;
         }
       } else {
-        for (const auto& entry : fs::directory_iterator(dir.Path())) {
-          EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
-        }
+        for (const auto& entry : fs::directory_iterator(dir.Path())) EXPECT_FALSE(IsTemporary(entry.path())) << entry.path();
       }
     }
   }
+}
+
+// build -o through a symbolic link: with --force the regular file it names is
+// replaced (or made, where it names nothing yet) and the link stays; without, it is an
+// existing file. A link to a directory or a device, or one in a circle, is refused.
+TEST(TuskVol, BuildWritesThroughALinkWithForce) {
+  TempDir dir;
+  ASSERT_EQ(RunTuskVol("extract '" + (BuildPath() / "tusk.vol").string() + "' art", dir).status, 0);
+  fs::create_directory(dir / "real");
+  const std::vector<uint8_t> kept = {'k', 'e', 'p', 't'};
+  WriteFile(dir / "real" / "old.vol", kept);
+  fs::create_symlink("real/old.vol", dir / "to-file.vol");
+  fs::create_symlink("to-file.vol", dir / "to-link.vol");
+  fs::create_symlink("real/new.vol", dir / "to-nothing.vol");
+
+  ToolResult r = RunTuskVol("build art -o to-link.vol", dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "tusk-vol build: to-link.vol already exists (use --force to replace it)\n");
+  EXPECT_EQ(ReadFile(dir / "real" / "old.vol"), kept);
+  r = RunTuskVol("build art -o to-link.vol --force", dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFile(dir / "real" / "old.vol"), DefaultVolume());
+  EXPECT_EQ(fs::read_symlink(dir / "to-link.vol"), "to-file.vol");
+  EXPECT_EQ(fs::read_symlink(dir / "to-file.vol"), "real/old.vol");
+  r = RunTuskVol("build art -o to-nothing.vol --force", dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFile(dir / "real" / "new.vol"), DefaultVolume());
+  EXPECT_EQ(fs::read_symlink(dir / "to-nothing.vol"), "real/new.vol");
+  for (const fs::path& folder : {dir.Path(), dir / "real"}) {
+    for (const auto& entry : fs::directory_iterator(folder)) EXPECT_FALSE(IsTemporary(entry.path())) << entry.path();
+  }
+
+  fs::create_symlink("real", dir / "to-dir.vol");
+  fs::create_symlink("/dev/null", dir / "to-device.vol");
+  fs::create_symlink("loop-b.vol", dir / "loop-a.vol");
+  fs::create_symlink("loop-a.vol", dir / "loop-b.vol");
+  const std::pair<const char*, std::string> refused[] = {
+      {"to-dir.vol", "to-dir.vol is a symbolic link to a directory, not a regular file; it is never replaced"},
+      {"to-device.vol", "to-device.vol is a symbolic link to a device, not a regular file; it is never replaced"},
+      {"loop-a.vol", std::string("cannot write loop-a.vol: ") + std::strerror(ELOOP)},
+  };
+  for (const auto& [name, said] : refused) {
+    r = RunTuskVol("build art -o " + std::string(name) + " --force", dir);
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_EQ(r.err, "tusk-vol build: " + said + "\n");
+  }
+  // Only the two volumes written through links: nothing else was made where they go.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "real"), fs::directory_iterator()), 2);
 }
 
 TEST(TuskVol, InputsThatAreNotRegularFilesAreRefusedAtOnce) {

@@ -78,6 +78,32 @@ TEST(RleEncoder, PadsToEverySizeFromTheSmallestUpward) {
   }
 }
 
+// Where taking pixels from a run or making lone literals runs cannot fix the size,
+// any other stream of the same marker that has it is found: two equal literals made
+// one run of two (one byte more), a stretch of literals split between both forms.
+TEST(RleEncoder, FindsAnyStreamOfTheSizeAskedWhereOneExists) {
+  const struct {
+    std::vector<uint8_t> data;
+    uint32_t extra;  // bytes over the smallest
+  } cases[] = {
+      {{5, 5, 6}, 1},
+      {{5, 5, 6, 6, 7}, 1},
+      {{5, 5, 5, 6}, 1},
+      {{1, 2, 3, 3, 4}, 4},
+  };
+  for (const auto& c : cases) {
+    const uint32_t size = SmallestRleSize(c.data, ChooseRleMarker(c.data)) + c.extra;
+    const RleEncoding encoded = EncodeRle(c.data, size);
+    ASSERT_TRUE(encoded.ok) << c.data.size() << " bytes +" << c.extra << ": " << encoded.error;
+    EXPECT_EQ(encoded.stream.size(), size);
+    EXPECT_EQ(Decode(encoded.stream), c.data);
+  }
+  // One literal alone: its stream is 4 bytes, or 6 as a run, never 5.
+  const RleEncoding none = EncodeRle(std::vector<uint8_t>{5}, 5);
+  EXPECT_FALSE(none.ok);
+  EXPECT_EQ(none.error, "cannot be padded to exactly 5 bytes");
+}
+
 TEST(RleEncoder, APictureThatCannotFitSaysByHowManyBytes) {
   std::vector<uint8_t> noisy(kPictureBytes);
   for (size_t i = 0; i < noisy.size(); ++i) noisy[i] = static_cast<uint8_t>((i * 7919u) >> 3);

@@ -5,6 +5,7 @@
 #include "commands.h"
 #include "manifest.h"
 #include "png_import.h"
+#include "platform/output_file.h"
 #include "platform/png_file.h"
 #include "volume/rle.h"
 #include "volume/rle_encoder.h"
@@ -22,12 +23,13 @@ constexpr char kBuildAbout[] =
     "Builds a volume from DIR as tusk-vol extract writes it: DIR/volume.txt names each entry's PNG file (and for "
     "pictures their 4 head bytes, for run-length pictures the stream they were found in). Pictures are 8-bit "
     "paletted 320 x 200 PNGs whose colour indices are the pixels (their colours are only for viewing); the sprite a "
-    "paletted PNG of 6545 pixels (width x height); palettes are swatches: 16 x 16 equal cells, cell i in colour i, "
-    "each 8-bit component taken to the nearest 6-bit one (0..63). A run-length picture still equal to its stream "
-    "file keeps that stream; any other is encoded to exactly its entry's size, or the build fails saying how many "
-    "bytes too many it needs. FILE is written through a temporary file and a rename, and an existing FILE is "
-    "replaced only with --force (and only a regular file ever is); it may not be one of DIR's files. Exit status 0 "
-    "on success.";
+    "paletted PNG of 6545 pixels (width x height); palettes are swatches: 16 x 16 equal cells (at most 1024 x 1024 "
+    "pixels), cell i in colour i, each 8-bit component taken to the nearest 6-bit one (0..63). A PNG of another "
+    "size is refused from its head. A run-length picture still equal to its stream file keeps that stream; any "
+    "other is encoded to exactly its entry's size, or the build fails saying how many bytes too many it needs. "
+    "FILE is written through a temporary file and a rename, and an existing FILE is replaced only with --force "
+    "(and only a regular file ever is; a symbolic link stays, and the file it names is replaced); it may not be "
+    "one of DIR's files. Exit status 0 on success.";
 
 struct BuildError {
   std::string text;
@@ -35,17 +37,18 @@ struct BuildError {
 
 std::string Where(int entry) { return "entry " + std::to_string(entry) + " (" + volume::EntryName(entry) + ")"; }
 
+std::string Sides(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
+
 }  // namespace
 
 bool ReadPicture(const fs::path& path, int entry, const ManifestEntry& item, std::vector<uint8_t>& picture,
                  std::string& error) {
   platform::IndexedImage image;
-  if (!platform::ReadPngIndexed(path.string(), image, error)) return false;
-  if (image.width != 320 || image.height != 200) {
-    error = Where(entry) + ": " + path.string() + " is " + std::to_string(image.width) + " x " +
-            std::to_string(image.height) + ", a picture is 320 x 200";
-    return false;
-  }
+  const auto wanted = [&](int width, int height) {
+    if (width == 320 && height == 200) return std::string();
+    return Where(entry) + ": " + path.string() + " is " + Sides(width, height) + ", a picture is 320 x 200";
+  };
+  if (!platform::ReadPngIndexed(path.string(), image, error, wanted)) return false;
   const auto header = item.header.value_or(volume::kDefaultPictureHeader);
   picture.assign(header.begin(), header.end());
   picture.insert(picture.end(), image.indices.begin(), image.indices.end());
@@ -54,13 +57,15 @@ bool ReadPicture(const fs::path& path, int entry, const ManifestEntry& item, std
 
 bool ReadSwatch(const fs::path& path, int entry, std::vector<uint8_t>& palette, std::string& error) {
   platform::IndexedImage image;
-  if (!platform::ReadPngIndexed(path.string(), image, error)) return false;
-  if (image.width < kSwatchCells || image.height < kSwatchCells || image.width % kSwatchCells != 0 ||
-      image.height % kSwatchCells != 0) {
-    error = Where(entry) + ": " + path.string() + " is " + std::to_string(image.width) + " x " +
-            std::to_string(image.height) + ", a swatch is 16 x 16 equal cells";
-    return false;
-  }
+  const auto wanted = [&](int width, int height) {
+    if (width >= kSwatchCells && height >= kSwatchCells && width <= kLargestSwatchSide &&
+        height <= kLargestSwatchSide && width % kSwatchCells == 0 && height % kSwatchCells == 0) {
+      return std::string();
+    }
+    return Where(entry) + ": " + path.string() + " is " + Sides(width, height) +
+           ", a swatch is 16 x 16 equal cells, at most " + Sides(kLargestSwatchSide, kLargestSwatchSide);
+  };
+  if (!platform::ReadPngIndexed(path.string(), image, error, wanted)) return false;
   const int cell_w = image.width / kSwatchCells;
   const int cell_h = image.height / kSwatchCells;
   palette.assign(volume::kPaletteEntryBytes, 0);
@@ -77,15 +82,14 @@ bool ReadSwatch(const fs::path& path, int entry, std::vector<uint8_t>& palette, 
 
 bool ReadSprite(const fs::path& path, int entry, std::vector<uint8_t>& sprite, std::string& error) {
   platform::IndexedImage image;
-  if (!platform::ReadPngIndexed(path.string(), image, error)) return false;
-  const int64_t pixels = static_cast<int64_t>(image.width) * image.height;
-  const uint32_t wanted = volume::Entry(entry).size - 4;
-  if (pixels != wanted || image.width > INT16_MAX || image.height > INT16_MAX) {
-    error = Where(entry) + ": " + path.string() + " is " + std::to_string(image.width) + " x " +
-            std::to_string(image.height) + " = " + std::to_string(pixels) + " pixels, the sprite holds " +
-            std::to_string(wanted);
-    return false;
-  }
+  const uint32_t pixels_held = volume::Entry(entry).size - 4;
+  const auto wanted = [&](int width, int height) {
+    const int64_t pixels = static_cast<int64_t>(width) * height;
+    if (pixels == pixels_held && width <= INT16_MAX && height <= INT16_MAX) return std::string();
+    return Where(entry) + ": " + path.string() + " is " + Sides(width, height) + " = " + std::to_string(pixels) +
+           " pixels, the sprite holds " + std::to_string(pixels_held);
+  };
+  if (!platform::ReadPngIndexed(path.string(), image, error, wanted)) return false;
   sprite = {static_cast<uint8_t>(image.width & 0xFF), static_cast<uint8_t>(image.width >> 8),
             static_cast<uint8_t>(image.height & 0xFF), static_cast<uint8_t>(image.height >> 8)};
   sprite.insert(sprite.end(), image.indices.begin(), image.indices.end());
@@ -177,7 +181,7 @@ int BuildCommand(const Args& args) {
       return 1;
     }
   }
-  error = CheckOutput(output, force);
+  error = CheckOutput(output, force, Links::Followed);
   if (!error.empty()) {
     std::fprintf(stderr, "tusk-vol build: %s\n", error.c_str());
     return 1;
@@ -200,7 +204,8 @@ int BuildCommand(const Args& args) {
     std::fprintf(stderr, "tusk-vol build: %s\n", faults.front().c_str());
     return 1;
   }
-  if (!WriteFileAtomically(output, volume_bytes, force, error)) {
+  RemoveLeftovers(platform::OutputFolder(output));
+  if (!WriteFileAtomically(output, volume_bytes, force, error, Links::Followed)) {
     std::fprintf(stderr, "tusk-vol build: %s\n", error.c_str());
     return 1;
   }

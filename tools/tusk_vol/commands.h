@@ -35,5 +35,7 @@ constexpr uint8_t Reduce8To6(uint8_t v) { return static_cast<uint8_t>((v * 63u +
 // A palette swatch: 16 x 16 cells of 8 x 8 pixels, cell i (row-major) in colour i.
 inline constexpr int kSwatchCells = 16;
 inline constexpr int kSwatchCellPixels = 8;
+// The largest swatch build reads: cells of up to 64 x 64 pixels, a megabyte of indices.
+inline constexpr int kLargestSwatchSide = kSwatchCells * 64;
 
 }  // namespace tusk::tools

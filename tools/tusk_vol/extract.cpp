@@ -99,6 +99,7 @@ int ExtractCommand(const Args& args) {
     std::fprintf(stderr, "tusk-vol extract: %s\n", error.c_str());
     return 1;
   }
+  RemoveLeftovers(dir);
 
   // Every file is written into a new folder beside DIR, and put in place only once all
   // of them are complete: a failure (a full disk) leaves DIR as it was.

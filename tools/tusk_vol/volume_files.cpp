@@ -69,37 +69,43 @@ bool ReadSmallFile(const fs::path& path, uint64_t limit, std::vector<uint8_t>& b
   return true;
 }
 
-std::string CheckOutput(const fs::path& path, bool replace) {
+std::string CheckOutput(const fs::path& path, bool replace, Links links) {
+  if (links == Links::Followed) {
+    const platform::OutputTarget at = platform::ResolveTarget(path.string());
+    if (at.error != 0) return "cannot write " + path.string() + ": " + std::strerror(at.error);
+    if (!at.kind.empty()) {
+      return path.string() + " is " + (at.through_link ? "a symbolic link to " + at.kind : at.kind) +
+             ", not a regular file; it is never replaced";
+    }
+    return replace || !(at.exists || at.through_link) ? std::string() : ExistsText(path);
+  }
   const std::string kind = platform::NeverReplacedKind(path.string());
   if (!kind.empty()) return path.string() + " is " + kind + ", not a regular file; it is never replaced";
   return replace || !platform::PathTaken(path.string()) ? std::string() : ExistsText(path);
 }
 
-bool WriteThroughTemporary(const fs::path& path, bool replace, const FileWriter& write, std::string& error) {
-  error = CheckOutput(path, replace);
+bool WriteThroughTemporary(const fs::path& path, bool replace, const FileWriter& write, std::string& error,
+                           Links links) {
+  error = CheckOutput(path, replace, links);
   if (!error.empty()) return false;
-  // Beside the target, named after it; a long name is cut, so that the temporary
-  // name stays within the file system's limit whenever the target's does.
-  std::string temp = (path.parent_path() / ("." + path.filename().string().substr(0, 64) + ".tmp-XXXXXX")).string();
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
-    error = "cannot create a temporary file beside " + path.string() + ": " + std::strerror(errno);
+  // The file written: the one a link names, when links are followed.
+  const std::string file = links == Links::Followed ? platform::ResolveTarget(path.string()).file : path.string();
+  // Beside it, named after it and this process, as every output of the programs is.
+  std::string why;
+  const std::string temp = platform::MakeTemporaryBeside(file, why);
+  if (temp.empty()) {
+    error = why;
     return false;
   }
-  std::string why;
   bool ok = write(temp, why);
   if (!ok) error = "cannot write " + path.string() + ": " + why;
-  if (ok && ::fsync(fd) != 0) {
-    ok = false;
-    error = "cannot write " + path.string() + ": " + std::strerror(errno);
-  }
-  ::close(fd);
-  // mkstemp makes the file private; a volume is an ordinary data file.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (ok && ::chmod(temp.c_str(), 0666 & ~mask) != 0) {
-    ok = false;
-    error = "cannot write " + path.string() + ": " + std::strerror(errno);
+  if (ok) {
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0 || ::fsync(fd) != 0) {
+      ok = false;
+      error = "cannot write " + path.string() + ": " + std::strerror(errno);
+    }
+    if (fd >= 0) ::close(fd);
   }
   if (!ok) {
     ::unlink(temp.c_str());
@@ -114,20 +120,34 @@ bool WriteThroughTemporary(const fs::path& path, bool replace, const FileWriter&
     }
     // Where the file system has no hard links, a rename after the check above serves.
     if ((errno == EPERM || errno == EOPNOTSUPP) && ::rename(temp.c_str(), path.c_str()) == 0) return true;
-    error = errno == EEXIST ? CheckOutput(path, false) : "cannot write " + path.string() + ": " + std::strerror(errno);
+    error = errno == EEXIST ? CheckOutput(path, false, links)
+                            : "cannot write " + path.string() + ": " + std::strerror(errno);
     if (error.empty()) error = ExistsText(path);
     ::unlink(temp.c_str());
     return false;
   }
-  // Looked at again at the last moment: what stands there now is what is replaced.
-  error = CheckOutput(path, true);
-  if (error.empty() && ::rename(temp.c_str(), path.c_str()) == 0) return true;
+  // Looked at again at the last moment: what stands there now is what is replaced,
+  // and only while a link still names the file the temporary one was made beside.
+  error = CheckOutput(path, true, links);
+  if (error.empty() && links == Links::Followed && platform::ResolveTarget(path.string()).file != file) {
+    error = path.string() + " was changed to name another file while it was written; nothing is replaced";
+  }
+  if (error.empty() && ::rename(temp.c_str(), file.c_str()) == 0) return true;
   if (error.empty()) error = "cannot write " + path.string() + ": " + std::strerror(errno);
   ::unlink(temp.c_str());
   return false;
 }
 
-bool WriteFileAtomically(const fs::path& path, const std::vector<uint8_t>& bytes, bool replace, std::string& error) {
+void RemoveLeftovers(const fs::path& folder) {
+  std::string name = folder.string();
+  if (!name.empty() && name.back() != '/') name += '/';
+  for (const std::string& removed : platform::RemoveLeftoverTemporaries(name)) {
+    std::fprintf(stderr, "tusk-vol: %s\n", platform::LeftoverRemovedNote(removed).c_str());
+  }
+}
+
+bool WriteFileAtomically(const fs::path& path, const std::vector<uint8_t>& bytes, bool replace, std::string& error,
+                         Links links) {
   return WriteThroughTemporary(
       path, replace,
       [&bytes](const std::string& temporary, std::string& why) {
@@ -153,7 +173,7 @@ bool WriteFileAtomically(const fs::path& path, const std::vector<uint8_t>& bytes
         }
         return true;
       },
-      error);
+      error, links);
 }
 
 namespace {

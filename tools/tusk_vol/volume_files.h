@@ -4,7 +4,8 @@
 //
 // Only regular files are read (a named pipe or a device in a file's place is refused
 // at once, never waited on), and only a regular file is ever replaced: a directory, a
-// device, a pipe or a symbolic link where an output goes stays as it is, --force or not.
+// device, a pipe or a symbolic link where an output goes stays as it is, --force or not
+// (build alone writes through a link to a regular file, with --force).
 
 #include <cstdint>
 #include <filesystem>
@@ -23,9 +24,14 @@ bool ReadVolumeFile(const std::filesystem::path& path, std::vector<uint8_t>& byt
 bool ReadSmallFile(const std::filesystem::path& path, uint64_t limit, std::vector<uint8_t>& bytes,
                    std::string& error);
 
+// What an output does with a symbolic link in its place: refuses it (never written
+// through), or, with `replace`, writes the regular file the link names and keeps the
+// link (a link naming nothing yet: that file is made).
+enum class Links : uint8_t { Refused, Followed };
+
 // Empty when `path` may be written: nothing is there, or a regular file and `replace`
 // is set. Otherwise why not, as tusk-vol says it.
-std::string CheckOutput(const std::filesystem::path& path, bool replace);
+std::string CheckOutput(const std::filesystem::path& path, bool replace, Links links = Links::Refused);
 
 // Fills a temporary file, named by `temporary` (already created, empty): false with
 // the reason in `error` when it cannot.
@@ -35,11 +41,15 @@ using FileWriter = std::function<bool(const std::string& temporary, std::string&
 // into place, so that `path` is either untouched or complete. An existing `path` is
 // replaced only with `replace`, and only when it is a regular file.
 bool WriteThroughTemporary(const std::filesystem::path& path, bool replace, const FileWriter& write,
-                           std::string& error);
+                           std::string& error, Links links = Links::Refused);
 
 // The same, for bytes in hand.
 bool WriteFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, bool replace,
-                         std::string& error);
+                         std::string& error, Links links = Links::Refused);
+
+// Takes away the temporary files that runs killed before they were done left in
+// `folder` (see platform/output_file.h), saying so on standard error, a line each.
+void RemoveLeftovers(const std::filesystem::path& folder);
 
 // True when `a` and `b` name the same file: the same file where both exist (through
 // links too), else the same place.
