@@ -253,6 +253,7 @@ OutputRequest MakeOutputRequest(const Options& options) {
   OutputRequest request;
   request.video_path = options.record;
   request.lossless = options.lossless;
+  request.every_retrace = options.every_retrace;
   request.width = options.width;
   request.height = options.height;
   request.overwrite = options.force;
@@ -304,6 +305,7 @@ ExitStatus RunOutputs(const OutputPorts& ports, const ShowSettings& settings, co
     }
     rs.lossless = request.lossless;
     rs.overwrite = request.overwrite;
+    rs.every_retrace = request.every_retrace;
     rs.sample_rate_hz = music::kSampleRateHz;
     recorder = platform::VideoRecorder::Open(rs, error);
     if (recorder == nullptr) {
@@ -359,9 +361,10 @@ ExitStatus RunOutputs(const OutputPorts& ports, const ShowSettings& settings, co
   }
   if (bar.Shown() && recorder != nullptr) {
     char text[160];
-    const double seconds = machine::RetraceSeconds(recorder->FramesAdded());
-    std::snprintf(text, sizeof text, "recorded %.1f s (%llu frames) in %.1f s", seconds,
-                  static_cast<unsigned long long>(recorder->FramesAdded()), bar.ElapsedSeconds());
+    const double seconds = machine::RetraceSeconds(recorder->RetracesAdded());
+    std::snprintf(text, sizeof text, "recorded %.1f s (%llu retraces, %llu pictures) in %.1f s", seconds,
+                  static_cast<unsigned long long>(recorder->RetracesAdded()),
+                  static_cast<unsigned long long>(recorder->PicturesEncoded()), bar.ElapsedSeconds());
     notes.Note(std::string(text) + ": " + request.video_path + ", " + recorder->Describe());
   }
   return status;

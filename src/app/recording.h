@@ -32,6 +32,7 @@ struct Screenshot {
 struct OutputRequest {
   std::string video_path;     // a recording, when not empty
   bool lossless = false;      // exact pictures and sound (.mkv)
+  bool every_retrace = false; // a video frame for every retrace, even where the picture holds
   int width = 0;              // 0 x 0: video at 1600 x 1200, pictures at their own size
   int height = 0;
   bool overwrite = false;     // replace existing files

@@ -47,6 +47,8 @@ struct RecorderSettings {
   int height = kDefaultRecordHeight;
   bool lossless = false;
   bool overwrite = false;
+  // A frame for every retrace, at a constant rate, even where the picture holds.
+  bool every_retrace = false;
   uint32_t sample_rate_hz = 48000;  // audio arrives as interleaved stereo, signed 16-bit
 };
 
@@ -64,7 +66,9 @@ class VideoRecorder {
   VideoRecorder(const VideoRecorder&) = delete;
   VideoRecorder& operator=(const VideoRecorder&) = delete;
 
-  // The picture of the next retrace (frame n is shown from n retraces after the start).
+  // The picture of the next retrace (retrace n is shown from n retraces after the
+  // start). A picture the same as the one before is not encoded again: that frame
+  // lasts a retrace longer (unless every_retrace).
   bool AddFrame(const machine::DisplayFrame& frame);
   // The picture of the retrace before, once more.
   bool RepeatFrame();
@@ -77,7 +81,8 @@ class VideoRecorder {
 
   // Why the last call failed.
   const std::string& Error() const;
-  uint64_t FramesAdded() const;
+  uint64_t RetracesAdded() const;
+  uint64_t PicturesEncoded() const;  // video frames, once the recording is finished
   uint64_t AudioFramesAdded() const;
   std::string Describe() const;  // e.g. "1600x1200 H.264 (libx264) + AAC (aac)"
 
