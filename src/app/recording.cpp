@@ -102,7 +102,8 @@ class FramesSink final : public OutputSink {
   bool overwrite_;
 };
 
-// A video file: one frame a retrace of the stretch, and the timeline's sound beside it.
+// A video file: the picture of every retrace of the stretch, and the timeline's sound
+// beside it.
 class RecordingSink final : public OutputSink {
  public:
   RecordingSink(platform::VideoRecorder& recorder, music::SoundtrackPlayer* player, machine::FrameClock& clock,

@@ -4,10 +4,10 @@
 // show runs in virtual time, faster than real time and the same every run, and each
 // retrace's picture is exactly what the display shows at that retrace.
 //
-// Frame n of a recording is retrace from + n; retrace 0 is the display as it stands
-// when the program starts (the blank text screen). The sound runs beside it on the
-// same timeline, sample for sample, from the start of retrace `from` to the start of
-// the retrace after the last frame.
+// A recording shows retrace from + n at n retraces from its start; retrace 0 is the
+// display as it stands when the program starts (the blank text screen). The sound runs
+// beside it on the same timeline, sample for sample, from the start of retrace `from`
+// to the start of the retrace after the last one kept.
 //
 // Each output is a sink of its own behind one fan-out display that hands every sink
 // each retrace's picture.

@@ -237,7 +237,9 @@ bool VideoRecorder::State::OpenVideo() {
   video->framerate = AVRational{kRetraceRateNumerator, kRetraceRateDenominator};
   video->sample_aspect_ratio = AVRational{1, 1};
   video->pix_fmt = pixels;
-  video->gop_size = 4 * kRetraceRateNumerator / kRetraceRateDenominator;  // a key frame every 4 s
+  // A key frame every 280 frames: 4 s where every retrace is a frame, longer where
+  // pictures hold (seeking decodes as many frames either way).
+  video->gop_size = 4 * kRetraceRateNumerator / kRetraceRateDenominator;
   video->thread_count = 0;                                                 // as many as the encoder likes
   video->flags |= AV_CODEC_FLAG_BITEXACT;
   if (pixels == AV_PIX_FMT_YUV420P) {
@@ -258,6 +260,8 @@ bool VideoRecorder::State::OpenVideo() {
   if (video_stream == nullptr) return Fail("out of memory");
   avcodec_parameters_from_context(video_stream->codecpar, video);
   video_stream->time_base = video->time_base;
+  // Every timestamp is a whole retrace: the rate a reader may take frames to come at
+  // (Matroska's default duration), also where pictures hold longer.
   video_stream->avg_frame_rate = video->framerate;
   video_stream->r_frame_rate = video->framerate;
 

@@ -1,7 +1,12 @@
 #pragma once
-// Recording the show to a video file through FFmpeg's libraries: one video frame a
-// retrace at the VGA's exact rate, the picture as the display shows it, scaled with
-// sharp pixels to 4:3, and the soundtrack beside it, sample for sample.
+// Recording the show to a video file through FFmpeg's libraries: the picture of every
+// retrace as the display shows it, scaled with sharp pixels to 4:3, and the soundtrack
+// beside it, sample for sample.
+//
+// Timestamps count retraces at the VGA's exact rate (time base 1796/125875 s). Each
+// picture is encoded once, as a frame from the retrace it appears at until the next
+// frame (a variable frame rate: players show each frame until the next one's time);
+// with `every_retrace` every retrace is a frame (a constant 70.086 a second).
 //
 // The container follows the file's extension:
 //   .mp4   H.264 + AAC
@@ -35,7 +40,8 @@ inline constexpr int kSmallestRecordSide = 16;
 
 // H.264's settings (.mp4, .mkv). 1600 x 1200 at 70 frames a second is a lot of
 // pixels, so the encoder's quickest analysis; but with CABAC and B-frames, which cost
-// little here (flat colours, many repeated pictures) and make the file a half smaller.
+// little here (flat colours, small changes between pictures); B-frames alone make the
+// file a third smaller.
 // Constant quality 18: hard pixel edges stay clean.
 inline constexpr const char* kH264Preset = "ultrafast";
 inline constexpr const char* kH264Tuning = "cabac=1:bframes=3:b-adapt=0";
