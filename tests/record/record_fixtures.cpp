@@ -82,24 +82,44 @@ const std::vector<uint32_t>& TimedFrames::At(uint64_t retrace) const {
   return pictures[static_cast<size_t>(after - retraces.begin() - 1)];
 }
 
-TimedFrames DecodeTimedFrames(const std::filesystem::path& file, int width, int height) {
-  TimedFrames timed;
-  timed.pictures = DecodeFrames(file, width, height);
+std::vector<uint64_t> FrameRetraces(const std::filesystem::path& file) {
   int status = 0;
   const auto text = Capture("ffprobe -v error -select_streams v -show_entries frame=pts_time -of csv=p=0 '" +
                                 file.string() + "'",
                             status);
   std::istringstream lines(std::string(text.begin(), text.end()));
   std::string line;
+  std::vector<uint64_t> retraces;
   double first = 0;
   while (std::getline(lines, line)) {
     if (line.empty()) continue;
     const double seconds = std::atof(line.c_str());
-    if (timed.retraces.empty()) first = seconds;
-    const double retrace = (seconds - first) * 125875.0 / 1796.0;
-    timed.retraces.push_back(static_cast<uint64_t>(std::llround(retrace)));
+    if (retraces.empty()) first = seconds;
+    retraces.push_back(static_cast<uint64_t>(std::llround((seconds - first) * 125875.0 / 1796.0)));
   }
+  return retraces;
+}
+
+TimedFrames DecodeTimedFrames(const std::filesystem::path& file, int width, int height) {
+  TimedFrames timed;
+  timed.pictures = DecodeFrames(file, width, height);
+  timed.retraces = FrameRetraces(file);
   return timed;
+}
+
+std::vector<std::string> FrameHashes(const std::filesystem::path& file, const std::string& options) {
+  int status = 0;
+  const auto text =
+      Capture("ffmpeg -v error -i '" + file.string() + "' -map 0:v " + options + " -f framemd5 -", status);
+  std::istringstream lines(std::string(text.begin(), text.end()));
+  std::string line;
+  std::vector<std::string> hashes;
+  while (std::getline(lines, line)) {
+    const size_t comma = line.rfind(',');
+    if (line.empty() || line[0] == '#' || comma == std::string::npos) continue;
+    hashes.push_back(line.substr(line.find_first_not_of(' ', comma + 1)));
+  }
+  return hashes;
 }
 
 double Psnr(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {

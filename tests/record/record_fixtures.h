@@ -43,6 +43,11 @@ struct TimedFrames {
   const std::vector<uint32_t>& At(uint64_t retrace) const;
 };
 TimedFrames DecodeTimedFrames(const std::filesystem::path& file, int width, int height);
+// The retrace each video frame begins at, as above.
+std::vector<uint64_t> FrameRetraces(const std::filesystem::path& file);
+// ffmpeg's MD5 of each video frame it decodes, given `options` ("-fps_mode passthrough"
+// for the frames as stored).
+std::vector<std::string> FrameHashes(const std::filesystem::path& file, const std::string& options);
 
 // The peak signal-to-noise ratio of `b` against `a` over their red, green and blue
 // bytes, in decibels (infinite when they are the same).

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <limits>
@@ -51,22 +52,6 @@ std::vector<uint64_t> FrameStarts(const ReferenceRun& run) {
   return starts;
 }
 
-// How many frames FFmpeg makes of a video converted to a constant rate of one a
-// retrace, as an editor would.
-size_t ConstantRateFrames(const std::filesystem::path& file) {
-  int status = 0;
-  const auto bytes = Capture("ffmpeg -v error -i '" + file.string() +
-                                 "' -map 0:v -fps_mode cfr -r 125875/1796 -f framemd5 -",
-                             status);
-  std::istringstream lines(std::string(bytes.begin(), bytes.end()));
-  size_t frames = 0;
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (!line.empty() && line[0] != '#') ++frames;
-  }
-  return frames;
-}
-
 TEST(Recording, AStretchHasEachRetraceAtItsExactTimeWithSoundAsLong) {
   if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
   const uint64_t frames = RetraceAt(23) - RetraceAt(20);  // 1612 - 1401
@@ -94,7 +79,17 @@ TEST(Recording, AStretchHasEachRetraceAtItsExactTimeWithSoundAsLong) {
     EXPECT_EQ(sound["codec_name"], "aac");
     EXPECT_NEAR(std::atof(sound["duration"].c_str()), seconds, 1e-3);
     EXPECT_NEAR(ProbeFormatDuration(dir / "part.mp4"), seconds, 1e-3);
-    EXPECT_EQ(ConstantRateFrames(dir / "part.mp4"), frames) << mode << ": converted to a constant rate";
+    // An editor's view: converted to a constant rate of one frame a retrace (FFmpeg's
+    // fps filter), every retrace is there with the picture the recording shows then.
+    const std::vector<std::string> stored = FrameHashes(dir / "part.mp4", "-fps_mode passthrough");
+    const std::vector<uint64_t> starts = FrameRetraces(dir / "part.mp4");
+    ASSERT_EQ(stored.size(), starts.size());
+    const std::vector<std::string> constant = FrameHashes(dir / "part.mp4", "-vf fps=125875/1796");
+    ASSERT_EQ(constant.size(), frames) << mode;
+    for (uint64_t retrace = 0; retrace < frames; ++retrace) {
+      const auto shown = std::upper_bound(starts.begin(), starts.end(), retrace) - starts.begin() - 1;
+      EXPECT_EQ(constant[retrace], stored[static_cast<size_t>(shown)]) << mode << ": retrace " << retrace;
+    }
   }
 }
 
