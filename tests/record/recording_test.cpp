@@ -218,11 +218,14 @@ TEST(Recording, EveryRetraceOfADefaultRecordingIsItsScreenshotAsTheEncoderKeepsI
     const TimedFrames decoded = DecodeTimedFrames(dir / "moment.mp4", 1600, 1200);
     ASSERT_EQ(decoded.pictures.size(), decoded.retraces.size()) << s.what;
     const std::vector<uint64_t> starts = FrameStarts(reference);
-    EXPECT_EQ(decoded.retraces, starts) << s.what << ": a frame where the picture changes, and only there";
+    ASSERT_EQ(decoded.retraces, starts) << s.what << ": a frame where the picture changes, and only there";
     held += (to - from) - starts.size();
     platform::FrameWriter screenshot(1600, 1200);
     for (uint64_t i = 0; i < to - from; ++i) {
-      psnrs.push_back(Psnr(screenshot.Compose(reference.frames[i]).pixels, decoded.At(i)));
+      // Between the starts checked above, both the screenshot and the frame shown
+      // stay as they were: the comparison too.
+      const bool start = std::binary_search(starts.begin(), starts.end(), i);
+      psnrs.push_back(start ? Psnr(screenshot.Compose(reference.frames[i]).pixels, decoded.At(i)) : psnrs.back());
       EXPECT_GE(psnrs.back(), kLeastPsnr) << s.what << ": retrace " << from + i;
     }
   }
