@@ -5,7 +5,11 @@
 // x_real_time = seconds of show / seconds of wall-clock time. The machine's load
 // shows in every figure alike; the ratio of recording to yardstick is what the
 // recorder itself adds (the show, composing the pictures, the sound, the file).
+// cpu_s_per_show_s = the CPU time of all the process's threads (the encoder's too)
+// for each second of show: a machine with N idle cores can do no better than N / it
+// times real time, whatever else runs beside the benchmark.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -71,6 +75,18 @@ void ReportSpeed(benchmark::State& state, double show_seconds_each) {
                                                      benchmark::Counter::kIsRate);
 }
 
+// The CPU time of every thread of the process so far, in seconds.
+double ProcessCpuSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+void ReportCpu(benchmark::State& state, double cpu_seconds, double show_seconds_each) {
+  state.counters["cpu_s_per_show_s"] = cpu_seconds / (show_seconds_each * static_cast<double>(state.iterations()));
+}
+
 void BM_WholeShowUnseen(benchmark::State& state) {
   if (!DataPresent(state)) return;
   DefaultData data;
@@ -90,7 +106,9 @@ void Record(benchmark::State& state, uint64_t from, uint64_t to) {
   request.from_retrace = from;
   request.to_retrace = to;
   DefaultData data;
+  double cpu = 0;
   for (auto _ : state) {
+    const double cpu_before = ProcessCpuSeconds();
     tusk::machine::FrameClock clock(tusk::machine::ClockMode::Virtual);
     tusk::music::SoundtrackPlayer player(clock, data.soundtrack, false);
     const tusk::app::OutputPorts ports{clock, &player, data.nowhere, data.notes, data.files};
@@ -98,6 +116,7 @@ void Record(benchmark::State& state, uint64_t from, uint64_t to) {
       state.SkipWithError("the recording failed");
       break;
     }
+    cpu += ProcessCpuSeconds() - cpu_before;
     state.PauseTiming();
     std::error_code error;
     fs::remove(file, error);
@@ -105,6 +124,7 @@ void Record(benchmark::State& state, uint64_t from, uint64_t to) {
   }
   const uint64_t end = to == UINT64_MAX ? tusk::app::MeasureTimeline(data.Unseen()).last + 1 : to;
   ReportSpeed(state, RetraceSeconds(end - from));
+  ReportCpu(state, cpu, RetraceSeconds(end - from));
 }
 
 
@@ -205,9 +225,12 @@ void EncodeFromMemory(benchmark::State& state, uint64_t from, uint64_t to, uint6
   DefaultData data;
   if (to == UINT64_MAX) to = tusk::app::MeasureTimeline(data.Unseen()).last + 1;
   size_t pictures = 0;
+  double cpu = 0;
   for (auto _ : state) {
+    double cpu_before = ProcessCpuSeconds();
     Encoder encoder(codec);
     for (uint64_t at = from; at < to; at += chunk) {
+      cpu += ProcessCpuSeconds() - cpu_before;
       state.PauseTiming();
       auto kept = std::make_unique<KeepFrames>(from, to, at, std::min(to, at + chunk));
       {
@@ -217,12 +240,15 @@ void EncodeFromMemory(benchmark::State& state, uint64_t from, uint64_t to, uint6
       }
       pictures += kept->frames.size();
       state.ResumeTiming();
+      cpu_before = ProcessCpuSeconds();
       for (AVFrame* frame : kept->frames) encoder.Send(frame);
     }
     encoder.Send(nullptr);
+    cpu += ProcessCpuSeconds() - cpu_before;
   }
   state.counters["frames"] = static_cast<double>(pictures) / static_cast<double>(state.iterations());
   ReportSpeed(state, RetraceSeconds(to - from));
+  ReportCpu(state, cpu, RetraceSeconds(to - from));
 }
 
 // Each recording beside the yardstick of the same frames, one after the other.
