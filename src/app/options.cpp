@@ -130,7 +130,7 @@ void Declare(CommandLine& line, Options& o) {
              "on a terminal", text(o.record));
   line.Flag("--lossless", o.lossless, "record every pixel and sample exactly: H.264 RGB + FLAC, in a .mkv");
   line.Flag("--every-retrace", o.every_retrace, "record a frame for every retrace, even where the picture holds: a "
-            "constant 70.086 frames a second, for editors that want one (a larger file, made more slowly)");
+            "constant 70.086 frames a second for editors that want one; a larger file, made more slowly");
   line.Value("--frames", "DIR", "a directory", "write the picture of every retrace as DIR/RETRACE.png",
              text(o.frames_dir));
   line.Pairs("--screenshot", "TIME FILE", "a time and a file",
