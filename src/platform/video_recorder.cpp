@@ -533,20 +533,17 @@ bool VideoRecorder::Finish() {
   // The last retraces are frames of their own too: where the picture held, the one
   // shown at that retrace again.
   const auto end = static_cast<int64_t>(s.retraces);
-  std::deque<State::Waiting> last;
   AVFrame* shown = s.last_sent;
-  for (int64_t r = std::max<int64_t>(0, end - kEndFrames); r < end; ++r) {
-    if (!s.waiting.empty() && s.waiting.front().retrace == r) {
-      last.push_back(s.waiting.front());
-      s.waiting.pop_front();
-      shown = last.back().picture;
-    } else {
-      AVFrame* again = av_frame_clone(shown);
-      if (again == nullptr) return s.Fail("out of memory");
-      last.push_back({r, again});
+  size_t at = 0;  // s.waiting[at] is the first frame from retrace r on
+  for (int64_t r = std::max<int64_t>(0, end - kEndFrames); r < end; ++r, ++at) {
+    if (at < s.waiting.size() && s.waiting[at].retrace == r) {
+      shown = s.waiting[at].picture;
+      continue;
     }
+    AVFrame* again = av_frame_clone(shown);
+    if (again == nullptr) return s.Fail("out of memory");
+    s.waiting.insert(s.waiting.begin() + static_cast<std::ptrdiff_t>(at), State::Waiting{r, again});
   }
-  s.waiting.swap(last);
   if (!s.SendDecided(end)) return false;
   if (!s.Send(s.video, s.video_stream, nullptr) || !s.Send(s.audio, s.audio_stream, nullptr)) return false;
   const int trailer = av_write_trailer(s.format);

@@ -219,6 +219,36 @@ TEST(VideoRecorder, APictureIsOneFrameUntilARetraceShowsAnother) {
   }
 }
 
+TEST(VideoRecorder, AHeldPictureIsAFrameAtEachOfTheFirstAndLastThreeRetraces) {
+  if (!testing::HaveProgram("ffprobe")) GTEST_SKIP() << "ffprobe is not installed";
+  const machine::DisplayFrame still = SampleFrames(1)[0];
+  for (const uint64_t retraces : {1u, 2u, 4u, 6u, 7u, 20u}) {
+    TempDir dir;
+    RecorderSettings settings;
+    settings.path = (dir / "still.mp4").string();
+    settings.width = 64;
+    settings.height = 48;
+    std::string error;
+    auto recorder = VideoRecorder::Open(settings, error);
+    ASSERT_NE(recorder, nullptr) << error;
+    for (uint64_t r = 0; r < retraces; ++r) {
+      machine::DisplayFrame frame = still;
+      frame.retrace = r;
+      ASSERT_TRUE(recorder->AddFrame(frame));
+    }
+    ASSERT_TRUE(recorder->Finish()) << recorder->Error();
+    std::vector<uint64_t> expected;
+    for (uint64_t r = 0; r < retraces; ++r) {
+      if (r < 3 || r + 3 >= retraces) expected.push_back(r);
+    }
+    EXPECT_EQ(recorder->PicturesEncoded(), expected.size()) << retraces;
+    EXPECT_EQ(testing::FrameRetraces(dir / "still.mp4"), expected) << retraces;
+    auto video = testing::ProbeStream(dir / "still.mp4", "v");
+    EXPECT_NEAR(std::atof(video["duration"].c_str()), static_cast<double>(retraces) * 1796.0 / 125875.0, 1e-5)
+        << retraces;
+  }
+}
+
 TEST(VideoRecorder, AnMp4HasTheRetracesExactTimesAndSoundAsLong) {
   if (!testing::HaveProgram("ffprobe")) GTEST_SKIP() << "ffprobe is not installed";
   const auto frames = SampleFrames(40);
