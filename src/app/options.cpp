@@ -80,10 +80,13 @@ void Declare(CommandLine& line, Options& o) {
 
   line.Group("Without a display, in virtual time (faster than real time, the same every run; a TIME is seconds, "
              "like 95.5, or minutes and seconds, like 1:35.5):");
-  line.Value("--record", "FILE", "a file", "record the show with its soundtrack, one frame a retrace (125875/1796 = "
-             "70.086 frames a second): FILE.mp4 (H.264 + AAC), .mkv (the same, or exact with --lossless) or .webm "
-             "(VP9 + Opus); a progress bar shows on a terminal", text(o.record));
+  line.Value("--record", "FILE", "a file", "record the show with its soundtrack: FILE.mp4 (H.264 + AAC), .mkv (the "
+             "same, or exact with --lossless) or .webm (VP9 + Opus); each picture is one frame from the retrace it "
+             "appears at (125875/1796 = 70.086 a second) until the retrace that replaces it; a progress bar shows "
+             "on a terminal", text(o.record));
   line.Flag("--lossless", o.lossless, "record every pixel and sample exactly: H.264 RGB + FLAC, in a .mkv");
+  line.Flag("--every-retrace", o.every_retrace, "record a frame for every retrace, even where the picture holds: a "
+            "constant 70.086 frames a second for editors that want one; a larger file, made more slowly");
   line.Value("--frames", "DIR", "a directory", "write the picture of every retrace as DIR/RETRACE.png",
              text(o.frames_dir));
   line.Pairs("--screenshot", "TIME FILE", "a time and a file",
@@ -130,6 +133,7 @@ void Declare(CommandLine& line, Options& o) {
   line.Needs("--size", outputs);
   line.Needs("--force", outputs);
   line.Needs("--lossless", {"--record"});
+  line.Needs("--every-retrace", {"--record"});
   line.Needs("--from", {"--record", "--frames"});
   line.Needs("--to", {"--record", "--frames"});
   line.Check([&o, &line]() -> std::string {

@@ -31,6 +31,7 @@ struct Options {
   };
   std::string record;                          // --record FILE
   bool lossless = false;                       // --lossless
+  bool every_retrace = false;                  // --every-retrace
   bool force = false;                          // --force: replace existing files
   int width = 0;                               // --size WxH (0: each output's default)
   int height = 0;

@@ -102,7 +102,8 @@ class FramesSink final : public OutputSink {
   bool overwrite_;
 };
 
-// A video file: one frame a retrace of the stretch, and the timeline's sound beside it.
+// A video file: the picture of every retrace of the stretch, and the timeline's sound
+// beside it.
 class RecordingSink final : public OutputSink {
  public:
   RecordingSink(platform::VideoRecorder& recorder, music::SoundtrackPlayer* player, machine::FrameClock& clock,
@@ -253,6 +254,7 @@ OutputRequest MakeOutputRequest(const Options& options) {
   OutputRequest request;
   request.video_path = options.record;
   request.lossless = options.lossless;
+  request.every_retrace = options.every_retrace;
   request.width = options.width;
   request.height = options.height;
   request.overwrite = options.force;
@@ -305,6 +307,7 @@ ExitStatus RunOutputs(const OutputPorts& ports, const ShowSettings& settings, co
     }
     rs.lossless = request.lossless;
     rs.overwrite = request.overwrite;
+    rs.every_retrace = request.every_retrace;
     rs.sample_rate_hz = music::kSampleRateHz;
     recorder = platform::VideoRecorder::Open(rs, error);
     if (recorder == nullptr) {
@@ -369,9 +372,10 @@ ExitStatus RunOutputs(const OutputPorts& ports, const ShowSettings& settings, co
   }
   if (bar.Shown() && recorder != nullptr) {
     char text[160];
-    const double seconds = machine::RetraceSeconds(recorder->FramesAdded());
-    std::snprintf(text, sizeof text, "recorded %.1f s (%llu frames) in %.1f s", seconds,
-                  static_cast<unsigned long long>(recorder->FramesAdded()), bar.ElapsedSeconds());
+    const double seconds = machine::RetraceSeconds(recorder->RetracesAdded());
+    std::snprintf(text, sizeof text, "recorded %.1f s (%llu retraces, %llu pictures) in %.1f s", seconds,
+                  static_cast<unsigned long long>(recorder->RetracesAdded()),
+                  static_cast<unsigned long long>(recorder->PicturesEncoded()), bar.ElapsedSeconds());
     notes.Note(std::string(text) + ": " + request.video_path + ", " + recorder->Describe());
   }
   return status;

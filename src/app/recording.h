@@ -4,10 +4,10 @@
 // show runs in virtual time, faster than real time and the same every run, and each
 // retrace's picture is exactly what the display shows at that retrace.
 //
-// Frame n of a recording is retrace from + n; retrace 0 is the display as it stands
-// when the program starts (the blank text screen). The sound runs beside it on the
-// same timeline, sample for sample, from the start of retrace `from` to the start of
-// the retrace after the last frame.
+// A recording shows retrace from + n at n retraces from its start; retrace 0 is the
+// display as it stands when the program starts (the blank text screen). The sound runs
+// beside it on the same timeline, sample for sample, from the start of retrace `from`
+// to the start of the retrace after the last one kept.
 //
 // Each output is a sink of its own behind one fan-out display that hands every sink
 // each retrace's picture.
@@ -32,6 +32,7 @@ struct Screenshot {
 struct OutputRequest {
   std::string video_path;     // a recording, when not empty
   bool lossless = false;      // exact pictures and sound (.mkv)
+  bool every_retrace = false; // a video frame for every retrace, even where the picture holds
   int width = 0;              // 0 x 0: video at 1600 x 1200, pictures at their own size
   int height = 0;
   bool overwrite = false;     // replace existing files

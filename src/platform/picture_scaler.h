@@ -53,7 +53,21 @@ class PictureScaler {
     uint32_t count = 0;
     uint32_t weight_at = 0;
   };
-  static void PlanAxis(int source, int target, std::vector<Span>& spans, std::vector<uint32_t>& weights);
+  // One direction of the plan. Most outputs lie on one or two source samples (any
+  // enlargement does), so those are also kept as two taps, the second weighing what
+  // the first does not (one sample: both taps on it).
+  struct Axis {
+    std::vector<Span> spans;
+    std::vector<uint32_t> weights;
+    bool nearest = false;  // every output on one sample
+    bool two_taps = false; // every output on at most two
+    std::vector<uint32_t> first;
+    std::vector<uint32_t> second;
+    std::vector<uint32_t> first_weight;
+  };
+  static void PlanAxis(int source, int target, Axis& axis);
+  template <int kChannels>
+  void Across(const uint8_t* in, uint8_t* out) const;
   template <int kChannels>
   void Run(const uint8_t* source, size_t source_stride_bytes, uint8_t* target, size_t target_stride_bytes);
 
@@ -61,10 +75,8 @@ class PictureScaler {
   int source_height_ = 0;
   int target_width_ = 0;
   int target_height_ = 0;
-  std::vector<Span> columns_;
-  std::vector<uint32_t> column_weights_;
-  std::vector<Span> rows_;
-  std::vector<uint32_t> row_weights_;
+  Axis columns_;
+  Axis rows_;
   std::vector<uint8_t> wide_rows_;  // every source row, scaled across
 };
 

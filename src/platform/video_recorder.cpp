@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 extern "C" {
@@ -25,6 +26,16 @@ namespace tusk::platform {
 namespace {
 
 enum class Container : uint8_t { Mp4, Matroska, WebM };
+
+// The first and the last three retraces of a recording are frames of their own even
+// where the picture holds. The last frame then starts at the last retrace, so readers
+// that take it to be as long as the frames before it (a constant-rate conversion,
+// Matroska's default duration) keep a held picture to the end; and H.264's
+// reordering delay (two frames with B-frames) spans two retraces at both ends, as in
+// a constant-rate file, so an MP4's stream lasts exactly as long as the recording.
+// Which retraces are the last is known only at the end, so frames wait that long
+// before they go to the encoder.
+constexpr int64_t kEndFrames = 3;
 
 bool EndsWith(const std::string& s, const char* suffix) {
   const size_t n = std::strlen(suffix);
@@ -96,7 +107,6 @@ struct VideoRecorder::State {
   AVCodecContext* audio = nullptr;
   AVStream* video_stream = nullptr;
   AVStream* audio_stream = nullptr;
-  AVFrame* picture = nullptr;
   AVFrame* sound = nullptr;
   AVPacket* packet = nullptr;
   std::string video_label;
@@ -104,12 +114,26 @@ struct VideoRecorder::State {
 
   // Pictures.
   PictureRect rect;
+  machine::DisplayFrame shown;  // the last retrace's frame as the display had it
+  bool have_shown = false;
   ScreenImage native;           // this retrace's picture at its own size
-  ScreenImage previous;         // the last one encoded
-  bool have_previous = false;
+  ScreenImage previous;         // the last one drawn (as `current`)
   PictureScaler rgb_scaler;
   YuvComposer composer;
-  uint64_t frames = 0;
+  uint64_t retraces = 0;        // retraces added: the next one's timestamp
+  uint64_t pictures = 0;        // video frames handed to the encoder
+  // Drawn pictures are shared by reference: the one shown now, each frame waiting
+  // to be encoded, and the last one encoded. A picture is drawn into a buffer of
+  // `drawn` that none of these holds any more.
+  struct Waiting {
+    int64_t retrace;
+    AVFrame* picture;
+  };
+  std::vector<AVFrame*> drawn;
+  AVFrame* current = nullptr;
+  std::deque<Waiting> waiting;  // by retrace
+  AVFrame* last_sent = nullptr;
+  AVPixelFormat pixel_format = AV_PIX_FMT_YUV420P;
 
   // Sound: what has not yet filled a whole encoder frame.
   std::vector<int16_t> pending;
@@ -118,7 +142,10 @@ struct VideoRecorder::State {
   uint64_t audio_pts = 0;
 
   ~State() {
-    av_frame_free(&picture);
+    for (Waiting& w : waiting) av_frame_free(&w.picture);
+    av_frame_free(&current);
+    av_frame_free(&last_sent);
+    for (AVFrame*& f : drawn) av_frame_free(&f);
     av_frame_free(&sound);
     av_packet_free(&packet);
     avcodec_free_context(&video);
@@ -147,6 +174,9 @@ struct VideoRecorder::State {
       const int got = avcodec_receive_packet(encoder, packet);
       if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return true;
       if (got < 0) return Fail("encoding failed: " + AvError(got));
+      // A frame lasts until the next one's timestamp; its own length is the least it
+      // can be, one retrace (the encoders that hold frames back leave it unset).
+      if (encoder == video && packet->duration <= 0) packet->duration = 1;
       av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
       packet->stream_index = stream->index;
       const int wrote = av_interleaved_write_frame(format, packet);
@@ -163,7 +193,11 @@ struct VideoRecorder::State {
   bool OpenVideo();
   bool OpenAudio();
   bool OpenFile();
-  void DrawPicture();
+  AVFrame* FreeBuffer();
+  void DrawPicture(AVFrame* picture);
+  bool Wait(int64_t retrace, AVFrame* picture);
+  bool SendDecided(int64_t before);
+  bool Hold();
   bool EncodeAudio(int count);
 };
 
@@ -202,7 +236,9 @@ bool VideoRecorder::State::OpenVideo() {
   video->framerate = AVRational{kRetraceRateNumerator, kRetraceRateDenominator};
   video->sample_aspect_ratio = AVRational{1, 1};
   video->pix_fmt = pixels;
-  video->gop_size = 4 * kRetraceRateNumerator / kRetraceRateDenominator;  // a key frame every 4 s
+  // A key frame every 280 frames: 4 s where every retrace is a frame, longer where
+  // pictures hold (seeking decodes as many frames either way).
+  video->gop_size = 4 * kRetraceRateNumerator / kRetraceRateDenominator;
   video->thread_count = 0;                                                 // as many as the encoder likes
   video->flags |= AV_CODEC_FLAG_BITEXACT;
   if (pixels == AV_PIX_FMT_YUV420P) {
@@ -223,14 +259,12 @@ bool VideoRecorder::State::OpenVideo() {
   if (video_stream == nullptr) return Fail("out of memory");
   avcodec_parameters_from_context(video_stream->codecpar, video);
   video_stream->time_base = video->time_base;
+  // Every timestamp is a whole retrace: the rate a reader may take frames to come at
+  // (Matroska's default duration), also where pictures hold longer.
   video_stream->avg_frame_rate = video->framerate;
   video_stream->r_frame_rate = video->framerate;
 
-  picture = av_frame_alloc();
-  picture->format = pixels;
-  picture->width = settings.width;
-  picture->height = settings.height;
-  if (av_frame_get_buffer(picture, 0) < 0) return Fail("out of memory");
+  pixel_format = pixels;
   rect = FourByThreeRect(settings.width, settings.height);
   return true;
 }
@@ -331,13 +365,29 @@ std::unique_ptr<VideoRecorder> VideoRecorder::Open(const RecorderSettings& setti
 VideoRecorder::VideoRecorder(std::unique_ptr<State> state) : state_(std::move(state)) {}
 VideoRecorder::~VideoRecorder() = default;
 
-void VideoRecorder::State::DrawPicture() {
+// A frame buffer that no picture in use holds.
+AVFrame* VideoRecorder::State::FreeBuffer() {
+  for (AVFrame* f : drawn) {
+    if (av_frame_is_writable(f) != 0) return f;
+  }
+  AVFrame* f = av_frame_alloc();
+  if (f == nullptr) return nullptr;
+  drawn.push_back(f);
+  f->format = pixel_format;
+  f->width = settings.width;
+  f->height = settings.height;
+  return av_frame_get_buffer(f, 0) < 0 ? nullptr : f;
+}
+
+void VideoRecorder::State::DrawPicture(AVFrame* picture) {
   if (picture->format == AV_PIX_FMT_BGR0) {
     // 0xAARRGGBB in memory is B, G, R, A: the encoder's BGR0.
     uint32_t* base = reinterpret_cast<uint32_t*>(picture->data[0]);
     const size_t stride = static_cast<size_t>(picture->linesize[0]) / 4;
     if (rect.width != settings.width || rect.height != settings.height) {
-      for (int y = 0; y < settings.height; ++y) std::fill_n(base + static_cast<size_t>(y) * stride, settings.width, 0xFF000000u);
+      for (int y = 0; y < settings.height; ++y) {
+        std::fill_n(base + static_cast<size_t>(y) * stride, settings.width, 0xFF000000u);
+      }
     }
     rgb_scaler.Plan(native.width, native.height, rect.width, rect.height);
     rgb_scaler.Scale(native.pixels.data(), static_cast<size_t>(native.width),
@@ -354,33 +404,70 @@ void VideoRecorder::State::DrawPicture() {
   composer.Compose(native, planes);
 }
 
+// `picture` is to be the frame of `retrace`.
+bool VideoRecorder::State::Wait(int64_t retrace, AVFrame* picture) {
+  AVFrame* shared = av_frame_clone(picture);
+  if (shared == nullptr) return Fail("out of memory");
+  waiting.push_back({retrace, shared});
+  return true;
+}
+
+// The frames waiting from before retrace `before` go to the encoder.
+bool VideoRecorder::State::SendDecided(int64_t before) {
+  while (!waiting.empty() && waiting.front().retrace < before) {
+    Waiting next = waiting.front();
+    waiting.pop_front();
+    av_frame_free(&last_sent);
+    last_sent = next.picture;
+    last_sent->pts = next.retrace;
+    ++pictures;
+    if (!Send(video, video_stream, last_sent)) return false;
+  }
+  return true;
+}
+
+// The next retrace shows the picture of the one before: the frame before simply lasts
+// a retrace longer. With every_retrace, and among the first retraces, the picture is
+// a frame of its own again.
+bool VideoRecorder::State::Hold() {
+  const auto retrace = static_cast<int64_t>(retraces);
+  if ((settings.every_retrace || retrace < kEndFrames) && !Wait(retrace, current)) return false;
+  ++retraces;
+  // A frame is sent once it cannot be among the last retraces.
+  return SendDecided(retrace + 1 - kEndFrames);
+}
+
 bool VideoRecorder::AddFrame(const machine::DisplayFrame& frame) {
   State& s = *state_;
   if (s.failed || s.finished) return false;
+  // Most retraces show what the one before showed: the same frame, or one that only
+  // differs where nothing shows (an unused palette entry).
+  if (s.have_shown && SamePicture(frame, s.shown)) return s.Hold();
+  s.shown = frame;
+  s.have_shown = true;
   RenderScreenImage(frame, s.native);
-  // Most retraces show what the one before showed: the encoder gets the same picture
-  // again, without drawing it again.
-  const bool same = s.have_previous && s.native.width == s.previous.width && s.native.height == s.previous.height &&
-                    s.native.pixels == s.previous.pixels;
-  if (!same) {
-    const int writable = av_frame_make_writable(s.picture);
-    if (writable < 0) return s.Fail("out of memory");
-    s.DrawPicture();
-    std::swap(s.native, s.previous);
-    s.have_previous = true;
+  if (s.current != nullptr && s.native.width == s.previous.width && s.native.height == s.previous.height &&
+      s.native.pixels == s.previous.pixels) {
+    return s.Hold();
   }
-  s.picture->pts = static_cast<int64_t>(s.frames);
-  ++s.frames;
-  return s.Send(s.video, s.video_stream, s.picture);
+  av_frame_free(&s.current);
+  AVFrame* buffer = s.FreeBuffer();
+  if (buffer == nullptr) return s.Fail("out of memory");
+  s.DrawPicture(buffer);
+  std::swap(s.native, s.previous);
+  s.current = av_frame_clone(buffer);
+  if (s.current == nullptr) return s.Fail("out of memory");
+  const auto retrace = static_cast<int64_t>(s.retraces);
+  if (!s.Wait(retrace, s.current)) return false;
+  ++s.retraces;
+  return s.SendDecided(retrace + 1 - kEndFrames);
 }
 
 bool VideoRecorder::RepeatFrame() {
   State& s = *state_;
   if (s.failed || s.finished) return false;
-  if (!s.have_previous) return s.Fail("no picture to repeat");
-  s.picture->pts = static_cast<int64_t>(s.frames);
-  ++s.frames;
-  return s.Send(s.video, s.video_stream, s.picture);
+  if (s.current == nullptr) return s.Fail("no picture to repeat");
+  return s.Hold();
 }
 
 bool VideoRecorder::State::EncodeAudio(int count) {
@@ -430,7 +517,7 @@ bool VideoRecorder::Finish() {
   State& s = *state_;
   if (s.failed) return false;
   if (s.finished) return true;
-  if (s.frames == 0) return s.Fail("nothing to record");
+  if (s.retraces == 0) return s.Fail("nothing to record");
   if (!s.pending.empty()) {
     const int left = static_cast<int>(s.pending.size() / 2);
     // An encoder that takes only whole frames gets the last one filled with silence.
@@ -439,6 +526,21 @@ bool VideoRecorder::Finish() {
     if (!small_ok) s.pending.resize(static_cast<size_t>(s.audio_frame_size) * 2, 0);
     if (!s.EncodeAudio(small_ok ? left : s.audio_frame_size)) return false;
   }
+  // The last retraces are frames of their own too: where the picture held, the one
+  // shown at that retrace again.
+  const auto end = static_cast<int64_t>(s.retraces);
+  AVFrame* shown = s.last_sent;
+  size_t at = 0;  // s.waiting[at] is the first frame from retrace r on
+  for (int64_t r = std::max<int64_t>(0, end - kEndFrames); r < end; ++r, ++at) {
+    if (at < s.waiting.size() && s.waiting[at].retrace == r) {
+      shown = s.waiting[at].picture;
+      continue;
+    }
+    AVFrame* again = av_frame_clone(shown);
+    if (again == nullptr) return s.Fail("out of memory");
+    s.waiting.insert(s.waiting.begin() + static_cast<std::ptrdiff_t>(at), State::Waiting{r, again});
+  }
+  if (!s.SendDecided(end)) return false;
   if (!s.Send(s.video, s.video_stream, nullptr) || !s.Send(s.audio, s.audio_stream, nullptr)) return false;
   const int trailer = av_write_trailer(s.format);
   if (trailer < 0) return s.Fail("cannot complete '" + s.settings.path + "': " + AvError(trailer));
@@ -460,7 +562,8 @@ void VideoRecorder::Abort() {
 }
 
 const std::string& VideoRecorder::Error() const { return state_->error; }
-uint64_t VideoRecorder::FramesAdded() const { return state_->frames; }
+uint64_t VideoRecorder::RetracesAdded() const { return state_->retraces; }
+uint64_t VideoRecorder::PicturesEncoded() const { return state_->pictures; }
 uint64_t VideoRecorder::AudioFramesAdded() const { return state_->audio_frames_in; }
 
 std::string VideoRecorder::Describe() const {

@@ -1,7 +1,12 @@
 #pragma once
-// Recording the show to a video file through FFmpeg's libraries: one video frame a
-// retrace at the VGA's exact rate, the picture as the display shows it, scaled with
-// sharp pixels to 4:3, and the soundtrack beside it, sample for sample.
+// Recording the show to a video file through FFmpeg's libraries: the picture of every
+// retrace as the display shows it, scaled with sharp pixels to 4:3, and the soundtrack
+// beside it, sample for sample.
+//
+// Timestamps count retraces at the VGA's exact rate (time base 1796/125875 s). Each
+// picture is encoded once, as a frame from the retrace it appears at until the next
+// frame (a variable frame rate: players show each frame until the next one's time);
+// with `every_retrace` every retrace is a frame (a constant 70.086 a second).
 //
 // The container follows the file's extension:
 //   .mp4   H.264 + AAC
@@ -35,7 +40,8 @@ inline constexpr int kSmallestRecordSide = 16;
 
 // H.264's settings (.mp4, .mkv). 1600 x 1200 at 70 frames a second is a lot of
 // pixels, so the encoder's quickest analysis; but with CABAC and B-frames, which cost
-// little here (flat colours, many repeated pictures) and make the file a half smaller.
+// little here (flat colours, small changes between pictures); B-frames alone make the
+// file a third smaller.
 // Constant quality 18: hard pixel edges stay clean.
 inline constexpr const char* kH264Preset = "ultrafast";
 inline constexpr const char* kH264Tuning = "cabac=1:bframes=3:b-adapt=0";
@@ -47,6 +53,8 @@ struct RecorderSettings {
   int height = kDefaultRecordHeight;
   bool lossless = false;
   bool overwrite = false;
+  // A frame for every retrace, at a constant rate, even where the picture holds.
+  bool every_retrace = false;
   uint32_t sample_rate_hz = 48000;  // audio arrives as interleaved stereo, signed 16-bit
 };
 
@@ -64,7 +72,9 @@ class VideoRecorder {
   VideoRecorder(const VideoRecorder&) = delete;
   VideoRecorder& operator=(const VideoRecorder&) = delete;
 
-  // The picture of the next retrace (frame n is shown from n retraces after the start).
+  // The picture of the next retrace (retrace n is shown from n retraces after the
+  // start). A picture the same as the one before is not encoded again: that frame
+  // lasts a retrace longer (unless every_retrace).
   bool AddFrame(const machine::DisplayFrame& frame);
   // The picture of the retrace before, once more.
   bool RepeatFrame();
@@ -77,7 +87,8 @@ class VideoRecorder {
 
   // Why the last call failed.
   const std::string& Error() const;
-  uint64_t FramesAdded() const;
+  uint64_t RetracesAdded() const;
+  uint64_t PicturesEncoded() const;  // video frames, once the recording is finished
   uint64_t AudioFramesAdded() const;
   std::string Describe() const;  // e.g. "1600x1200 H.264 (libx264) + AAC (aac)"
 

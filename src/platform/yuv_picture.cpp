@@ -4,7 +4,9 @@
 
 namespace tusk::platform {
 
-YuvColour RgbToYuv(uint32_t argb) {
+namespace {
+
+inline YuvColour Convert(uint32_t argb) {
   // 16.16 fixed point: Kr 0.2126, Kb 0.0722, luma scaled to 219 steps, chroma to 224.
   const int32_t r = static_cast<int32_t>((argb >> 16) & 0xFF);
   const int32_t g = static_cast<int32_t>((argb >> 8) & 0xFF);
@@ -16,11 +18,30 @@ YuvColour RgbToYuv(uint32_t argb) {
   return {static_cast<uint8_t>(y >> 16), static_cast<uint8_t>(cb >> 16), static_cast<uint8_t>(cr >> 16)};
 }
 
+}  // namespace
+
+YuvColour RgbToYuv(uint32_t argb) { return Convert(argb); }
+
+YuvComposer::YuvComposer() { known_.fill(0); }
+
 void YuvComposer::Compose(const ScreenImage& native, const YuvPlanes& out) {
   const size_t count = native.pixels.size();
   for (std::vector<uint8_t>& plane : planes_) plane.resize(count);
+  // A picture has few colours (a palette's), mostly in runs: each is converted once
+  // and remembered by its value (alpha is never 0, so an empty entry matches none).
+  uint32_t last = 0;
+  YuvColour c;
   for (size_t i = 0; i < count; ++i) {
-    const YuvColour c = RgbToYuv(native.pixels[i]);
+    const uint32_t argb = native.pixels[i];
+    if (argb != last) {
+      const size_t slot = (argb * 0x9E3779B1u) >> (32 - kKnownBits);
+      if (known_[slot] != argb) {
+        known_[slot] = argb;
+        converted_[slot] = Convert(argb);
+      }
+      c = converted_[slot];
+      last = argb;
+    }
     planes_[0][i] = c.y;
     planes_[1][i] = c.cb;
     planes_[2][i] = c.cr;

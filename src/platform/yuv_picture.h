@@ -8,6 +8,7 @@
 // are both linear, so each chroma sample is the mean of the 2 x 2 pixels it stands
 // for, and a whole-multiple size gives exact blocks in every plane.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -36,10 +37,14 @@ struct YuvPlanes {
 
 class YuvComposer {
  public:
+  YuvComposer();
   // Draws `native` into `out`; width and height must be even.
   void Compose(const ScreenImage& native, const YuvPlanes& out);
 
  private:
+  static constexpr int kKnownBits = 12;
+  std::array<uint32_t, size_t{1} << kKnownBits> known_;  // colours converted, by a hash of their value
+  std::array<YuvColour, size_t{1} << kKnownBits> converted_{};
   std::vector<uint8_t> planes_[3];  // the picture at its own size, 4:4:4
   PictureScaler luma_;
   PictureScaler chroma_;

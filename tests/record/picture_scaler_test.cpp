@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace tusk::platform {
@@ -101,6 +104,90 @@ TEST(PictureScaler, AFlatPictureStaysFlatAtAnySizeAndChannelsStayApart) {
     scaler.Plan(s[0], s[1], s[2], s[3]);
     scaler.Scale(source.data(), static_cast<size_t>(s[0]), target.data(), static_cast<size_t>(s[2]));
     for (const uint32_t p : target) ASSERT_EQ(p, 0xFF10E07Fu) << s[0] << "x" << s[1] << " -> " << s[2] << "x" << s[3];
+  }
+}
+
+// The rule written out plainly: each output the area-weighted mean of the source
+// samples under it, weights in 14 bits from a floored running total, across first
+// (rounded to a byte), then down.
+std::vector<std::vector<std::pair<int, uint32_t>>> AreaWeights(int source, int target) {
+  std::vector<std::vector<std::pair<int, uint32_t>>> spans(static_cast<size_t>(target));
+  for (int j = 0; j < target; ++j) {
+    const int64_t from = int64_t{j} * source;
+    const int64_t to = from + source;
+    int64_t covered = 0;
+    uint32_t given = 0;
+    for (int i = 0; i < source; ++i) {
+      const int64_t overlap = std::min(to, int64_t{i + 1} * target) - std::max(from, int64_t{i} * target);
+      if (overlap <= 0) continue;
+      covered += overlap;
+      const auto total = static_cast<uint32_t>(covered * (1 << 14) / source);
+      spans[static_cast<size_t>(j)].emplace_back(i, total - given);
+      given = total;
+    }
+  }
+  return spans;
+}
+
+std::vector<uint8_t> ScaledByTheRule(const std::vector<uint8_t>& source, int channels, int sw, int sh, int tw,
+                                     int th) {
+  const auto columns = AreaWeights(sw, tw);
+  const auto rows = AreaWeights(sh, th);
+  const auto at = [channels](int width, int x, int y, int c) {
+    return (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * static_cast<size_t>(channels) +
+           static_cast<size_t>(c);
+  };
+  std::vector<uint8_t> wide(static_cast<size_t>(tw) * static_cast<size_t>(sh) * static_cast<size_t>(channels));
+  for (int y = 0; y < sh; ++y) {
+    for (int x = 0; x < tw; ++x) {
+      for (int c = 0; c < channels; ++c) {
+        uint32_t sum = 1 << 13;
+        for (const auto& [i, w] : columns[static_cast<size_t>(x)]) sum += source[at(sw, i, y, c)] * w;
+        wide[at(tw, x, y, c)] = static_cast<uint8_t>(sum >> 14);
+      }
+    }
+  }
+  std::vector<uint8_t> out(static_cast<size_t>(tw) * static_cast<size_t>(th) * static_cast<size_t>(channels));
+  for (int y = 0; y < th; ++y) {
+    for (int x = 0; x < tw; ++x) {
+      for (int c = 0; c < channels; ++c) {
+        uint32_t sum = 1 << 13;
+        for (const auto& [i, w] : rows[static_cast<size_t>(y)]) sum += wide[at(tw, x, i, c)] * w;
+        out[at(tw, x, y, c)] = static_cast<uint8_t>(sum >> 14);
+      }
+    }
+  }
+  return out;
+}
+
+TEST(PictureScaler, EverySizeFollowsTheAreaRuleExactlyInBothKinds) {
+  // Whole multiples, enlargements by any factor (each output on one or two samples)
+  // and reductions (on several), each way and in one or four bytes a pixel.
+  const int sizes[][4] = {{320, 200, 1600, 1200}, {320, 200, 800, 600}, {720, 400, 1600, 1200},
+                          {720, 400, 800, 600},   {320, 200, 400, 300}, {320, 200, 322, 242},
+                          {720, 400, 64, 48},     {320, 200, 160, 120}, {720, 400, 360, 400}};
+  std::mt19937 random(5);
+  for (const auto& s : sizes) {
+    const size_t pixels = static_cast<size_t>(s[0]) * static_cast<size_t>(s[1]);
+    std::vector<uint32_t> source(pixels);
+    for (uint32_t& p : source) p = static_cast<uint32_t>(random());
+    std::vector<uint8_t> bytes(pixels);
+    for (size_t i = 0; i < pixels; ++i) bytes[i] = static_cast<uint8_t>(source[i] >> 16);
+    const size_t targets = static_cast<size_t>(s[2]) * static_cast<size_t>(s[3]);
+    PictureScaler scaler;
+    scaler.Plan(s[0], s[1], s[2], s[3]);
+    std::vector<uint8_t> byte_target(targets);
+    scaler.Scale(bytes.data(), static_cast<size_t>(s[0]), byte_target.data(), static_cast<size_t>(s[2]));
+    EXPECT_TRUE(byte_target == ScaledByTheRule(bytes, 1, s[0], s[1], s[2], s[3]))
+        << s[0] << "x" << s[1] << " -> " << s[2] << "x" << s[3] << ", one byte";
+    std::vector<uint32_t> target(targets);
+    scaler.Scale(source.data(), static_cast<size_t>(s[0]), target.data(), static_cast<size_t>(s[2]));
+    std::vector<uint8_t> source_bytes(pixels * 4);
+    std::memcpy(source_bytes.data(), source.data(), source_bytes.size());
+    std::vector<uint8_t> target_bytes(targets * 4);
+    std::memcpy(target_bytes.data(), target.data(), target_bytes.size());
+    EXPECT_TRUE(target_bytes == ScaledByTheRule(source_bytes, 4, s[0], s[1], s[2], s[3]))
+        << s[0] << "x" << s[1] << " -> " << s[2] << "x" << s[3] << ", four bytes";
   }
 }
 

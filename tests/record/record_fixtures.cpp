@@ -5,9 +5,11 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <sstream>
 
 #include "music/audio_timeline.h"
@@ -61,7 +63,8 @@ double ProbeFormatDuration(const std::filesystem::path& file) {
 std::vector<std::vector<uint32_t>> DecodeFrames(const std::filesystem::path& file, int width, int height) {
   int status = 0;
   const auto bytes =
-      Capture("ffmpeg -v error -i '" + file.string() + "' -map 0:v -f rawvideo -pix_fmt bgra -", status);
+      Capture("ffmpeg -v error -i '" + file.string() + "' -map 0:v -fps_mode passthrough -f rawvideo -pix_fmt bgra -",
+              status);
   std::vector<std::vector<uint32_t>> frames;
   const size_t frame_bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
   for (size_t at = 0; at + frame_bytes <= bytes.size(); at += frame_bytes) {
@@ -70,6 +73,67 @@ std::vector<std::vector<uint32_t>> DecodeFrames(const std::filesystem::path& fil
     frames.push_back(std::move(frame));
   }
   return frames;
+}
+
+const std::vector<uint32_t>& TimedFrames::At(uint64_t retrace) const {
+  const auto after = std::upper_bound(retraces.begin(), retraces.end(), retrace);
+  static const std::vector<uint32_t> kNone;
+  if (after == retraces.begin()) return kNone;
+  return pictures[static_cast<size_t>(after - retraces.begin() - 1)];
+}
+
+std::vector<uint64_t> FrameRetraces(const std::filesystem::path& file) {
+  int status = 0;
+  const auto text = Capture("ffprobe -v error -select_streams v -show_entries frame=pts_time -of csv=p=0 '" +
+                                file.string() + "'",
+                            status);
+  std::istringstream lines(std::string(text.begin(), text.end()));
+  std::string line;
+  std::vector<uint64_t> retraces;
+  double first = 0;
+  while (std::getline(lines, line)) {
+    if (line.empty()) continue;
+    const double seconds = std::atof(line.c_str());
+    if (retraces.empty()) first = seconds;
+    retraces.push_back(static_cast<uint64_t>(std::llround((seconds - first) * 125875.0 / 1796.0)));
+  }
+  return retraces;
+}
+
+TimedFrames DecodeTimedFrames(const std::filesystem::path& file, int width, int height) {
+  TimedFrames timed;
+  timed.pictures = DecodeFrames(file, width, height);
+  timed.retraces = FrameRetraces(file);
+  return timed;
+}
+
+std::vector<std::string> FrameHashes(const std::filesystem::path& file, const std::string& options) {
+  int status = 0;
+  const auto text =
+      Capture("ffmpeg -v error -i '" + file.string() + "' -map 0:v " + options + " -f framemd5 -", status);
+  std::istringstream lines(std::string(text.begin(), text.end()));
+  std::string line;
+  std::vector<std::string> hashes;
+  while (std::getline(lines, line)) {
+    const size_t comma = line.rfind(',');
+    if (line.empty() || line[0] == '#' || comma == std::string::npos) continue;
+    hashes.push_back(line.substr(line.find_first_not_of(' ', comma + 1)));
+  }
+  return hashes;
+}
+
+double Psnr(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  if (a.size() != b.size() || a.empty()) return 0;
+  double squares = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    for (int shift = 0; shift < 24; shift += 8) {
+      const int d = static_cast<int>((a[i] >> shift) & 0xFF) - static_cast<int>((b[i] >> shift) & 0xFF);
+      squares += static_cast<double>(d * d);
+    }
+  }
+  if (squares == 0) return std::numeric_limits<double>::infinity();
+  const double mean = squares / static_cast<double>(a.size() * 3);
+  return 10.0 * std::log10(255.0 * 255.0 / mean);
 }
 
 std::vector<int16_t> DecodeAudio(const std::filesystem::path& file) {

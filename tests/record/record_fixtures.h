@@ -29,8 +29,29 @@ std::vector<uint8_t> Capture(const std::string& command, int& status);
 std::map<std::string, std::string> ProbeStream(const std::filesystem::path& file, const std::string& which);
 double ProbeFormatDuration(const std::filesystem::path& file);
 
-// Every video frame of a file as 0xAARRGGBB pixels (ffmpeg converts), one vector a frame.
+// Every video frame of a file, as stored, as 0xAARRGGBB pixels (ffmpeg converts), one
+// vector a frame.
 std::vector<std::vector<uint32_t>> DecodeFrames(const std::filesystem::path& file, int width, int height);
+
+// The video frames of a file as stored, each with the retrace it begins at, counted
+// from the first frame (timestamps rounded to the nearest retrace: Matroska keeps
+// whole milliseconds). A frame is shown until the next one begins.
+struct TimedFrames {
+  std::vector<std::vector<uint32_t>> pictures;
+  std::vector<uint64_t> retraces;  // ascending
+  // The picture shown at `retrace`: the last frame begun by then.
+  const std::vector<uint32_t>& At(uint64_t retrace) const;
+};
+TimedFrames DecodeTimedFrames(const std::filesystem::path& file, int width, int height);
+// The retrace each video frame begins at, as above.
+std::vector<uint64_t> FrameRetraces(const std::filesystem::path& file);
+// ffmpeg's MD5 of each video frame it decodes, given `options` ("-fps_mode passthrough"
+// for the frames as stored).
+std::vector<std::string> FrameHashes(const std::filesystem::path& file, const std::string& options);
+
+// The peak signal-to-noise ratio of `b` against `a` over their red, green and blue
+// bytes, in decibels (infinite when they are the same).
+double Psnr(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b);
 // The file's sound as 48 kHz interleaved stereo s16.
 std::vector<int16_t> DecodeAudio(const std::filesystem::path& file);
 

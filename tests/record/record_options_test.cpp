@@ -62,12 +62,13 @@ TEST(ParseSeconds, TakesSecondsOrMinutesAndSeconds) {
 
 TEST(RecordOptions, AreReadIntoTheirFields) {
   const ParseResult r = ParseOptions(Split(
-      "--record out.mkv --lossless --size 640x480 --from 10 --to=1:00 --frames dir --force "
+      "--record out.mkv --lossless --every-retrace --size 640x480 --from 10 --to=1:00 --frames dir --force "
       "--screenshot 3.5 a.png --screenshot=90 b.png"));
   ASSERT_EQ(r.error, "");
   const Options& o = r.options;
   EXPECT_EQ(o.record, "out.mkv");
   EXPECT_TRUE(o.lossless);
+  EXPECT_TRUE(o.every_retrace);
   EXPECT_TRUE(o.force);
   EXPECT_EQ(o.width, 640);
   EXPECT_EQ(o.height, 480);
@@ -89,6 +90,9 @@ TEST(RecordOptions, AreReadIntoTheirFields) {
   EXPECT_EQ(request.screenshots[1].retrace, 6307u);  // 90 s: 6307.8
   EXPECT_EQ(request.width, 640);
   EXPECT_TRUE(request.overwrite);
+  EXPECT_TRUE(request.every_retrace);
+  EXPECT_FALSE(MakeOutputRequest(ParseOptions(Split("--record out.mp4")).options).every_retrace)
+      << "by default a held picture is one frame";
 }
 
 TEST(RecordOptions, StartIsForWatching) {
@@ -111,6 +115,8 @@ TEST(RecordOptions, RefuseWhatCannotBeDoneWithAReason) {
       {"--record out", ".mp4, .mkv or .webm"},
       {"--record out.mp4 --lossless", "lossless recording must be a .mkv"},
       {"--lossless", "--lossless goes with --record"},
+      {"--every-retrace", "--every-retrace goes with --record"},
+      {"--frames dir --every-retrace", "--every-retrace goes with --record"},
       {"--record out.mp4 --size 641x480", "both even"},
       {"--record out.mp4 --size 8x6", "both even, 16 to 8192"},
       {"--record out.mp4 --size 640", "WIDTHxHEIGHT"},
@@ -149,8 +155,8 @@ TEST(RecordOptions, AHeadlessDisplayMayBeNamedForOutputs) {
 TEST(Help, ListsEveryOptionOnceWithWhatItGoesWithWithinEightyColumns) {
   const std::string help = UsageText();
   for (const char* option : {"--display", "--data", "--music", "--mute", "--no-player", "--fullscreen", "--start",
-                             "--scenes", "--record", "--lossless", "--frames", "--screenshot", "--from", "--to",
-                             "--size", "--force", "--help", "--version"}) {
+                             "--scenes", "--record", "--lossless", "--every-retrace", "--frames", "--screenshot",
+                             "--from", "--to", "--size", "--force", "--help", "--version"}) {
     const std::string listed = std::string("  ") + option + " ";
     const std::string listed_first = std::string("  -h, ") + option + " ";
     const size_t at = help.find(listed) != std::string::npos ? help.find(listed) : help.find(listed_first);

@@ -6,9 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -34,38 +37,109 @@ size_t Entries(const TempDir& dir) {
   return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(dir.Path()), {}));
 }
 
-TEST(Recording, AStretchIsOneFrameForEachRetraceAtTheExactRateWithSoundAsLong) {
-  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
-  TempDir dir;
-  const RunResult r = RunTusk(dir, "--record part.mp4 --from 20 --to 23 --size 320x240");
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, kStartUp) << "the console goes to standard output as always";
-  EXPECT_EQ(r.err, "") << "no progress bar off a terminal";
-  EXPECT_EQ(Entries(dir), 1u);
-
-  const uint64_t frames = RetraceAt(23) - RetraceAt(20);  // 1612 - 1401
-  auto video = ProbeStream(dir / "part.mp4", "v");
-  EXPECT_EQ(video["codec_name"], "h264");
-  EXPECT_EQ(video["r_frame_rate"], "125875/1796");
-  EXPECT_EQ(video["nb_read_frames"], std::to_string(frames));
-  const double seconds = static_cast<double>(frames) * kRetraceSeconds;
-  EXPECT_NEAR(std::atof(video["duration"].c_str()), seconds, 1e-4);
-  auto sound = ProbeStream(dir / "part.mp4", "a");
-  EXPECT_EQ(sound["codec_name"], "aac");
-  EXPECT_NEAR(std::atof(sound["duration"].c_str()), seconds, 1e-3);
-  EXPECT_NEAR(ProbeFormatDuration(dir / "part.mp4"), seconds, 1e-3);
+// The retraces of [from, to) where the picture differs from the one before (the
+// first always), counted from `from`: where a recording that encodes each picture
+// once begins a frame, beside its first and last three retraces.
+std::vector<uint64_t> FrameStarts(const ReferenceRun& run) {
+  std::vector<uint64_t> starts;
+  platform::ScreenImage before;
+  platform::ScreenImage now;
+  const size_t count = run.frames.size();
+  for (size_t i = 0; i < count; ++i) {
+    platform::RenderScreenImage(run.frames[i], now);
+    const bool changed = i == 0 || now.width != before.width || now.pixels != before.pixels;
+    if (changed || i < 3 || i + 3 >= count) starts.push_back(i);
+    std::swap(now, before);
+  }
+  return starts;
 }
 
-TEST(Recording, TheWholeShowHasAFrameForEveryRetraceFromTheFirst) {
+TEST(Recording, AStretchHasEachRetraceAtItsExactTimeWithSoundAsLong) {
   if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  const uint64_t frames = RetraceAt(23) - RetraceAt(20);  // 1612 - 1401
+  for (const char* mode : {"", "--every-retrace"}) {
+    TempDir dir;
+    const RunResult r = RunTusk(dir, std::string("--record part.mp4 --from 20 --to 23 --size 320x240 ") + mode);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, kStartUp) << "the console goes to standard output as always";
+    EXPECT_EQ(r.err, "") << "no progress bar off a terminal";
+    EXPECT_EQ(Entries(dir), 1u);
+
+    auto video = ProbeStream(dir / "part.mp4", "v");
+    EXPECT_EQ(video["codec_name"], "h264");
+    EXPECT_EQ(video["r_frame_rate"], "125875/1796");
+    if (*mode != '\0') {
+      EXPECT_EQ(video["nb_read_frames"], std::to_string(frames));
+      EXPECT_EQ(video["avg_frame_rate"], "125875/1796");
+    } else {
+      // The duck turns every few retraces over the still panorama.
+      EXPECT_LT(std::atoi(video["nb_read_frames"].c_str()), static_cast<int>(frames / 2));
+    }
+    const double seconds = static_cast<double>(frames) * kRetraceSeconds;
+    EXPECT_NEAR(std::atof(video["duration"].c_str()), seconds, 1e-4) << mode;
+    auto sound = ProbeStream(dir / "part.mp4", "a");
+    EXPECT_EQ(sound["codec_name"], "aac");
+    EXPECT_NEAR(std::atof(sound["duration"].c_str()), seconds, 1e-3);
+    EXPECT_NEAR(ProbeFormatDuration(dir / "part.mp4"), seconds, 1e-3);
+    // An editor's view: converted to a constant rate of one frame a retrace (FFmpeg's
+    // fps filter), every retrace is there with the picture the recording shows then.
+    const std::vector<std::string> stored = FrameHashes(dir / "part.mp4", "-fps_mode passthrough");
+    const std::vector<uint64_t> starts = FrameRetraces(dir / "part.mp4");
+    ASSERT_EQ(stored.size(), starts.size());
+    const std::vector<std::string> constant = FrameHashes(dir / "part.mp4", "-vf fps=125875/1796");
+    ASSERT_EQ(constant.size(), frames) << mode;
+    for (uint64_t retrace = 0; retrace < frames; ++retrace) {
+      const auto shown = std::upper_bound(starts.begin(), starts.end(), retrace) - starts.begin() - 1;
+      EXPECT_EQ(constant[retrace], stored[static_cast<size_t>(shown)]) << mode << ": retrace " << retrace;
+    }
+  }
+}
+
+// Where each picture of the whole show begins, run in this process: the retraces whose
+// picture differs from the one before, from retrace 0 (the screen before the show).
+class PictureStarts final : public machine::Display {
+ public:
+  void Present(const machine::DisplayFrame& frame) override {
+    platform::RenderScreenImage(frame, now_);
+    if (starts.empty() || now_.width != before_.width || now_.pixels != before_.pixels) starts.push_back(frame.retrace);
+    std::swap(now_, before_);
+    last = frame.retrace;
+  }
+  std::vector<uint64_t> starts;
+  uint64_t last = 0;
+
+ private:
+  platform::ScreenImage now_;
+  platform::ScreenImage before_;
+};
+
+TEST(Recording, TheWholeShowBeginsAFrameWhereverThePictureChangesAndHoldsTheLastToTheEnd) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  PictureStarts pictures;
+  {
+    DefaultData data;
+    app::UnseenShow show(data.Unseen(), pictures);
+    pictures.Present(show.Get().Video().CurrentFrame());
+    show.Get().Run();
+  }
+  const uint64_t retraces = pictures.last + 1;
+  EXPECT_GT(retraces, 10000u);
+  // Nearly half of the show's retraces show the picture of the one before.
+  EXPECT_LT(pictures.starts.size(), retraces * 2 / 3);
+  std::vector<uint64_t> expected;
+  for (const uint64_t start : pictures.starts) {
+    if (start >= 3 && start + 3 < retraces) expected.push_back(start);
+  }
+  for (const uint64_t r : {0, 1, 2}) expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(r), r);
+  for (uint64_t r = retraces - 3; r < retraces; ++r) expected.push_back(r);
+
   TempDir dir;
   const RunResult r = RunTusk(dir, "--record whole.mkv --size 64x48");
   ASSERT_EQ(r.status, 0) << r.err;
-  // Retrace 0 (the screen before the show's first retrace) to the last one.
-  const uint64_t retraces = DefaultShowLast() + 1;
-  EXPECT_GT(retraces, 10000u);
-  auto video = ProbeStream(dir / "whole.mkv", "v");
-  EXPECT_EQ(video["nb_read_frames"], std::to_string(retraces));
+  const TimedFrames decoded = DecodeTimedFrames(dir / "whole.mkv", 64, 48);
+  EXPECT_EQ(decoded.pictures.size(), decoded.retraces.size());
+  EXPECT_TRUE(decoded.retraces == expected) << decoded.retraces.size() << " frames, " << expected.size()
+                                            << " expected; the last begins at " << decoded.retraces.back();
   const double seconds = static_cast<double>(retraces) * kRetraceSeconds;
   EXPECT_EQ(ProbeStream(dir / "whole.mkv", "a")["codec_name"], "aac");
   // Matroska keeps times in whole milliseconds, and AAC codes whole blocks.
@@ -96,16 +170,72 @@ TEST(Recording, ALosslessRecordingIsExactlyWhatTheDisplayShowedAndThePlayerPlaye
     const uint64_t to = RetraceAt(s.to);
     const ReferenceRun reference = RunReference(from, to);
     ASSERT_EQ(reference.frames.size(), to - from);
-    const auto decoded = DecodeFrames(dir / "exact.mkv", 400, 300);
-    ASSERT_EQ(decoded.size(), to - from) << s.what;
+    const TimedFrames decoded = DecodeTimedFrames(dir / "exact.mkv", 400, 300);
+    ASSERT_EQ(decoded.pictures.size(), decoded.retraces.size()) << s.what;
+    EXPECT_EQ(decoded.retraces, FrameStarts(reference)) << s.what;
     platform::FrameWriter composer(400, 300);
-    for (size_t i = 0; i < decoded.size(); ++i) {
-      EXPECT_TRUE(decoded[i] == composer.Compose(reference.frames[i]).pixels) << s.what << ": retrace " << from + i;
+    for (uint64_t i = 0; i < to - from; ++i) {
+      EXPECT_TRUE(decoded.At(i) == composer.Compose(reference.frames[i]).pixels) << s.what << ": retrace " << from + i;
     }
     const auto audio = DecodeAudio(dir / "exact.mkv");
     EXPECT_EQ(audio.size(), 2 * (music::TimelineFrameAtRetrace(to) - music::TimelineFrameAtRetrace(from))) << s.what;
     EXPECT_TRUE(audio == reference.audio) << s.what;
   }
+}
+
+TEST(Recording, EveryRetraceOfADefaultRecordingIsItsScreenshotAsTheEncoderKeepsIt) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  // A moment of every scene at the default size and quality, held pictures among
+  // them; each retrace decoded against the picture --screenshot gives of it.
+  const Stretch stretches[] = {
+      {0.45, 0.6, "the blank text screen, then the panorama's first frames"},
+      {10, 10.15, "the panorama"},
+      {27, 27.15, "the duck"},
+      {38, 38.15, "the rocket"},
+      {46.5, 46.65, "the alternating pictures"},
+      {50, 50.5, "the still picture, held"},
+      {55, 55.15, "the white pulses"},
+      {65.1, 65.4, "the firmware screen, its cursor blinking"},
+      {80.45, 80.6, "the text screen giving way to colour cycling"},
+      {90, 90.15, "colour cycling"},
+      {120, 120.15, "the banded reveal"},
+      {160, 160.5, "the closing picture, held"},
+  };
+  // Constant quality 18 keeps each retrace within 32 dB of its picture (the first
+  // picture after a cut is the least, about 33 dB; the rest 38 dB and more), and most
+  // of them within 40 dB.
+  constexpr double kLeastPsnr = 32.0;
+  constexpr double kMedianPsnr = 40.0;
+  std::vector<double> psnrs;
+  size_t held = 0;
+  for (const Stretch& s : stretches) {
+    TempDir dir;
+    const RunResult r = RunTusk(dir, "--record moment.mp4 --from " + std::to_string(s.from) + " --to " +
+                                         std::to_string(s.to));
+    ASSERT_EQ(r.status, 0) << s.what << ": " << r.err;
+    const uint64_t from = RetraceAt(s.from);
+    const uint64_t to = RetraceAt(s.to);
+    const ReferenceRun reference = RunReference(from, to, false);
+    ASSERT_EQ(reference.frames.size(), to - from);
+    const TimedFrames decoded = DecodeTimedFrames(dir / "moment.mp4", 1600, 1200);
+    ASSERT_EQ(decoded.pictures.size(), decoded.retraces.size()) << s.what;
+    const std::vector<uint64_t> starts = FrameStarts(reference);
+    ASSERT_EQ(decoded.retraces, starts) << s.what << ": a frame where the picture changes, and only there";
+    held += (to - from) - starts.size();
+    platform::FrameWriter screenshot(1600, 1200);
+    for (uint64_t i = 0; i < to - from; ++i) {
+      // Between the starts checked above, both the screenshot and the frame shown
+      // stay as they were: the comparison too.
+      const bool start = std::binary_search(starts.begin(), starts.end(), i);
+      psnrs.push_back(start ? Psnr(screenshot.Compose(reference.frames[i]).pixels, decoded.At(i)) : psnrs.back());
+      EXPECT_GE(psnrs.back(), kLeastPsnr) << s.what << ": retrace " << from + i;
+    }
+  }
+  EXPECT_GT(held, 40u) << "held pictures are among the retraces compared";
+  std::sort(psnrs.begin(), psnrs.end());
+  EXPECT_GE(psnrs[psnrs.size() / 2], kMedianPsnr) << "the median";
+  std::printf("PSNR of %zu retraces: least %.2f dB, median %.2f dB\n", psnrs.size(), psnrs.front(),
+              psnrs[psnrs.size() / 2]);
 }
 
 TEST(Recording, TwoRecordingsOfTheShowAreTheSame) {
@@ -133,7 +263,10 @@ TEST(Recording, AWebmHasVp9AndOpus) {
   ASSERT_EQ(r.status, 0) << r.err;
   auto video = ProbeStream(dir / "web.webm", "v");
   EXPECT_EQ(video["codec_name"], "vp9");
-  EXPECT_EQ(video["nb_read_frames"], std::to_string(RetraceAt(9) - RetraceAt(8)));
+  const ReferenceRun reference = RunReference(RetraceAt(8), RetraceAt(9), false);
+  const TimedFrames decoded = DecodeTimedFrames(dir / "web.webm", 320, 240);
+  EXPECT_EQ(video["nb_read_frames"], std::to_string(decoded.retraces.size()));
+  EXPECT_EQ(decoded.retraces, FrameStarts(reference));
   EXPECT_EQ(ProbeStream(dir / "web.webm", "a")["codec_name"], "opus");
 }
 

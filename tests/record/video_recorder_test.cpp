@@ -121,73 +121,192 @@ TEST(RecorderSettings, AreCheckedBeforeAnythingIsDone) {
   }
 }
 
-TEST(VideoRecorder, ALosslessRecordingKeepsEveryPixelAndSample) {
-  if (!testing::HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
-  TempDir dir;
-  const auto frames = SampleFrames(12);
-  const auto audio = SampleAudio(12 * 685 + 3);
-  RecorderSettings settings;
-  settings.path = (dir / "exact.mkv").string();
-  settings.width = 400;  // 320 x 200 becomes 1.25 x 1.5: blended edges, all exact
-  settings.height = 300;
-  settings.lossless = true;
-  std::string error;
-  ASSERT_TRUE(Record(settings, frames, audio, error)) << error;
-  EXPECT_TRUE(DirectoryHolds(dir.Path(), 1)) << "only the recording";
-
-  const auto decoded = testing::DecodeFrames(dir / "exact.mkv", 400, 300);
-  ASSERT_EQ(decoded.size(), frames.size());
-  FrameWriter composer(400, 300);
+// The retraces that begin a frame when each picture is encoded once: those whose
+// picture differs from the one before, and the first and last three.
+std::vector<uint64_t> ChangingRetraces(const std::vector<machine::DisplayFrame>& frames, int width, int height) {
+  FrameWriter now(width, height);
+  FrameWriter before(width, height);
+  std::vector<uint64_t> retraces;
   for (size_t i = 0; i < frames.size(); ++i) {
-    EXPECT_TRUE(decoded[i] == composer.Compose(frames[i]).pixels) << "frame " << i;
+    const bool changed = i == 0 || now.Compose(frames[i]).pixels != before.Compose(frames[i - 1]).pixels;
+    if (changed || i < 3 || i + 3 >= frames.size()) retraces.push_back(i);
   }
-  EXPECT_EQ(testing::DecodeAudio(dir / "exact.mkv"), audio);
+  return retraces;
 }
 
-TEST(VideoRecorder, AnMp4HasOneFrameARetraceAtTheExactRateAndSoundAsLong) {
-  if (!testing::HaveProgram("ffprobe")) GTEST_SKIP() << "ffprobe is not installed";
+struct ModeCase {
+  bool every_retrace;
+  const char* what;
+};
+constexpr ModeCase kModes[] = {{false, "each picture once"}, {true, "every retrace"}};
+
+TEST(VideoRecorder, ALosslessRecordingKeepsEveryPixelAndSample) {
+  if (!testing::HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  const auto frames = SampleFrames(12);
+  const auto audio = SampleAudio(12 * 685 + 3);
+  for (const ModeCase& mode : kModes) {
+    TempDir dir;
+    RecorderSettings settings;
+    settings.path = (dir / "exact.mkv").string();
+    settings.width = 400;  // 320 x 200 becomes 1.25 x 1.5: blended edges, all exact
+    settings.height = 300;
+    settings.lossless = true;
+    settings.every_retrace = mode.every_retrace;
+    std::string error;
+    ASSERT_TRUE(Record(settings, frames, audio, error)) << mode.what << ": " << error;
+    EXPECT_TRUE(DirectoryHolds(dir.Path(), 1)) << "only the recording";
+
+    const testing::TimedFrames decoded = testing::DecodeTimedFrames(dir / "exact.mkv", 400, 300);
+    ASSERT_EQ(decoded.pictures.size(), decoded.retraces.size()) << mode.what;
+    if (mode.every_retrace) {
+      EXPECT_EQ(decoded.pictures.size(), frames.size());
+    } else {
+      EXPECT_EQ(decoded.retraces, ChangingRetraces(frames, 400, 300));
+      EXPECT_LT(decoded.pictures.size(), frames.size());
+    }
+    FrameWriter composer(400, 300);
+    for (size_t i = 0; i < frames.size(); ++i) {
+      EXPECT_TRUE(decoded.At(i) == composer.Compose(frames[i]).pixels) << mode.what << ": retrace " << i;
+    }
+    EXPECT_EQ(testing::DecodeAudio(dir / "exact.mkv"), audio) << mode.what;
+  }
+}
+
+TEST(VideoRecorder, APictureIsOneFrameUntilARetraceShowsAnother) {
+  if (!testing::HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  // Graphics, a palette entry no pixel uses changed, other graphics, a missing
+  // retrace, the text screen with its cursor going off at retrace 16, and the other
+  // graphics again, held to the end.
+  const auto samples = SampleFrames(3);
+  std::vector<machine::DisplayFrame> shown(30);
+  for (size_t r = 0; r < shown.size(); ++r) {
+    shown[r] = r < 6 ? samples[0] : samples[2];
+    if (r >= 11 && r < 18) {
+      shown[r].mode = machine::VideoMode::Text;
+      shown[r].palette = machine::DefaultVgaPalette();
+      shown[r].text.Clear();
+      for (const char c : std::string("C:\\>")) shown[r].text.Write(static_cast<uint8_t>(c));
+    }
+    shown[r].retrace = r;
+  }
+  shown[5].palette[3 * 100] ^= 0x3F;  // colour 100: not in the picture
+  ASSERT_NE(shown[0].pixels, shown[6].pixels);
   TempDir dir;
+  RecorderSettings settings;
+  settings.path = (dir / "held.mkv").string();
+  settings.width = 320;
+  settings.height = 240;
+  settings.lossless = true;
+  std::string error;
+  auto recorder = VideoRecorder::Open(settings, error);
+  ASSERT_NE(recorder, nullptr) << error;
+  for (size_t r = 0; r < shown.size(); ++r) {
+    ASSERT_TRUE(r == 10 ? recorder->RepeatFrame() : recorder->AddFrame(shown[r])) << r << ": " << recorder->Error();
+  }
+  shown[10] = shown[9];  // the missing retrace showed the picture before
+  ASSERT_TRUE(recorder->AddAudio(SampleAudio(30 * 685).data(), 30 * 685));
+  ASSERT_TRUE(recorder->Finish()) << recorder->Error();
+  EXPECT_EQ(recorder->RetracesAdded(), 30u);
+  const std::vector<uint64_t> starts = {0, 1, 2, 6, 11, 16, 18, 27, 28, 29};
+  EXPECT_EQ(recorder->PicturesEncoded(), starts.size());
+
+  const testing::TimedFrames decoded = testing::DecodeTimedFrames(dir / "held.mkv", 320, 240);
+  EXPECT_EQ(decoded.retraces, starts);
+  ASSERT_EQ(decoded.pictures.size(), starts.size());
+  FrameWriter composer(320, 240);
+  for (size_t r = 0; r < shown.size(); ++r) {
+    EXPECT_TRUE(decoded.At(r) == composer.Compose(shown[r]).pixels) << "retrace " << r;
+  }
+}
+
+TEST(VideoRecorder, AHeldPictureIsAFrameAtEachOfTheFirstAndLastThreeRetraces) {
+  if (!testing::HaveProgram("ffprobe")) GTEST_SKIP() << "ffprobe is not installed";
+  const machine::DisplayFrame still = SampleFrames(1)[0];
+  for (const uint64_t retraces : {1u, 2u, 4u, 6u, 7u, 20u}) {
+    TempDir dir;
+    RecorderSettings settings;
+    settings.path = (dir / "still.mp4").string();
+    settings.width = 64;
+    settings.height = 48;
+    std::string error;
+    auto recorder = VideoRecorder::Open(settings, error);
+    ASSERT_NE(recorder, nullptr) << error;
+    for (uint64_t r = 0; r < retraces; ++r) {
+      machine::DisplayFrame frame = still;
+      frame.retrace = r;
+      ASSERT_TRUE(recorder->AddFrame(frame));
+    }
+    ASSERT_TRUE(recorder->Finish()) << recorder->Error();
+    std::vector<uint64_t> expected;
+    for (uint64_t r = 0; r < retraces; ++r) {
+      if (r < 3 || r + 3 >= retraces) expected.push_back(r);
+    }
+    EXPECT_EQ(recorder->PicturesEncoded(), expected.size()) << retraces;
+    EXPECT_EQ(testing::FrameRetraces(dir / "still.mp4"), expected) << retraces;
+    auto video = testing::ProbeStream(dir / "still.mp4", "v");
+    EXPECT_NEAR(std::atof(video["duration"].c_str()), static_cast<double>(retraces) * 1796.0 / 125875.0, 1e-5)
+        << retraces;
+  }
+}
+
+TEST(VideoRecorder, AnMp4HasTheRetracesExactTimesAndSoundAsLong) {
+  if (!testing::HaveProgram("ffprobe")) GTEST_SKIP() << "ffprobe is not installed";
   const auto frames = SampleFrames(40);
   // The sound of 40 retraces: floor(40 x 359200 x 48000 / 25175000) frames.
   const auto audio = SampleAudio(27394);
-  RecorderSettings settings;
-  settings.path = (dir / "a.mp4").string();
-  settings.width = 320;
-  settings.height = 240;
-  std::string error;
-  ASSERT_TRUE(Record(settings, frames, audio, error)) << error;
+  for (const ModeCase& mode : kModes) {
+    TempDir dir;
+    RecorderSettings settings;
+    settings.path = (dir / "a.mp4").string();
+    settings.width = 320;
+    settings.height = 240;
+    settings.every_retrace = mode.every_retrace;
+    std::string error;
+    ASSERT_TRUE(Record(settings, frames, audio, error)) << mode.what << ": " << error;
 
-  auto video = testing::ProbeStream(dir / "a.mp4", "v");
-  EXPECT_EQ(video["codec_name"], "h264");
-  EXPECT_EQ(video["pix_fmt"], "yuv420p");
-  EXPECT_EQ(video["width"], "320");
-  EXPECT_EQ(video["height"], "240");
-  EXPECT_EQ(video["r_frame_rate"], "125875/1796");
-  EXPECT_EQ(video["avg_frame_rate"], "125875/1796");
-  EXPECT_EQ(video["nb_read_frames"], "40");
-  EXPECT_EQ(video["color_space"], "bt709");
-  EXPECT_EQ(video["color_range"], "tv");
-  const double seconds = 40 * 1796.0 / 125875.0;
-  EXPECT_NEAR(std::atof(video["duration"].c_str()), seconds, 1e-5);
-  auto sound = testing::ProbeStream(dir / "a.mp4", "a");
-  EXPECT_EQ(sound["codec_name"], "aac");
-  EXPECT_EQ(sound["sample_rate"], "48000");
-  EXPECT_EQ(sound["channels"], "2");
-  EXPECT_NEAR(std::atof(sound["duration"].c_str()), seconds, 1e-3);
-
-  // Lossy, but the colours are the pictures' own: compare with what was shown.
-  const auto decoded = testing::DecodeFrames(dir / "a.mp4", 320, 240);
-  ASSERT_EQ(decoded.size(), frames.size());
-  FrameWriter composer(320, 240);
-  for (size_t i = 0; i < frames.size(); ++i) {
-    const auto& expected = composer.Compose(frames[i]).pixels;
-    double difference = 0;
-    for (size_t p = 0; p < expected.size(); ++p) {
-      for (int shift = 0; shift < 24; shift += 8) {
-        difference += std::abs(static_cast<int>((expected[p] >> shift) & 0xFF) - static_cast<int>((decoded[i][p] >> shift) & 0xFF));
-      }
+    auto video = testing::ProbeStream(dir / "a.mp4", "v");
+    EXPECT_EQ(video["codec_name"], "h264");
+    EXPECT_EQ(video["pix_fmt"], "yuv420p");
+    EXPECT_EQ(video["width"], "320");
+    EXPECT_EQ(video["height"], "240");
+    EXPECT_EQ(video["r_frame_rate"], "125875/1796") << "every timestamp is a whole retrace";
+    EXPECT_EQ(video["color_space"], "bt709");
+    EXPECT_EQ(video["color_range"], "tv");
+    const std::vector<uint64_t> starts = ChangingRetraces(frames, 320, 240);
+    ASSERT_LT(starts.size(), 40u);
+    if (mode.every_retrace) {
+      EXPECT_EQ(video["nb_read_frames"], "40");
+      EXPECT_EQ(video["avg_frame_rate"], "125875/1796");
+    } else {
+      EXPECT_EQ(video["nb_read_frames"], std::to_string(starts.size()));
     }
-    EXPECT_LT(difference / static_cast<double>(expected.size() * 3), 6.0) << "frame " << i;
+    const double seconds = 40 * 1796.0 / 125875.0;
+    EXPECT_NEAR(std::atof(video["duration"].c_str()), seconds, 1e-5) << mode.what;
+    auto sound = testing::ProbeStream(dir / "a.mp4", "a");
+    EXPECT_EQ(sound["codec_name"], "aac");
+    EXPECT_EQ(sound["sample_rate"], "48000");
+    EXPECT_EQ(sound["channels"], "2");
+    EXPECT_NEAR(std::atof(sound["duration"].c_str()), seconds, 1e-3);
+
+    // Lossy, but the colours are the pictures' own: compare with what was shown.
+    const testing::TimedFrames decoded = testing::DecodeTimedFrames(dir / "a.mp4", 320, 240);
+    ASSERT_EQ(decoded.pictures.size(), decoded.retraces.size());
+    if (!mode.every_retrace) {
+      EXPECT_EQ(decoded.retraces, starts);
+    }
+    FrameWriter composer(320, 240);
+    for (size_t i = 0; i < frames.size(); ++i) {
+      const auto& expected = composer.Compose(frames[i]).pixels;
+      const auto& got = decoded.At(i);
+      ASSERT_EQ(got.size(), expected.size()) << mode.what << ": retrace " << i;
+      double difference = 0;
+      for (size_t p = 0; p < expected.size(); ++p) {
+        for (int shift = 0; shift < 24; shift += 8) {
+          difference += std::abs(static_cast<int>((expected[p] >> shift) & 0xFF) - static_cast<int>((got[p] >> shift) & 0xFF));
+        }
+      }
+      EXPECT_LT(difference / static_cast<double>(expected.size() * 3), 6.0) << mode.what << ": retrace " << i;
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace tusk::platform {
@@ -67,6 +68,33 @@ TEST(YuvComposer, GraphicsAt1600x1200AreExactBlocksAndChromaIsTheMeanOfItsPixels
     const int expected_cb = left == right ? (left == 0 ? red.cb : blue.cb) : (red.cb + blue.cb + 1) / 2;
     for (int cy = 0; cy < 600; cy += 99) {
       ASSERT_NEAR(f.cb[static_cast<size_t>(cy * 800 + cx)], expected_cb, 1) << cx << "," << cy;
+    }
+  }
+}
+
+TEST(YuvComposer, EveryColourIsConvertedExactlyHoweverManyAPictureHas) {
+  // Far more colours than are remembered between pixels and pictures: 2 x 2 blocks of
+  // random colours at the picture's own size, then the same picture in other colours.
+  std::mt19937 random(9);
+  YuvComposer composer;
+  Frame f(320, 240);
+  for (int picture = 0; picture < 2; ++picture) {
+    ScreenImage image{320, 240, std::vector<uint32_t>(320 * 240)};
+    std::vector<uint32_t> blocks(160 * 120);
+    for (uint32_t& b : blocks) b = 0xFF000000u | (static_cast<uint32_t>(random()) & 0xFFFFFFu);
+    for (int y = 0; y < 240; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        image.pixels[static_cast<size_t>(y * 320 + x)] = blocks[static_cast<size_t>((y / 2) * 160 + x / 2)];
+      }
+    }
+    composer.Compose(image, f.planes);
+    for (int y = 0; y < 240; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        const YuvColour c = RgbToYuv(image.pixels[static_cast<size_t>(y * 320 + x)]);
+        ASSERT_EQ(f.y[static_cast<size_t>(y * 320 + x)], c.y) << picture << ": " << x << "," << y;
+        ASSERT_EQ(f.cb[static_cast<size_t>((y / 2) * 160 + x / 2)], c.cb) << picture << ": " << x << "," << y;
+        ASSERT_EQ(f.cr[static_cast<size_t>((y / 2) * 160 + x / 2)], c.cr) << picture << ": " << x << "," << y;
+      }
     }
   }
 }
