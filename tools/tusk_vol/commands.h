@@ -4,6 +4,7 @@
 // the process exit status.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ int ListCommand(const Args& args);
 int CheckCommand(const Args& args);
 int ExtractCommand(const Args& args);
 int BuildCommand(const Args& args);
+int ImportCommand(const Args& args);
 
 // 6-bit palette intensities as 8-bit PNG colours and back; Reduce8To6 inverts
 // machine::Expand6To8 exactly and takes any other 8-bit value to the nearest 6-bit one.
@@ -35,5 +37,13 @@ constexpr uint8_t Reduce8To6(uint8_t v) { return static_cast<uint8_t>((v * 63u +
 // A palette swatch: 16 x 16 cells of 8 x 8 pixels, cell i (row-major) in colour i.
 inline constexpr int kSwatchCells = 16;
 inline constexpr int kSwatchCellPixels = 8;
+inline constexpr int kSwatchSide = kSwatchCells * kSwatchCellPixels;
+
+// The indices of the swatch extract writes: kSwatchSide x kSwatchSide pixels.
+std::vector<uint8_t> SwatchPixels();
+
+// A palette's 768 6-bit bytes as the 8-bit colours of a picture PNG, as the scene puts
+// them on the screen: with `colour_cycle`, colour 0 black and colour 1 grey (60, 60, 60).
+std::vector<uint8_t> ScreenColours(std::span<const uint8_t> palette, bool colour_cycle);
 
 }  // namespace tusk::tools
