@@ -431,31 +431,47 @@ void MergeShortRuns(std::vector<uint8_t>& indices, int width, int shortest, cons
 }
 
 std::vector<Rgb6> FlowOrder(std::vector<Rgb6> colours) {
-  constexpr int kHues = 12;
-  // Greys first (group 0), then each twelfth of the hue circle.
-  auto group_of = [](const Rgb6& c) {
-    const int high = std::max({c[0], c[1], c[2]});
-    const int low = std::min({c[0], c[1], c[2]});
-    if (high - low < 4) return 0;
-    double hue = 0;
-    const double span = high - low;
-    if (high == c[0]) {
-      hue = std::fmod((c[1] - c[2]) / span + 6.0, 6.0);
-    } else if (high == c[1]) {
-      hue = (c[2] - c[0]) / span + 2.0;
-    } else {
-      hue = (c[0] - c[1]) / span + 4.0;
+  const size_t n = colours.size();
+  if (n < 4) return colours;
+  auto far = [&](size_t a, size_t b) { return std::sqrt(static_cast<double>(Distance(colours[a], colours[b]))); };
+  // A first loop: from the darkest colour always on to the nearest one not yet taken.
+  std::vector<size_t> loop;
+  std::vector<bool> taken(n, false);
+  size_t at = 0;
+  for (size_t i = 1; i < n; ++i) {
+    if (Lightness(colours[i]) < Lightness(colours[at])) at = i;
+  }
+  for (size_t k = 0; k < n; ++k) {
+    loop.push_back(at);
+    taken[at] = true;
+    size_t next = n;
+    for (size_t i = 0; i < n; ++i) {
+      if (!taken[i] && (next == n || far(at, i) < far(at, next))) next = i;
     }
-    return 1 + std::min(kHues - 1, static_cast<int>(hue / 6.0 * kHues));
-  };
-  std::stable_sort(colours.begin(), colours.end(), [&](const Rgb6& a, const Rgb6& b) {
-    const int ga = group_of(a);
-    const int gb = group_of(b);
-    if (ga != gb) return ga < gb;
-    // Up in one group, down in the next: no jump from light back to dark between them.
-    return ga % 2 == 0 ? Lightness(a) < Lightness(b) : Lightness(a) > Lightness(b);
-  });
-  return colours;
+    at = next;
+  }
+  // Then wherever two steps cross, the stretch between them is turned round (2-opt),
+  // until no turn shortens the loop: what remains are short steps all the way round.
+  for (int pass = 0; pass < 64; ++pass) {
+    bool shorter = false;
+    for (size_t i = 0; i + 2 < n; ++i) {
+      for (size_t j = i + 2; j < n; ++j) {
+        const size_t a = loop[i];
+        const size_t b = loop[i + 1];
+        const size_t c = loop[j];
+        const size_t d = loop[(j + 1) % n];
+        if (a == d) continue;
+        if (far(a, c) + far(b, d) + 1e-9 < far(a, b) + far(c, d)) {
+          std::reverse(loop.begin() + static_cast<std::ptrdiff_t>(i + 1), loop.begin() + static_cast<std::ptrdiff_t>(j + 1));
+          shorter = true;
+        }
+      }
+    }
+    if (!shorter) break;
+  }
+  std::vector<Rgb6> ordered;
+  for (const size_t i : loop) ordered.push_back(colours[i]);
+  return ordered;
 }
 
 }  // namespace tusk::tools

@@ -74,8 +74,8 @@ bool FitToPalette(const FitRequest& request, FitResult& result, std::string& err
 // whole row).
 void MergeShortRuns(std::vector<uint8_t>& indices, int width, int shortest, const std::vector<uint8_t>& palette);
 
-// The colours in an order that flows smoothly when the palette turns: greys dark to
-// light, then hue by hue, each hue's colours by lightness, up and down in turn.
+// The colours in an order that flows smoothly when the palette turns: a loop through
+// all of them, from the darkest, whose steps from one colour to the next are short.
 std::vector<Rgb6> FlowOrder(std::vector<Rgb6> colours);
 
 }  // namespace tusk::tools
