@@ -1,4 +1,4 @@
-// tusk-vol: lists, checks, unpacks and builds the show's data volumes.
+// tusk-vol: lists, checks, unpacks and builds the show's data volumes, and imports images into them.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
