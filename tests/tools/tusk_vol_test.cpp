@@ -24,7 +24,7 @@ std::vector<uint8_t> DefaultVolume() { return ReadFile(BuildPath() / "tusk.vol")
 
 TEST(TuskVol, EveryCommandHasHelp) {
   TempDir dir;
-  for (const char* command : {"list", "check", "extract", "build"}) {
+  for (const char* command : {"list", "check", "extract", "build", "import"}) {
     const ToolResult r = RunTuskVol(std::string(command) + " --help", dir);
     EXPECT_EQ(r.status, 0) << command;
     EXPECT_EQ(r.out.rfind(std::string("Usage: tusk-vol ") + command, 0), 0u) << r.out;

@@ -1,9 +1,11 @@
 // tusk-vol build: a volume from the PNG files and manifest that extract writes.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
 #include "commands.h"
 #include "manifest.h"
+#include "palette_agreement.h"
 #include "png_import.h"
 #include "platform/output_file.h"
 #include "platform/png_file.h"
@@ -22,14 +24,21 @@ namespace {
 constexpr char kBuildAbout[] =
     "Builds a volume from DIR as tusk-vol extract writes it: DIR/volume.txt names each entry's PNG file (and for "
     "pictures their 4 head bytes, for run-length pictures the stream they were found in). Pictures are 8-bit "
-    "paletted 320 x 200 PNGs whose colour indices are the pixels (their colours are only for viewing); the sprite a "
-    "paletted PNG of 6545 pixels (width x height); palettes are swatches: 16 x 16 equal cells (at most 1024 x 1024 "
-    "pixels), cell i in colour i, each 8-bit component taken to the nearest 6-bit one (0..63). A PNG of another "
-    "size is refused from its head. A run-length picture still equal to its stream file keeps that stream; any "
-    "other is encoded to exactly its entry's size, or the build fails saying how many bytes too many it needs. "
-    "FILE is written through a temporary file and a rename, and an existing FILE is replaced only with --force "
-    "(and only a regular file ever is; a symbolic link stays, and the file it names is replaced); it may not be "
-    "one of DIR's files. Exit status 0 on success.";
+    "paletted 320 x 200 PNGs whose colour indices are the pixels; the sprite a paletted PNG of 6545 pixels (width x "
+    "height); palettes are swatches: 16 x 16 equal cells (at most 1024 x 1024 pixels), cell i in colour i, each "
+    "8-bit component taken to the nearest 6-bit one (0..63). A PNG of another size is refused from its head. A "
+    "run-length picture still equal to its stream file keeps that stream; any other is encoded to exactly its "
+    "entry's size, or the build fails saying how many bytes too many it needs.\n"
+    "Each picture and the sprite is shown in one palette (the manifest's palette=): the colours its own PNG gives "
+    "the indices it uses, reduced to 6 bits, must be that palette's, or the build fails naming the picture, how many "
+    "colours differ, the first of them and the swatch to change (the cycling picture and the sprite always show "
+    "colours 0 and 1 black and grey (60, 60, 60)). With --palette-from-pictures each palette is taken from the "
+    "pictures shown in it instead: each index a picture uses gets the picture's colour, the others keep the "
+    "swatch's, and which palettes came from which pictures is printed; two pictures that give one index different "
+    "colours fail the build. The swatches in DIR stay as they are.\n"
+    "FILE is written through a temporary file and a rename, and an existing FILE is replaced only with --force (and "
+    "only a regular file ever is; a symbolic link stays, and the file it names is replaced); it may not be one of "
+    "DIR's files. Exit status 0 on success, 1 on failure.";
 
 struct BuildError {
   std::string text;
@@ -138,20 +147,65 @@ bool BuildEntry(const fs::path& dir, int entry, const ManifestEntry& item, std::
   return false;
 }
 
+// Every picture's own colours against the palette it is shown in: refused where they
+// differ, or (with `from_pictures`) each palette taken from its pictures, as said on
+// standard output.
+bool MatchPalettes(const fs::path& dir, const Manifest& manifest, bool from_pictures, volume::VolumeEntries& entries,
+                   std::string& error) {
+  std::vector<ShownPicture> shown;
+  for (int entry = 1; entry <= volume::kEntryCount; ++entry) {
+    if (volume::KindOf(entry) == volume::EntryKind::Palette) continue;
+    ShownPicture picture;
+    picture.entry = entry;
+    picture.file = (dir / manifest.entries[static_cast<size_t>(entry - 1)]->file).string();
+    if (!platform::ReadPngIndexed(picture.file, picture.image, error)) return false;
+    shown.push_back(std::move(picture));
+  }
+  for (int palette = 1; palette <= volume::kEntryCount; ++palette) {
+    if (volume::KindOf(palette) != volume::EntryKind::Palette) continue;
+    std::vector<uint8_t>& colours = entries[static_cast<size_t>(palette - 1)];
+    const std::string swatch = (dir / manifest.entries[static_cast<size_t>(palette - 1)]->file).string();
+    std::vector<const ShownPicture*> pictures;
+    for (const ShownPicture& picture : shown) {
+      if (volume::ShownInPalette(picture.entry) == palette) pictures.push_back(&picture);
+    }
+    if (pictures.empty()) continue;
+    if (!from_pictures) {
+      for (const ShownPicture* picture : pictures) {
+        error = CheckPictureColours(*picture, colours, swatch);
+        if (!error.empty()) return false;
+      }
+      continue;
+    }
+    const std::vector<uint8_t> before = colours;
+    if (!TakePaletteFromPictures(palette, pictures, colours, error)) return false;
+    int changed = 0;
+    for (size_t i = 0; i < before.size(); i += 3) changed += !std::equal(&before[i], &before[i] + 3, &colours[i]);
+    std::string names;
+    for (const ShownPicture* picture : pictures) names += (names.empty() ? "" : ", ") + picture->file;
+    std::printf("palette %d (%s) taken from %s (%d colour%s other than in %s)\n", palette,
+                volume::EntryName(palette), names.c_str(), changed, changed == 1 ? "" : "s", swatch.c_str());
+  }
+  return true;
+}
+
 }  // namespace
 
 int BuildCommand(const Args& args) {
   std::string dir_arg;
   std::string output;
   bool force = false;
+  bool from_pictures = false;
   bool help = false;
-  app::CommandLine line("tusk-vol build", "DIR -o FILE [--force]", kBuildAbout);
+  app::CommandLine line("tusk-vol build", "DIR -o FILE [--force] [--palette-from-pictures]", kBuildAbout);
   line.Positional("DIR", "a directory", "what tusk-vol extract wrote", dir_arg);
   line.Once("-o", "FILE", "a file name", "the volume to write", [&output](const std::string& v) -> std::string {
     output = v;
     return {};
   });
   line.Flag("--force", force, "replace FILE if it exists (only a regular file)");
+  line.Flag("--palette-from-pictures", from_pictures,
+            "take each palette's colours from the pictures shown in it, not from its swatch");
   line.Flag("-h,--help", help, "show this help and exit");
   line.Check([&output]() -> std::string { return output.empty() ? "-o FILE is missing (the volume to write)" : ""; });
   if (int status = 0; !ParseCommand(line, "build", args, help, status)) return status;
@@ -193,6 +247,10 @@ int BuildCommand(const Args& args) {
       std::fprintf(stderr, "tusk-vol build: %s\n", error.c_str());
       return 1;
     }
+  }
+  if (!MatchPalettes(dir, manifest, from_pictures, entries, error)) {
+    std::fprintf(stderr, "tusk-vol build: %s\n", error.c_str());
+    return 1;
   }
   std::vector<uint8_t> volume_bytes;
   if (!volume::AssembleVolume(entries, volume_bytes, error)) {

@@ -4,6 +4,7 @@
 // the process exit status.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ int ListCommand(const Args& args);
 int CheckCommand(const Args& args);
 int ExtractCommand(const Args& args);
 int BuildCommand(const Args& args);
+int ImportCommand(const Args& args);
 
 // 6-bit palette intensities as 8-bit PNG colours and back; Reduce8To6 inverts
 // machine::Expand6To8 exactly and takes any other 8-bit value to the nearest 6-bit one.
@@ -37,5 +39,13 @@ inline constexpr int kSwatchCells = 16;
 inline constexpr int kSwatchCellPixels = 8;
 // The largest swatch build reads: cells of up to 64 x 64 pixels, a megabyte of indices.
 inline constexpr int kLargestSwatchSide = kSwatchCells * 64;
+inline constexpr int kSwatchSide = kSwatchCells * kSwatchCellPixels;
+
+// The indices of the swatch extract writes: kSwatchSide x kSwatchSide pixels.
+std::vector<uint8_t> SwatchPixels();
+
+// A palette's 768 6-bit bytes as the 8-bit colours of a picture PNG, as the scene puts
+// them on the screen: with `colour_cycle`, colour 0 black and colour 1 grey (60, 60, 60).
+std::vector<uint8_t> ScreenColours(std::span<const uint8_t> palette, bool colour_cycle);
 
 }  // namespace tusk::tools

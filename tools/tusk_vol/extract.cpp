@@ -35,11 +35,22 @@ std::string Stem(int entry) {
   return std::string(number) + volume::EntryName(entry);
 }
 
-// 8-bit PNG colours of palette entry `palette` of the volume, as the scene shows them.
-std::vector<uint8_t> ScreenColours(std::span<const uint8_t> file, int palette, bool colour_cycle) {
-  const std::span<const uint8_t> six = volume::EntryBytes(file, palette);
+}  // namespace
+
+std::vector<uint8_t> SwatchPixels() {
+  std::vector<uint8_t> cells(static_cast<size_t>(kSwatchSide) * kSwatchSide);
+  for (int y = 0; y < kSwatchSide; ++y) {
+    for (int x = 0; x < kSwatchSide; ++x) {
+      cells[static_cast<size_t>(y) * kSwatchSide + x] =
+          static_cast<uint8_t>((y / kSwatchCellPixels) * kSwatchCells + x / kSwatchCellPixels);
+    }
+  }
+  return cells;
+}
+
+std::vector<uint8_t> ScreenColours(std::span<const uint8_t> palette, bool colour_cycle) {
   std::vector<uint8_t> rgb(volume::kPaletteEntryBytes);
-  for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = machine::Expand6To8(six[i]);
+  for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = machine::Expand6To8(palette[i]);
   if (colour_cycle) {
     // The colour-cycling scene holds colour 0 at black and colour 1 at (60, 60, 60).
     for (size_t i = 0; i < 3; ++i) {
@@ -49,8 +60,6 @@ std::vector<uint8_t> ScreenColours(std::span<const uint8_t> file, int palette, b
   }
   return rgb;
 }
-
-}  // namespace
 
 int ExtractCommand(const Args& args) {
   std::string volume_arg;
@@ -125,16 +134,8 @@ int ExtractCommand(const Args& args) {
     bool ok = true;
     switch (volume::KindOf(entry)) {
       case volume::EntryKind::Palette: {
-        const std::vector<uint8_t> rgb = ScreenColours(file, entry, false);
-        constexpr int side = kSwatchCells * kSwatchCellPixels;
-        std::vector<uint8_t> cells(static_cast<size_t>(side) * side);
-        for (int y = 0; y < side; ++y) {
-          for (int x = 0; x < side; ++x) {
-            cells[static_cast<size_t>(y) * side + x] =
-                static_cast<uint8_t>((y / kSwatchCellPixels) * kSwatchCells + x / kSwatchCellPixels);
-          }
-        }
-        ok = write_png(side, side, cells.data(), rgb);
+        const std::vector<uint8_t> rgb = ScreenColours(volume::EntryBytes(file, entry), false);
+        ok = write_png(kSwatchSide, kSwatchSide, SwatchPixels().data(), rgb);
         break;
       }
       case volume::EntryKind::Picture:
@@ -148,13 +149,14 @@ int ExtractCommand(const Args& args) {
         std::array<uint8_t, volume::kPictureHeaderBytes> header{};
         std::copy(picture.begin(), picture.begin() + volume::kPictureHeaderBytes, header.begin());
         item.header = header;
-        const std::vector<uint8_t> rgb = ScreenColours(file, item.palette, volume::ShownUnderColourCycle(entry));
+        const std::vector<uint8_t> rgb =
+            ScreenColours(volume::EntryBytes(file, item.palette), volume::ShownUnderColourCycle(entry));
         ok = ok && write_png(320, 200, picture.data() + volume::kPictureHeaderBytes, rgb);
         break;
       }
       case volume::EntryKind::Sprite: {
         const volume::SpriteHead head = volume::ReadSpriteHead(bytes.data());
-        const std::vector<uint8_t> rgb = ScreenColours(file, item.palette, true);
+        const std::vector<uint8_t> rgb = ScreenColours(volume::EntryBytes(file, item.palette), true);
         ok = write_png(head.width, head.height, bytes.data() + volume::kSpriteHeadBytes, rgb);
         break;
       }

@@ -1,4 +1,4 @@
-// tusk-vol: lists, checks, unpacks and builds the show's data volumes.
+// tusk-vol: lists, checks, unpacks and builds the show's data volumes, and imports images into them.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -23,7 +23,11 @@ constexpr Command kCommands[] = {
     {"extract", "FILE DIR [--force]",
      "pictures, sprite and palette swatches as PNG files, plus the manifest DIR/volume.txt",
      tusk::tools::ExtractCommand},
-    {"build", "DIR -o FILE [--force]", "a volume from what extract writes", tusk::tools::BuildCommand},
+    {"build", "DIR -o FILE [--force] [--palette-from-pictures]", "a volume from what extract writes",
+     tusk::tools::BuildCommand},
+    {"import", "IMAGE ENTRY DIR [--crop]",
+     "a PNG, JPEG, BMP or PCX image made into a picture or the sprite of DIR, its palette with it",
+     tusk::tools::ImportCommand},
 };
 
 std::string Usage() {

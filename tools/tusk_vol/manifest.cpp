@@ -71,6 +71,28 @@ std::string FormatManifest(const Manifest& manifest) {
   return out;
 }
 
+std::string WithoutStream(const std::string& text, int entry) {
+  std::string out;
+  std::istringstream lines(text);
+  std::string line;
+  const std::string number = std::to_string(entry);
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string first;
+    words >> first;
+    if (first == number) {
+      const size_t at = line.find(" stream=");
+      if (at != std::string::npos) {
+        const size_t end = line.find_first_of(" \t\r", at + 1);
+        line.erase(at, end == std::string::npos ? std::string::npos : end - at);
+      }
+    }
+    out += line;
+    if (!lines.eof()) out += "\n";
+  }
+  return out;
+}
+
 bool ParseManifest(const std::string& text, Manifest& manifest, std::string& error) {
   manifest = Manifest{};
   std::istringstream lines(text);

@@ -32,6 +32,10 @@ struct Manifest {
 
 std::string FormatManifest(const Manifest& manifest);
 
+// `text` with the stream= of entry `entry`'s line taken out, the rest as it was: the
+// picture has changed, and build encodes it afresh.
+std::string WithoutStream(const std::string& text, int entry);
+
 // Reads a manifest; every entry must be named exactly once. Errors give the line.
 bool ParseManifest(const std::string& text, Manifest& manifest, std::string& error);
 

@@ -269,4 +269,43 @@ bool Staging::PutInPlace(const fs::path& dir, const std::vector<std::string>& na
   return true;
 }
 
+bool Staging::ReplaceTogether(const fs::path& dir, const std::vector<std::string>& names, std::string& error) {
+  const fs::path folder = FolderPath(dir);
+  std::error_code ec;
+  for (const std::string& name : names) {
+    const fs::file_status status = fs::symlink_status(folder / name, ec);
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+      error = (dir / name).string() + " is " + platform::NeverReplacedKind((dir / name).string()) +
+              ", not a regular file; it is never replaced";
+      return false;
+    }
+  }
+  // The files there now are kept here under names of their own until all are in place.
+  const std::string kept_prefix = ".was-";
+  std::vector<bool> had(names.size(), false);
+  for (size_t i = 0; i < names.size(); ++i) {
+    const fs::path there = folder / names[i];
+    if (!fs::exists(fs::symlink_status(there, ec))) continue;
+    if (::link(there.c_str(), (path_ / (kept_prefix + names[i])).c_str()) != 0) {
+      error = "cannot keep " + (dir / names[i]).string() + " while it is replaced: " + std::strerror(errno);
+      return false;
+    }
+    had[i] = true;
+  }
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (::rename((path_ / names[i]).c_str(), (folder / names[i]).c_str()) == 0) continue;
+    error = "cannot write " + (dir / names[i]).string() + ": " + std::strerror(errno);
+    for (size_t k = 0; k < i; ++k) {
+      const fs::path there = folder / names[k];
+      if (had[k]) {
+        ::rename((path_ / (kept_prefix + names[k])).c_str(), there.c_str());
+      } else {
+        ::unlink(there.c_str());
+      }
+    }
+    return false;
+  }
+  return true;
+}
+
 }  // namespace tusk::tools

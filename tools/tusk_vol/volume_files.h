@@ -82,6 +82,10 @@ class Staging {
   // `replace`, and never following a link).
   bool PutInPlace(const std::filesystem::path& dir, const std::vector<std::string>& names, bool replace,
                   std::string& error);
+  // Replaces the files `names` of the existing folder `dir` with those written here,
+  // all or none: each must be a regular file there (or missing); should one rename
+  // fail, those made before it are undone, the files that were there put back.
+  bool ReplaceTogether(const std::filesystem::path& dir, const std::vector<std::string>& names, std::string& error);
 
  private:
   std::filesystem::path path_;
