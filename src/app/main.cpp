@@ -150,13 +150,12 @@ int Play(int argc, char** argv) {
     return Code(ExitStatus::Usage);
   }
   const app::Options& options = parsed.options;
-  if (options.help) {
-    std::fputs(app::UsageText().c_str(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : Code(ExitStatus::OutputFailed);
-  }
-  if (options.version) {
-    std::puts("tusk " TUSK_VERSION);
-    return std::fflush(stdout) == 0 ? 0 : Code(ExitStatus::OutputFailed);
+  if (options.help || options.version) {
+    // A text longer than stdout's buffer is written as it goes: a failure then shows
+    // in the stream's error flag, not in the last flush.
+    std::fputs(options.help ? app::UsageText().c_str() : "tusk " TUSK_VERSION "\n", stdout);
+    const bool written = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+    return written ? 0 : Code(ExitStatus::OutputFailed);
   }
 
   Machine m;

@@ -377,6 +377,7 @@ LiveEnd TerminalDisplay::SendFrames(const std::atomic<bool>& finished) {
           std::lock_guard<std::mutex> lock(mutex_);
           ++stats_.frames_sent;
           stats_.last_retrace_sent = current_->retrace;
+          stats_.output_pending = true;  // at once, with the frame: it is not out yet
         }
       }
     }

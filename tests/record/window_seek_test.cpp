@@ -61,7 +61,10 @@ TEST(WatchingLate, TheWindowShowsTheShowFromTheStartAskedAndF12SavesWhatItShows)
     shown = std::system((xdotool + "search --name '^tusk$' >/dev/null 2>&1").c_str()) == 0;
     if (!shown) std::this_thread::sleep_for(20ms);
   }
-  EXPECT_TRUE(shown) << "no window appeared";
+  if (!shown) {
+    const auto bytes = ReadFile(dir / "stderr.bin");
+    ADD_FAILURE() << "no window appeared; tusk said: " << std::string(bytes.begin(), bytes.end());
+  }
   // F12 until a picture is saved: before the start nothing is shown yet. A press is
   // made again when its answer is slow to come (one may be lost while the window
   // takes the focus), so a picture may be saved more than once.

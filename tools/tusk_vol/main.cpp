@@ -34,7 +34,7 @@ std::string Usage() {
   std::string text =
       "Usage: tusk-vol COMMAND ARGS...\n"
       "Inspects, checks, unpacks and builds tusk data volumes (tusk.vol: 17 entries at the\n"
-      "offsets the program has compiled in).\n\nCommands:\n";
+      "offsets the program has compiled in), and makes images into their pictures.\n\nCommands:\n";
   for (const Command& c : kCommands) {
     const std::string head = std::string("  ") + c.name + " " + c.arguments;
     text += head + "\n" + std::string(6, ' ') + tusk::app::Wrap(c.summary, 80, 6, 6);
