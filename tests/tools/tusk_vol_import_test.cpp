@@ -196,6 +196,39 @@ TEST(TuskVolImport, EachKindOfEntryShowsTheImageAndItsSharersAsBefore) {
   }
 }
 
+TEST(TuskVolImport, AnImageOfTheEntrysOwnSizeIsTakenPixelForPixel) {
+  if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "the ffmpeg program makes the PCX and BMP images";
+  // Single pixels in eight colours: any scaling or bar would blur or move them.
+  constexpr Rgb kInks[8] = {{200, 40, 40}, {40, 180, 60}, {40, 60, 200}, {230, 210, 60},
+                            {160, 60, 200}, {60, 200, 200}, {250, 140, 20}, {120, 240, 120}};
+  const auto ink = [&](int x, int y) { return kInks[(x + 3 * y + x * y / 7) % 8]; };
+  struct Case {
+    int entry;
+    const char* image;
+    int width;
+    int height;
+  };
+  const Case cases[] = {{4, "screen.pcx", 320, 200}, {8, "sprite.bmp", 85, 77}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.image);
+    TempDir dir;
+    Extract(dir);
+    MakeImage(dir / c.image, c.width, c.height, ink);
+    const ToolResult r = RunTuskVol(std::string("import ") + c.image + " " + std::to_string(c.entry) + " art", dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("the entry's own size: pixel for pixel"), std::string::npos) << r.out;
+    ASSERT_EQ(RunTuskVol("build art -o new.vol", dir).status, 0);
+    const Shown shown = ShownEntry(ReadFile(dir / "new.vol"), c.entry);
+    ASSERT_EQ(shown.width, c.width);
+    ASSERT_EQ(shown.height, c.height);
+    int off = 0;
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) off += Farthest(shown.At(x, y), ink(x, y)) > 4 ? 1 : 0;
+    }
+    EXPECT_EQ(off, 0) << "pixels not in their own colour (6-bit colours are within 4)";
+  }
+}
+
 TEST(TuskVolImport, BlackStaysBlackUnderTheColourCycleAndTheTurnFlowsSmoothly) {
   TempDir dir;
   Extract(dir);

@@ -28,7 +28,8 @@ constexpr char kImportAbout[] =
     "tusk-vol extract wrote, so that tusk-vol build DIR makes a volume that shows it.\n"
     "The image is scaled to the entry's size keeping its shape as the screen shows it (320 x 200 fill a 4:3 "
     "picture; the sprite keeps the width and height of its PNG in DIR): whole, with black bars where its shape "
-    "differs, or with --crop filling the entry, the overflow cut off equally on both sides. Its colours are reduced "
+    "differs, or with --crop filling the entry, the overflow cut off equally on both sides. An image of the entry's "
+    "own size (320 x 200, or the sprite's) is taken pixel for pixel, as made for this screen. Its colours are reduced "
     "with libimagequant to the palette the entry is shown in, together with the other pictures shown in that "
     "palette, which are remapped to the new palette (their PNGs rewritten):\n"
     "  palette 5 (pictures 1 and 2) keeps colours 3..63, the shading of the objects drawn over picture 2; when "
@@ -89,11 +90,12 @@ struct Outputs {
   }
 };
 
-std::string FitText(const FitPlacement& placed, int width, int height, Fit fit) {
+std::string FitText(const FitPlacement& placed, int width, int height, Fit fit, bool own_size) {
   const std::string size = std::to_string(width) + " x " + std::to_string(height);
+  if (own_size) return size + ", the entry's own size: pixel for pixel";
   if (fit == Fit::Fill) {
-    return "filling " + size + " (" + std::to_string(placed.source_width) + " x " +
-           std::to_string(placed.source_height) + " of the image shown)";
+    return size + ", filled by " + std::to_string(placed.source_width) + " x " +
+           std::to_string(placed.source_height) + " of the image";
   }
   if (placed.shown_width == width && placed.shown_height == height) return size + ", the whole image";
   return size + ", the whole image in " + std::to_string(placed.shown_width) + " x " +
@@ -175,6 +177,10 @@ int ImportCommand(const Args& args) {
   // The image, fitted, and its colours reduced.
   RgbaImage source;
   if (!DecodeImage(image_arg, source, error)) return fail(error);
+  // An image of the entry's own size was made for this screen (a 320 x 200 picture
+  // from elsewhere, or the sprite as extracted): its pixels are taken as they are.
+  const bool own_size = source.width == width && source.height == height;
+  if (own_size) source.pixel_aspect = kScreenPixelAspect;
   FitPlacement placed;
   request.image = FitImage(source, width, height, kScreenPixelAspect, fit, placed);
   FitResult fitted;
@@ -269,7 +275,7 @@ int ImportCommand(const Args& args) {
       "palette " + std::to_string(palette_entry) + " (" + volume::EntryName(palette_entry) + ")";
   std::printf("%s (%d x %d) imported into %s, %s\n", image_arg.c_str(), source.width, source.height,
               Where(entry).c_str(), (dir / file_of(entry)).string().c_str());
-  std::printf("  fitted to %s\n", FitText(placed, width, height, fit).c_str());
+  std::printf("  fitted to %s\n", FitText(placed, width, height, fit, own_size).c_str());
   std::printf("  %d colours used of the %d %s offers, %s\n", fitted.colours_used, fitted.colours_available,
               palette_name.c_str(), fitted.dithering > 0 ? "dithered" : "undithered");
   if (volume::KindOf(entry) == volume::EntryKind::RlePicture) {
@@ -279,7 +285,8 @@ int ImportCommand(const Args& args) {
                   fitted.stream_bytes);
     } else {
       std::string given = "dithering";
-      if (fitted.colour_budget < fitted.colours_available) {
+      // A budget the image stays under (a drawing of few colours) gave nothing up.
+      if (fitted.colour_budget < fitted.colours_available && fitted.colours_used >= fitted.colour_budget) {
         given += ", colours beyond " + std::to_string(fitted.colour_budget);
       }
       if (fitted.shortest_run > 1) {
