@@ -16,6 +16,7 @@
 #include "machine/frame_clock.h"
 #include "platform/terminal_screen.h"
 #include "machine/video_device.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -25,24 +26,6 @@ namespace machine = tusk::machine;
 constexpr TerminalSize kSize{160, 50};
 constexpr double kRetracesPerSecond = static_cast<double>(machine::kDotClockHz) / static_cast<double>(machine::kDotsPerFrame);
 
-// A picture with detail everywhere: bands and a diagonal texture in a 256-colour ramp.
-std::unique_ptr<machine::DisplayFrame> Picture() {
-  auto frame = std::make_unique<machine::DisplayFrame>();
-  frame->mode = machine::VideoMode::Graphics;
-  frame->show_owns_display = true;
-  for (int i = 0; i < 256; ++i) {
-    frame->palette[static_cast<size_t>(i * 3)] = static_cast<uint8_t>(i / 4);
-    frame->palette[static_cast<size_t>(i * 3 + 1)] = static_cast<uint8_t>((i * 3 / 4) & 63);
-    frame->palette[static_cast<size_t>(i * 3 + 2)] = static_cast<uint8_t>(63 - i / 4);
-  }
-  for (int y = 0; y < machine::kScreenHeight; ++y) {
-    for (int x = 0; x < machine::kScreenWidth; ++x) {
-      frame->pixels[static_cast<size_t>(y * machine::kScreenWidth + x)] = static_cast<uint8_t>((x + y) / 2 + (x * y) % 7);
-    }
-  }
-  return frame;
-}
-
 void ReportBytes(benchmark::State& state, uint64_t bytes, uint64_t frames) {
   state.counters["bytes_per_frame"] = static_cast<double>(bytes) / static_cast<double>(frames);
   state.counters["bytes_per_show_second"] =
@@ -51,7 +34,7 @@ void ReportBytes(benchmark::State& state, uint64_t bytes, uint64_t frames) {
 
 // The yardstick: a whole screen drawn anew, as after a resize.
 void BM_TerminalFullRedraw(benchmark::State& state) {
-  const auto frame = Picture();
+  const auto frame = testing::DetailedPicture();
   TerminalScreen screen;
   screen.Resize(kSize);
   std::string out;
@@ -90,7 +73,7 @@ void Step(Motion motion, const machine::DisplayFrame& base, machine::DisplayFram
 
 void BM_TerminalSequence(benchmark::State& state) {
   const auto motion = static_cast<Motion>(state.range(0));
-  const auto base = Picture();
+  const auto base = testing::DetailedPicture();
   auto frame = std::make_unique<machine::DisplayFrame>(*base);
   TerminalScreen screen;
   screen.Resize(kSize);

@@ -11,30 +11,13 @@
 #include "platform/screen_image.h"
 #include "platform/video_recorder.h"
 #include "platform/yuv_picture.h"
+#include "support/test_support.h"
 
 namespace {
 
 namespace machine = tusk::machine;
 using tusk::platform::kDefaultRecordHeight;
 using tusk::platform::kDefaultRecordWidth;
-
-// Bands and a diagonal texture in a 256-colour ramp.
-std::unique_ptr<machine::DisplayFrame> Graphics() {
-  auto frame = std::make_unique<machine::DisplayFrame>();
-  frame->mode = machine::VideoMode::Graphics;
-  for (int i = 0; i < 256; ++i) {
-    frame->palette[static_cast<size_t>(i * 3)] = static_cast<uint8_t>(i / 4);
-    frame->palette[static_cast<size_t>(i * 3 + 1)] = static_cast<uint8_t>((i * 3 / 4) & 63);
-    frame->palette[static_cast<size_t>(i * 3 + 2)] = static_cast<uint8_t>(63 - i / 4);
-  }
-  for (int y = 0; y < machine::kScreenHeight; ++y) {
-    for (int x = 0; x < machine::kScreenWidth; ++x) {
-      frame->pixels[static_cast<size_t>(y * machine::kScreenWidth + x)] =
-          static_cast<uint8_t>((x + y) / 2 + (x * y) % 7);
-    }
-  }
-  return frame;
-}
 
 // A full text screen in several colours.
 std::unique_ptr<machine::DisplayFrame> Text() {
@@ -78,7 +61,7 @@ void Compose(benchmark::State& state, const machine::DisplayFrame& frame) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.bytes.size()));
 }
 
-void BM_ComposeGraphicsAt1600x1200(benchmark::State& state) { Compose(state, *Graphics()); }
+void BM_ComposeGraphicsAt1600x1200(benchmark::State& state) { Compose(state, *tusk::testing::DetailedPicture()); }
 BENCHMARK(BM_ComposeGraphicsAt1600x1200)->Unit(benchmark::kMicrosecond);
 
 void BM_ComposeTextAt1600x1200(benchmark::State& state) { Compose(state, *Text()); }

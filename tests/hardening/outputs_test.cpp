@@ -259,15 +259,6 @@ TEST_P(ThroughALink, ALinkInACircleIsRefusedBeforeTheShow) {
 INSTANTIATE_TEST_SUITE_P(Outputs, ThroughALink, ::testing::ValuesIn(kOutputs),
                          [](const ::testing::TestParamInfo<OutputCase>& param) { return std::string(param.param.name); });
 
-// The number of a process that has ended (and been reaped), so that none has it now.
-long EndedProcess() {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
-  }
-  return child;
-}
 
 // The temporary files in `dir` made by process `pid`.
 std::vector<std::string> TemporaryFilesOf(const fs::path& dir, long pid) {
@@ -338,7 +329,7 @@ TEST(Outputs, TuskVolTakesAwayWhatKilledRunsLeftWhereItWrites) {
   ASSERT_EQ(RunTusk(dir, {"extract", testing::BuildDir() + "/tusk.vol", "art"}, tool).status, 0);
   fs::create_directories(dir / "out");
   fs::create_symlink("out/new.vol", dir / "new.vol");
-  const long ended = EndedProcess();
+  const long ended = testing::EndedProcess();
   const std::string leftover = ".new.vol.tusk-" + std::to_string(ended) + "-0.part";
   const std::string live = ".new.vol.tusk-" + std::to_string(::getpid()) + "-0.part";
   const std::vector<uint8_t> bytes = {'p', 'a', 'r', 't'};

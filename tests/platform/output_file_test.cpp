@@ -20,15 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The number of a process that has ended (and been reaped), so that none has it now.
-long EndedProcess() {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
-  }
-  return child;
-}
 
 std::string Leftover(const std::string& name, long pid, int attempt = 0) {
   return "." + name + ".tusk-" + std::to_string(pid) + "-" + std::to_string(attempt) + ".part";
@@ -78,7 +69,7 @@ TEST(TemporaryNames, OnlyTheProgramsOwnPatternIsTakenForOne) {
 
 TEST(TemporaryNames, OnlyLeftoversOfEndedProcessesAreRemoved) {
   testing::TempDir dir;
-  const long ended = EndedProcess();
+  const long ended = testing::EndedProcess();
   const std::vector<uint8_t> bytes = {'p', 'a', 'r', 't'};
   // Removed: regular files of the pattern whose process has ended.
   const std::vector<std::string> gone = {Leftover("clip.mkv", ended), Leftover("shot.png", ended, 7)};

@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -90,6 +91,33 @@ std::vector<uint8_t> PlainRleStream(const std::vector<uint8_t>& pixels, uint32_t
   std::vector<uint8_t> out{kMarker, static_cast<uint8_t>(size & 0xFF), static_cast<uint8_t>(size >> 8)};
   out.insert(out.end(), body.begin(), body.end());
   return out;
+}
+
+std::unique_ptr<machine::DisplayFrame> DetailedPicture() {
+  auto frame = std::make_unique<machine::DisplayFrame>();
+  frame->mode = machine::VideoMode::Graphics;
+  frame->show_owns_display = true;
+  for (int i = 0; i < 256; ++i) {
+    frame->palette[static_cast<size_t>(i * 3)] = static_cast<uint8_t>(i / 4);
+    frame->palette[static_cast<size_t>(i * 3 + 1)] = static_cast<uint8_t>((i * 3 / 4) & 63);
+    frame->palette[static_cast<size_t>(i * 3 + 2)] = static_cast<uint8_t>(63 - i / 4);
+  }
+  for (int y = 0; y < machine::kScreenHeight; ++y) {
+    for (int x = 0; x < machine::kScreenWidth; ++x) {
+      frame->pixels[static_cast<size_t>(y * machine::kScreenWidth + x)] =
+          static_cast<uint8_t>((x + y) / 2 + (x * y) % 7);
+    }
+  }
+  return frame;
+}
+
+long EndedProcess() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+  }
+  return child;
 }
 
 std::vector<uint8_t> TestPicture(int entry) {

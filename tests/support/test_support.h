@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,13 @@ std::vector<uint8_t> BuildTestVolume();
 // The 64004-byte picture that entry `entry` of BuildTestVolume holds or decodes to.
 std::vector<uint8_t> TestPicture(int entry);
 std::vector<uint8_t> TestPalette(int entry);
+
+// A graphics frame with detail everywhere: bands and a diagonal texture in a 256-colour
+// ramp (what the display benchmarks draw).
+std::unique_ptr<machine::DisplayFrame> DetailedPicture();
+
+// The number of a process that has ended (and been reaped), so that none has it now.
+long EndedProcess();
 
 // The built programs: tusk (TUSK_BINARY) and the build directory with the default data
 // (TUSK_BUILD_DIR, else tusk's own directory).
