@@ -78,19 +78,12 @@ TEST_P(EveryScene, EndsAtOnceWhenClosedOrInterrupted) {
   const uint64_t scene_end_ms = (*scenes_)[c.scene + 1].ms;
 
   TempDir dir;
-  pid_t pid = -1;
-  // Now and then a fresh virtual server is not reachable (the program then rightly
-  // refuses to open a window); the test starts again on a new server, twice at most.
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    pid = StartTuskInWindow(dir, server_->Display(), {"--data", BuildDir(), "--start", SecondsText(scene.ms + 300)});
-    if (WaitForWindow(server_->Display(), pid)) break;
+  const pid_t pid =
+      StartTuskInWindow(dir, server_->Display(), {"--data", BuildDir(), "--start", SecondsText(scene.ms + 300)});
+  if (!WaitForWindow(server_->Display(), pid)) {
     WaitForExit(pid);
-    pid = -1;
-    if (ReadText(dir / "stderr.bin").find("no window system could be reached") == std::string::npos) break;
-    delete server_;
-    server_ = new VirtualServer();
+    FAIL() << "no window appeared: " << ReadText(dir / "stderr.bin");
   }
-  if (pid < 0) FAIL() << "no window appeared: " << ReadText(dir / "stderr.bin");
   // F12 until a picture is saved: before the start nothing is shown yet. A busy
   // machine may answer several presses at once, so a picture may be saved more than
   // once (tusk-RETRACE-2.png...).
