@@ -179,11 +179,12 @@ int Play(int argc, char** argv) {
 
   const uint64_t start_retrace = machine::RetraceAtMicroseconds(options.start_us);
   if (start_retrace > 0) {
-    // A start past the end is refused before anything is shown.
+    // A start at the end or past it, with nothing left to watch, is refused before
+    // anything is shown.
     const app::ShowTimeline timeline = app::MeasureTimeline(Unseen(m, nullptr));
     if (timeline.status == ExitStatus::Complete && start_retrace > timeline.last) {
       char times[96];
-      std::snprintf(times, sizeof times, "--start %.3f s is past the end of the show (%.3f s)",
+      std::snprintf(times, sizeof times, "--start %.3f s is at or past the end of the show (%.3f s)",
                     machine::RetraceSeconds(start_retrace), machine::RetraceSeconds(timeline.last + 1));
       m.notes.Note(times);
       return Code(ExitStatus::Usage);

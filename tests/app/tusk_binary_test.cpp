@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 #include <string>
 
 #include "support/test_support.h"
@@ -110,6 +111,36 @@ TEST(TuskProgram, AWindowNobodyCouldSeeIsNotOpened) {
   EXPECT_EQ(unreachable.status, 0);
   EXPECT_EQ(unreachable.out, kStartUp);
   EXPECT_EQ(LastLine(unreachable.err), "tusk: cannot open a window: no window system could be reached; playing headless\n");
+}
+
+TEST(TuskProgram, AStartAtOrPastTheEndIsRefusedInEveryDisplay) {
+  tusk::testing::TempDir dir;
+  const std::string data = "--data '" + tusk::testing::BuildDir() + "' ";
+  // The end as --scenes lists it: nothing is left to watch from there.
+  const Result scenes = RunTusk(dir, data + "--scenes");
+  ASSERT_EQ(scenes.status, 0) << scenes.err;
+  std::smatch listed;
+  ASSERT_TRUE(std::regex_search(scenes.out, listed, std::regex("  ([0-9:.]+)  end\n$"))) << scenes.out;
+  const std::string end = listed[1];
+  ASSERT_EQ(end, "2:52.987");
+  struct Case {
+    std::string start;
+    std::string said;
+  };
+  const Case cases[] = {{end, "tusk: --start 172.987 s is at or past the end of the show (172.987 s)\n"},
+                        {"9:00", "tusk: --start 539.991 s is at or past the end of the show (172.987 s)\n"}};
+  for (const Case& c : cases) {
+    for (const char* display : {"headless", "terminal", "window", "auto"}) {
+      SCOPED_TRACE(c.start + " in " + display);
+      const Result r = RunTusk(dir, data + "--start " + c.start + " --display=" + display, "env -u DISPLAY");
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.out, "") << "refused before anything is shown";
+      EXPECT_EQ(r.err, c.said);
+    }
+  }
+  // A moment before the end there is still a picture to watch.
+  const Result last = RunTusk(dir, data + "--start 2:52.9 --display=headless --mute");
+  EXPECT_EQ(last.status, 0) << last.err;
 }
 
 TEST(TuskProgram, BadCommandLinesAreRefused) {
