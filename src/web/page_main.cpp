@@ -68,7 +68,7 @@ bool StartRetrace(Page& page, const char* start_text, uint64_t& retrace) {
   const app::ShowTimeline timeline = app::MeasureTimeline(Unseen(page, nullptr));
   if (timeline.status == ExitStatus::Complete && retrace > timeline.last) {
     char times[96];
-    std::snprintf(times, sizeof times, "start %.3f s is past the end of the show (%.3f s)",
+    std::snprintf(times, sizeof times, "start %.3f s is at or past the end of the show (%.3f s)",
                   machine::RetraceSeconds(retrace), machine::RetraceSeconds(timeline.last + 1));
     page.notes.Note(times);
     return false;
