@@ -34,7 +34,7 @@ void ReportBytes(benchmark::State& state, uint64_t bytes, uint64_t frames) {
 
 // The yardstick: a whole screen drawn anew, as after a resize.
 void BM_TerminalFullRedraw(benchmark::State& state) {
-  const auto frame = testing::DetailedPicture();
+  const auto frame = tusk::testing::DetailedPicture();
   TerminalScreen screen;
   screen.Resize(kSize);
   std::string out;
@@ -73,7 +73,7 @@ void Step(Motion motion, const machine::DisplayFrame& base, machine::DisplayFram
 
 void BM_TerminalSequence(benchmark::State& state) {
   const auto motion = static_cast<Motion>(state.range(0));
-  const auto base = testing::DetailedPicture();
+  const auto base = tusk::testing::DetailedPicture();
   auto frame = std::make_unique<machine::DisplayFrame>(*base);
   TerminalScreen screen;
   screen.Resize(kSize);
