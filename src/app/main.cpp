@@ -181,12 +181,9 @@ int Play(int argc, char** argv) {
   if (start_retrace > 0) {
     // A start at the end or past it, with nothing left to watch, is refused before
     // anything is shown.
-    const app::ShowTimeline timeline = app::MeasureTimeline(Unseen(m, nullptr));
-    if (timeline.status == ExitStatus::Complete && start_retrace > timeline.last) {
-      char times[96];
-      std::snprintf(times, sizeof times, "--start %.3f s is at or past the end of the show (%.3f s)",
-                    machine::RetraceSeconds(start_retrace), machine::RetraceSeconds(timeline.last + 1));
-      m.notes.Note(times);
+    const std::string past_the_end = app::StartPastTheEnd(Unseen(m, nullptr), start_retrace);
+    if (!past_the_end.empty()) {
+      m.notes.Note("--" + past_the_end);
       return Code(ExitStatus::Usage);
     }
   }

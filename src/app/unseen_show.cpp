@@ -27,6 +27,15 @@ ShowTimeline MeasureTimeline(const UnseenRun& run) {
   return timeline;
 }
 
+std::string StartPastTheEnd(const UnseenRun& run, uint64_t start_retrace) {
+  const ShowTimeline timeline = MeasureTimeline(run);
+  if (timeline.status != ExitStatus::Complete || start_retrace <= timeline.last) return "";
+  char times[96];
+  std::snprintf(times, sizeof times, "start %.3f s is at or past the end of the show (%.3f s)",
+                machine::RetraceSeconds(start_retrace), machine::RetraceSeconds(timeline.last + 1));
+  return times;
+}
+
 std::string TimelineText(const ShowTimeline& timeline) {
   std::string text;
   auto line = [&](uint64_t retrace, const char* what) {

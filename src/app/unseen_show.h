@@ -49,4 +49,9 @@ ShowTimeline MeasureTimeline(const UnseenRun& run);
 // is rounded up to the millisecond, so that --start with it shows that scene.
 std::string TimelineText(const ShowTimeline& timeline);
 
+// Why watching from `start_retrace` (above 0) leaves nothing to see: "start S s is at
+// or past the end of the show (E s)", measured unseen; empty when the start is fine or
+// the show cannot be measured (its own failure is said when it plays).
+std::string StartPastTheEnd(const UnseenRun& run, uint64_t start_retrace);
+
 }  // namespace tusk::app

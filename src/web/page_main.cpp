@@ -3,7 +3,6 @@
 // the volume in memory) and wires it in. The page (page/page.js) calls these
 // functions; tusk_play runs a whole show and, through Asyncify, returns control to the
 // browser at every wait of the show, so the page is never blocked for long.
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,15 +64,10 @@ bool StartRetrace(Page& page, const char* start_text, uint64_t& retrace) {
   }
   retrace = machine::RetraceAtMicroseconds(us);
   if (retrace == 0) return true;
-  const app::ShowTimeline timeline = app::MeasureTimeline(Unseen(page, nullptr));
-  if (timeline.status == ExitStatus::Complete && retrace > timeline.last) {
-    char times[96];
-    std::snprintf(times, sizeof times, "start %.3f s is at or past the end of the show (%.3f s)",
-                  machine::RetraceSeconds(retrace), machine::RetraceSeconds(timeline.last + 1));
-    page.notes.Note(times);
-    return false;
-  }
-  return true;
+  const std::string past_the_end = app::StartPastTheEnd(Unseen(page, nullptr), retrace);
+  if (past_the_end.empty()) return true;
+  page.notes.Note(past_the_end);
+  return false;
 }
 
 }  // namespace
