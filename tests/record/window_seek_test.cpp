@@ -16,6 +16,7 @@
 #include "platform/frame_writer.h"
 #include "record_fixtures.h"
 #include "support/test_environment.h"
+#include "window/window_run.h"
 
 namespace tusk::testing {
 namespace {
@@ -37,34 +38,12 @@ TEST(WatchingLate, TheWindowShowsTheShowFromTheStartAskedAndF12SavesWhatItShows)
   const uint64_t start = last / 2;
   char start_text[32];
   std::snprintf(start_text, sizeof start_text, "%.6f", machine::RetraceSeconds(start) + 0.000001);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(dir.Path().c_str()) != 0) ::_exit(126);
-    ::setenv("DISPLAY", server.Display().c_str(), 1);
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-    if (std::freopen("stdout.bin", "w", stdout) == nullptr) ::_exit(126);
-    if (std::freopen("stderr.bin", "w", stderr) == nullptr) ::_exit(126);
-    const std::string binary = TuskBinary();
-    const std::string data = BuildDir();
-    ::execl(binary.c_str(), binary.c_str(), "--data", data.c_str(), "--display=window", "--start", start_text,
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  const pid_t pid = StartTuskInWindow(dir, server.Display(), {"--data", BuildDir(), "--start", start_text});
   ASSERT_GT(pid, 0);
-  const auto ended = [pid] {
-    siginfo_t info{};
-    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
-  };
+  const auto ended = [pid] { return HasEnded(pid); };
+  const bool shown = WaitForWindow(server.Display(), pid);
+  if (!shown) ADD_FAILURE() << "no window appeared; tusk said: " << ReadText(dir / "stderr.bin");
   const std::string xdotool = "DISPLAY=" + server.Display() + " xdotool ";
-  bool shown = false;
-  while (!shown && !ended()) {
-    shown = std::system((xdotool + "search --name '^tusk$' >/dev/null 2>&1").c_str()) == 0;
-    if (!shown) std::this_thread::sleep_for(20ms);
-  }
-  if (!shown) {
-    const auto bytes = ReadFile(dir / "stderr.bin");
-    ADD_FAILURE() << "no window appeared; tusk said: " << std::string(bytes.begin(), bytes.end());
-  }
   // F12 until a picture is saved: before the start nothing is shown yet. A press is
   // made again when its answer is slow to come (one may be lost while the window
   // takes the focus), so a picture may be saved more than once.
