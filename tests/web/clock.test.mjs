@@ -5,23 +5,14 @@
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { promisify } from 'node:util';
 
-import { launchBrowser, nativeBuild, openPage, retraceAtMicroseconds, serveSite, waitForStatus } from './harness.mjs';
+import { nativeBuild, openPage, retraceAtMicroseconds, siteAndBrowser, waitForStatus } from './harness.mjs';
 
 const kFramesPerTick = 960;
 
-let server;
-let browser;
-before(async () => {
-  server = await serveSite();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const the = siteAndBrowser();
 
 // The tick count against the frames heard, read around it in one go.
 const sample = (page) => page.evaluate(() => {
@@ -31,7 +22,7 @@ const sample = (page) => page.evaluate(() => {
 });
 
 test('the music clock counts the sound played, and stands still when the sound does', async () => {
-  const page = await openPage(browser, server.url());
+  const page = await openPage(the.browser, the.server.url());
   const playing = await waitForStatus(page, (s) => s.sound && s.ticks >= 50);
   assert.equal(playing.contextState, 'running');
 
@@ -81,7 +72,7 @@ test('a later start plays the music from the frame the show has reached there', 
       },
     });
   };
-  const page = await openPage(browser, server.url('?start=1:35'), { prepare: keepPlayedFrom });
+  const page = await openPage(the.browser, the.server.url('?start=1:35'), { prepare: keepPlayedFrom });
   const status = await waitForStatus(page, (s) => s.sound && s.retrace > Number(retrace));
   assert.equal(await page.evaluate(() => window.playedFrom), expected);
   assert.ok(status.ticks > 4000, `the music clock at 1:35 (${status.ticks} ticks)`);
@@ -90,7 +81,7 @@ test('a later start plays the music from the frame the show has reached there', 
 });
 
 test('without sound the show runs on the steady clock', async () => {
-  const page = await openPage(browser, server.url('?mute=1'));
+  const page = await openPage(the.browser, the.server.url('?mute=1'));
   const status = await waitForStatus(page, (s) => s.ticks >= 50);
   assert.equal(status.contextState, 'none', 'no AudioContext at all');
   assert.equal(status.sound, false);
@@ -105,7 +96,7 @@ test('the soundtrack decoded in the page starts on the music\'s first sample', a
   const { stdout } = await promisify(execFile)('ffmpeg', ['-v', 'error', '-i', path.join(nativeBuild(), 'tusk.ogg'),
     '-t', '4', '-f', 'f32le', '-ac', '2', '-ar', '48000', '-'], { encoding: 'buffer', maxBuffer: 1 << 26 });
   const reference = new Float32Array(stdout.buffer, stdout.byteOffset, stdout.length / 4);
-  const page = await openPage(browser, server.url('?start=170&hold=1'));
+  const page = await openPage(the.browser, the.server.url('?start=170&hold=1'));
   await waitForStatus(page, (s) => s.state === 'held');
   const decoded = await page.evaluate(async () => {
     while (window.tusk.audio.buffer === null) await new Promise((resolve) => setTimeout(resolve, 50));

@@ -9,6 +9,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import { after, before } from 'node:test';
 import { promisify } from 'node:util';
 
 import { PNG } from 'pngjs';
@@ -57,6 +58,21 @@ export async function serveSite({ root = site(), missing = [] } = {}) {
 
 // Headless chromium with a profile of its own, letting sound start without a gesture
 // (there is no sound card: the AudioContext's clock runs all the same).
+// The site served and the browser started before a file's tests, both closed after:
+// `the.server` and `the.browser` once its tests run.
+export function siteAndBrowser() {
+  const the = {};
+  before(async () => {
+    the.server = await serveSite();
+    the.browser = await launchBrowser();
+  });
+  after(async () => {
+    await the.browser?.close();
+    await the.server?.close();
+  });
+  return the;
+}
+
 export async function launchBrowser() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tusk-chromium-'));
   const args = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',

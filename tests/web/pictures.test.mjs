@@ -2,23 +2,13 @@
 // reached with ?start=, the canvas (read back at the screen's own size) equals the
 // native --screenshot of that retrace pixel for pixel, graphics and the text screen.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
 import {
-  firstDifference, launchBrowser, microseconds, nativeScenes, nativeScreenshots, openPage, pagePicture,
-  retraceAtMicroseconds, serveSite, waitForStatus,
+  firstDifference, microseconds, nativeScenes, nativeScreenshots, openPage, pagePicture, retraceAtMicroseconds, siteAndBrowser, waitForStatus,
 } from './harness.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await serveSite();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const the = siteAndBrowser();
 
 // m:ss.mmm of a moment in microseconds.
 function clockText(us) {
@@ -40,7 +30,7 @@ test('every scene on the canvas equals the native screenshot of the same retrace
   const shots = await nativeScreenshots(times.map((t) => t.time));
   const sizes = new Set();
   for (const [i, { scene, time }] of times.entries()) {
-    const page = await openPage(browser, server.url(`?start=${time}&hold=1&mute=1`));
+    const page = await openPage(the.browser, the.server.url(`?start=${time}&hold=1&mute=1`));
     await waitForStatus(page, (s) => s.state === 'held');
     const shown = await pagePicture(page);
     assert.equal(shown.retrace, retraceAtMicroseconds(microseconds(time)), `${scene} at ${time}: the retrace asked for`);
@@ -56,7 +46,7 @@ test('the start-up text screen is drawn as the native display draws it', async (
   // Just after the start: the console text on the text screen, the cursor blinking.
   const time = '0.1';
   const [shot] = await nativeScreenshots([time]);
-  const page = await openPage(browser, server.url(`?start=${time}&hold=1&mute=1`));
+  const page = await openPage(the.browser, the.server.url(`?start=${time}&hold=1&mute=1`));
   await waitForStatus(page, (s) => s.state === 'held');
   const shown = await pagePicture(page);
   assert.equal(shown.width, 720);

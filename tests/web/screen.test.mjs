@@ -6,22 +6,13 @@
 // TUSK_WEB_SCREENSHOTS=DIR keeps a screenshot of each page looked at, to look at.
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
 import { KnownDevices } from 'puppeteer-core';
 
-import { launchBrowser, openPage, serveSite, waitForStatus } from './harness.mjs';
+import { openPage, siteAndBrowser, waitForStatus } from './harness.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await serveSite();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const the = siteAndBrowser();
 
 async function keep(page, name) {
   const folder = process.env.TUSK_WEB_SCREENSHOTS;
@@ -57,7 +48,7 @@ function assertFits(box, what) {
 test('on a phone a touch starts the show and its sound; the picture fits portrait and landscape', async () => {
   const phone = KnownDevices['Pixel 5'];
   // As a browser that lets sound play only after a gesture.
-  const page = await openPage(browser, server.url(), { emulate: phone, soundNeedsGesture: true });
+  const page = await openPage(the.browser, the.server.url(), { emulate: phone, soundNeedsGesture: true });
   const waiting = await waitForStatus(page, (s) => s.state === 'waiting');
   assert.equal(waiting.contextState, 'suspended', 'sound waits for a gesture');
   assert.equal(waiting.retrace, -1, 'nothing plays before it');
@@ -90,7 +81,7 @@ test('on a phone a touch starts the show and its sound; the picture fits portrai
 });
 
 test('on a desktop a key starts the show; F11 and a double-click toggle full screen', async () => {
-  const page = await openPage(browser, server.url(), { viewport: { width: 1280, height: 720 }, soundNeedsGesture: true });
+  const page = await openPage(the.browser, the.server.url(), { viewport: { width: 1280, height: 720 }, soundNeedsGesture: true });
   await waitForStatus(page, (s) => s.state === 'waiting');
   await page.keyboard.press('Space');
   await waitForStatus(page, (s) => s.sound && s.retrace > 100 && s.ticks > 0);

@@ -5,22 +5,17 @@ import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { before, test } from 'node:test';
 import { promisify } from 'node:util';
 
-import { launchBrowser, nativeBuild, nativeProgram, nativeRun, openPage, serveSite, waitForStatus } from './harness.mjs';
+import {
+  nativeBuild, nativeProgram, nativeRun, openPage, serveSite, siteAndBrowser, waitForStatus,
+} from './harness.mjs';
 
-let server;
-let browser;
+const the = siteAndBrowser();
 let volume;
-before(async () => {
-  server = await serveSite();
-  browser = await launchBrowser();
+before(() => {
   volume = fs.readFileSync(path.join(nativeBuild(), 'tusk.vol'));
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
 });
 
 // The default volume with three of its run-length pictures broken (a stream is a
@@ -54,7 +49,7 @@ test('a damaged volume dropped on the page gives the native program\'s messages'
     { name: 'longer', bytes: () => Buffer.concat([volume, Buffer.alloc(4321, 7)]) },
     { name: 'run-length pictures broken', bytes: () => brokenPictures(volume) },
   ];
-  const page = await openPage(browser, server.url('?mute=1'));
+  const page = await openPage(the.browser, the.server.url('?mute=1'));
   // The default volume's show has said all it says at its start.
   await page.waitForFunction(() => window.tusk.written().output.endsWith('Press a key to end .'));
   for (const c of cases) {
@@ -85,7 +80,7 @@ test('without a volume to fetch the show says what the native program says witho
   assert.equal(native.code, 1);
   const bare = await serveSite({ missing: ['tusk.vol'] });
   try {
-    const page = await openPage(browser, bare.url('?mute=1'));
+    const page = await openPage(the.browser, bare.url('?mute=1'));
     await waitForStatus(page, (s) => s.state === 'ended');
     const { notes, output } = await page.evaluate(() => window.tusk.written());
     assert.equal(output, native.stdout);
@@ -112,7 +107,7 @@ test('a start the show cannot take is refused as --start refuses it', async () =
       .then(() => assert.fail('the native program takes it'), (error) => error);
     assert.equal(native.code, 2);
     const expected = native.stderr.split('\n')[0].replace('--start', 'start') + '\n';
-    const page = await openPage(browser, server.url(`?start=${c.start}&mute=1`));
+    const page = await openPage(the.browser, the.server.url(`?start=${c.start}&mute=1`));
     await waitForStatus(page, (s) => s.state === 'ended');
     const { notes, output } = await page.evaluate(() => window.tusk.written());
     assert.equal(notes, expected, c.start);
