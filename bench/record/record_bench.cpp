@@ -101,8 +101,8 @@ void Record(benchmark::State& state, uint64_t from, uint64_t to) {
   if (!DataPresent(state)) return;
   const fs::path file = fs::temp_directory_path() / ("tusk-bench-" + std::to_string(::getpid()) + ".mp4");
   tusk::app::OutputRequest request;
-  request.video_path = file.string();
-  request.overwrite = true;
+  request.video.path = file.string();
+  request.video.overwrite = true;
   request.from_retrace = from;
   request.to_retrace = to;
   DefaultData data;

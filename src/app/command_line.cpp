@@ -122,10 +122,12 @@ CommandLine::Declared& CommandLine::Declare(const std::string& name, const std::
 void CommandLine::Value(const std::string& name, std::string value_name, std::string noun, std::string help,
                         std::function<std::string(const std::string&)> take) {
   Declared* d = &Declare(name, value_name, std::move(noun), std::move(help));
-  d->option = app_->add_option_function<std::string>(name, [take = std::move(take)](const std::string& v) {
-    const std::string why = take(v);
-    if (!why.empty()) throw CLI::ValidationError(why);
-  });
+  // An empty value is no value: "--record ''" is refused as "--record" alone is.
+  d->option = app_->add_option_function<std::string>(
+      name, [take = std::move(take), missing = name + " needs " + d->noun](const std::string& v) {
+        const std::string why = v.empty() ? missing : take(v);
+        if (!why.empty()) throw CLI::ValidationError(why);
+      });
   d->option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)->type_name(value_name);
 }
 
@@ -242,6 +244,7 @@ std::string CommandLine::Parse(const std::vector<std::string>& args) {
     if (!d->take_pair) continue;
     if (d->pair_values.size() % 2 != 0) return d->name + " needs " + d->noun;
     for (size_t i = 0; i < d->pair_values.size(); i += 2) {
+      if (d->pair_values[i].empty() || d->pair_values[i + 1].empty()) return d->name + " needs " + d->noun;
       const std::string why = d->take_pair(d->pair_values[i], d->pair_values[i + 1]);
       if (!why.empty()) return why;
     }

@@ -31,8 +31,8 @@ class CommandLine {
   void Flag(const std::string& names, bool& value, std::string help);
   // An option with one value, given as "--name VALUE" or "--name=VALUE"; the last one
   // given counts. `value_name` is shown in --help ("FILE"); `noun` says what it needs
-  // when it is missing or empty ("a file"). `take` reads the value; it returns "" or
-  // why the value cannot be taken.
+  // when it is missing or empty ("a file"): an empty value is refused as a missing one.
+  // `take` reads the value; it returns "" or why the value cannot be taken.
   void Value(const std::string& name, std::string value_name, std::string noun, std::string help,
              std::function<std::string(const std::string&)> take);
   // The same, given at most once: a second one is refused.
@@ -40,7 +40,7 @@ class CommandLine {
             std::function<std::string(const std::string&)> take);
   // An argument by its place, in the order declared; it must be given.
   void Positional(const std::string& value_name, std::string noun, std::string help, std::string& value);
-  // An option with two values each time, given any number of times.
+  // An option with two values each time, given any number of times; neither may be empty.
   void Pairs(const std::string& name, std::string value_name, std::string noun, std::string help,
              std::function<std::string(const std::string&, const std::string&)> take);
 

@@ -13,7 +13,9 @@ namespace tusk::app {
 // Plays `show` on `display` and gives the show's exit status. When the viewer ends it
 // early (closing the window: status 0; Ctrl+C: 130), `stop_sound` silences the music,
 // the display is given back and the program ends at once: the show's thread is left
-// where it stands, since nothing it holds needs saving.
+// where it stands, since nothing it holds needs saving. What the show's thread throws
+// (and a thread that cannot be started) is thrown on to the caller, once the display
+// is given back.
 ExitStatus PlayLive(Show& show, platform::LiveDisplay& display, const std::function<void()>& stop_sound);
 
 }  // namespace tusk::app

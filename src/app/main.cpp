@@ -1,8 +1,10 @@
 // tusk: plays the show. This is the one place that picks the machine the show runs on
 // (clock, display, music player, console, files) and wires it in.
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 
 #include "app/live_show.h"
 #include "app/options.h"
+#include "app/output_checks.h"
 #include "app/recording.h"
 #include "app/show.h"
 #include "app/unseen_show.h"
@@ -34,6 +37,28 @@ namespace machine = tusk::machine;
 namespace music = tusk::music;
 namespace platform = tusk::platform;
 
+// What every run is made of, whatever it shows the show on.
+struct Machine {
+  platform::FdSink out{STDOUT_FILENO};
+  platform::FdSink err{STDERR_FILENO};
+  machine::Diagnostics notes{err};
+  platform::PosixFiles files;
+  bool volume_not_found = false;  // looked for everywhere, in vain
+  bool player_resident = true;
+  std::string soundtrack_path;      // the module the player plays, as found or given
+  std::vector<uint8_t> soundtrack;  // and its bytes
+  bool mute = false;
+  app::ShowSettings settings;
+};
+
+// Writes what was asked for to standard output; when it cannot be written, says why.
+int WriteOut(Machine& m, const std::string& text) {
+  const int error = m.out.Write(text);
+  if (error == 0) return 0;
+  m.notes.Note(std::string("cannot write to standard output (") + std::strerror(error) + ")");
+  return Code(ExitStatus::OutputFailed);
+}
+
 // The volume: in --data DIR when given; else the first found of the current folder,
 // the program's folder and the installed data folder; else tusk.vol in the current
 // folder, as the show always had it (its opening then fails as it always did).
@@ -49,17 +74,14 @@ std::string VolumePath(const app::Options& options, bool& searched_in_vain) {
   return found.empty() ? std::string(tusk::volume::kVolumeName) : found;
 }
 
-// What every run is made of, whatever it shows the show on.
-struct Machine {
-  platform::FdSink out{STDOUT_FILENO};
-  platform::FdSink err{STDERR_FILENO};
-  machine::Diagnostics notes{err};
-  platform::PosixFiles files;
-  bool player_resident = true;
-  std::vector<uint8_t> soundtrack;  // the module the player plays
-  bool mute = false;
-  app::ShowSettings settings;
-};
+// After the show's own messages, a word on where the volume was looked for.
+int SaidWhere(Machine& m, int status) {
+  if (m.volume_not_found && status == Code(ExitStatus::VolumeFailure)) {
+    m.notes.Note(std::string("no ") + tusk::volume::kVolumeName + " in " + platform::SearchedPlaces() +
+                 "; --data DIR reads it from DIR");
+  }
+  return status;
+}
 
 // The soundtrack is read and checked before anything else happens; without one the
 // player is not present. False when the music file asked for cannot be played.
@@ -81,6 +103,7 @@ bool FindSoundtrack(const app::Options& options, Machine& m) {
     m.notes.Note(error);
     return false;
   }
+  m.soundtrack_path = path;
   // A module that plays but is not sound: one note, and the show goes on with it.
   if (!remarks.empty()) m.notes.Note(path + ": " + remarks);
   return true;
@@ -94,25 +117,38 @@ int ListScenes(Machine& m) {
   const app::ShowTimeline timeline = app::MeasureTimeline(Unseen(m, &m.notes));
   if (timeline.status != ExitStatus::Complete) return Code(timeline.status);
   if (timeline.scenes_played == 0) m.notes.Note("without a music player the show does not play");
-  const std::string text = app::TimelineText(timeline);
-  const bool written = m.out.Write(text) == 0;
-  return written ? 0 : Code(ExitStatus::OutputFailed);
+  return WriteOut(m, app::TimelineText(timeline));
 }
 
-int MakeOutputs(Machine& m, const app::Options& options) {
+// Everything about the outputs that can be known before the show: "" or why the run
+// cannot end well, said before anything is written.
+std::string CheckOutputs(Machine& m, const app::OutputRequest& request) {
+  std::vector<app::ShowInput> inputs = {{m.settings.volume_path, "the data volume"}};
+  if (m.player_resident) inputs.push_back({m.soundtrack_path, "the soundtrack"});
+  if (std::string why = app::CheckOutputPlaces(request, inputs); !why.empty()) return why;
+  if (!app::NeedsTimeline(request)) return {};
+  return app::CheckOutputTimes(request, app::MeasureTimeline(Unseen(m, nullptr)));
+}
+
+// Recordings and pictures are made unseen, in virtual time.
+int MakeOutputs(Machine& m, const app::OutputRequest& request) {
+  if (const std::string why = CheckOutputs(m, request); !why.empty()) {
+    m.notes.Note(why);
+    return Code(ExitStatus::Usage);
+  }
   machine::FrameClock clock(machine::ClockMode::Virtual);
   std::unique_ptr<music::SoundtrackPlayer> player;
   if (m.player_resident) player = std::make_unique<music::SoundtrackPlayer>(clock, m.soundtrack, m.mute, &m.notes);
   const app::OutputPorts ports{clock,   player.get(), m.out, m.notes, m.files, STDERR_FILENO,
                                platform::IsTerminal(STDOUT_FILENO) && platform::IsTerminal(STDERR_FILENO)};
-  return Code(app::RunOutputs(ports, m.settings, app::MakeOutputRequest(options)));
+  return Code(app::RunOutputs(ports, m.settings, request));
 }
 
 // Watching from `start_retrace` (0: from the start) on a display the viewer sees: the
 // clock runs in real time, or in virtual time up to a late start, where it goes live
 // and the music with it. `console` receives the console text outside the show's text
 // screen.
-int Watch(Machine& m, platform::LiveDisplay& display, machine::ByteSink& console, uint64_t start_retrace) {
+int WatchLive(Machine& m, platform::LiveDisplay& display, machine::ByteSink& console, uint64_t start_retrace) {
   const bool late = start_retrace > 0;
   machine::FrameClock clock(late ? machine::ClockMode::Virtual : machine::ClockMode::RealTime);
   std::unique_ptr<music::SoundtrackPlayer> player;
@@ -129,54 +165,98 @@ int Watch(Machine& m, platform::LiveDisplay& display, machine::ByteSink& console
   }));
 }
 
-int WatchInTerminal(Machine& m, platform::TerminalDisplay& terminal, uint64_t start_retrace) {
-  platform::FdSink console(terminal.ConsoleFd());
-  // Notes for standard error would land on the show's picture when that is this same
-  // terminal: they go out with the console text instead, after it, in order.
-  if (platform::SameTerminal(STDERR_FILENO, STDOUT_FILENO)) m.notes.Redirect(console);
-  const int status = Watch(m, terminal, console, start_retrace);
-  m.notes.Redirect(m.err);
-  return status;
+// A display opened, ready to play the show on: gives the exit status.
+using Watching = std::function<int()>;
+
+Watching OpenWindow(Machine& m, const app::Options& options, uint64_t start_retrace, std::string& error) {
+  std::shared_ptr<platform::WindowDisplay> window = platform::WindowDisplay::Open(options.fullscreen, m.notes, error);
+  if (!window) return {};
+  return [&m, window, start_retrace] { return WatchLive(m, *window, m.out, start_retrace); };
 }
 
-int Play(int argc, char** argv) {
-  platform::GuardStandardStreams();
-  // A pipe whose reader has gone makes writes fail instead of ending the program.
-  std::signal(SIGPIPE, SIG_IGN);
-  const app::ParseResult parsed = app::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
-  if (!parsed.error.empty()) {
-    platform::FdSink err(STDERR_FILENO);
-    machine::Diagnostics(err).Note(parsed.error + "\nTry 'tusk --help' for more information.");
-    return Code(ExitStatus::Usage);
-  }
-  const app::Options& options = parsed.options;
-  if (options.help || options.version) {
-    // A text longer than stdout's buffer is written as it goes: a failure then shows
-    // in the stream's error flag, not in the last flush.
-    std::fputs(options.help ? app::UsageText().c_str() : "tusk " TUSK_VERSION "\n", stdout);
-    const bool written = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
-    return written ? 0 : Code(ExitStatus::OutputFailed);
-  }
-
-  Machine m;
-  platform::SetPlatformNotes(&m.notes);
-  bool volume_not_found = false;
-  m.settings.volume_path = VolumePath(options, volume_not_found);
-  // After the show's own messages, a word on where the volume was looked for.
-  const auto said_where = [&](int status) {
-    if (volume_not_found && status == Code(ExitStatus::VolumeFailure)) {
-      m.notes.Note(std::string("no ") + tusk::volume::kVolumeName + " in " + platform::SearchedPlaces() +
-                   "; --data DIR reads it from DIR");
-    }
+Watching OpenTerminal(Machine& m, const app::Options& options, uint64_t start_retrace, std::string& error) {
+  platform::TerminalColours colours = platform::ColoursFromEnvironment(std::getenv("COLORTERM"), std::getenv("TERM"));
+  if (!options.colors.empty()) platform::ParseTerminalColours(options.colors, colours);
+  std::shared_ptr<platform::TerminalDisplay> terminal = platform::TerminalDisplay::Open(STDOUT_FILENO, colours, error);
+  if (!terminal) return {};
+  return [&m, terminal, start_retrace] {
+    platform::FdSink console(terminal->ConsoleFd());
+    // Notes for standard error would land on the show's picture when that is this same
+    // terminal: they go out with the console text instead, after it, in order.
+    if (platform::SameTerminal(STDERR_FILENO, STDOUT_FILENO)) m.notes.Redirect(console);
+    const int status = WatchLive(m, *terminal, console, start_retrace);
+    m.notes.Redirect(m.err);
     return status;
   };
-  m.mute = options.mute;
-  if (!FindSoundtrack(options, m)) return Code(ExitStatus::Usage);
+}
 
-  if (options.list_scenes) return said_where(ListScenes(m));
-  // Recordings and pictures are made unseen, in virtual time.
-  if (options.MakesOutputs()) return said_where(MakeOutputs(m, options));
+// Headless: virtual time, nothing shown; a late start changes nothing seen.
+Watching OpenHeadless(Machine& m, const app::Options&, uint64_t, std::string&) {
+  return [&m] {
+    machine::FrameClock clock(machine::ClockMode::Virtual);
+    std::unique_ptr<music::SoundtrackPlayer> player;
+    if (m.player_resident) player = std::make_unique<music::SoundtrackPlayer>(clock, m.soundtrack, m.mute, &m.notes);
+    machine::NullDisplay headless;
+    app::Show show({clock, headless, player.get(), m.out, m.notes, m.files}, m.settings);
+    return Code(show.Run());
+  };
+}
 
+bool Always() { return true; }
+bool WindowSystem() { return platform::WindowDisplay::Available(); }
+bool TerminalOnStandardOutput() { return platform::TerminalDisplay::Available(STDOUT_FILENO); }
+
+// The displays, in the order --display=auto tries them: each one that is there, until
+// one opens. A display named on the command line is the only one tried.
+struct DisplayWay {
+  app::DisplayChoice choice;
+  bool (*there)();             // whether auto tries it
+  const char* not_there;       // why auto passes it by
+  const char* cannot;          // how its failure to open is said
+  const char* playing;         // how auto says it plays there after all
+  Watching (*open)(Machine&, const app::Options&, uint64_t start_retrace, std::string& error);
+};
+
+constexpr DisplayWay kDisplayWays[] = {
+    {app::DisplayChoice::Window, WindowSystem, "no window system found", "cannot open a window", "playing in a window",
+     OpenWindow},
+    {app::DisplayChoice::Terminal, TerminalOnStandardOutput, "standard output is not a terminal",
+     "cannot play in the terminal", "playing in the terminal", OpenTerminal},
+    {app::DisplayChoice::Headless, Always, "", "cannot play headless", "playing headless", OpenHeadless},
+};
+
+// Plays the show on the display asked for, or the first of auto's that can be had.
+// Auto says why it passed by the ones before when it had to give up on one that was
+// there, and when it ends up showing nothing.
+int Watch(Machine& m, const app::Options& options, uint64_t start_retrace) {
+  const bool named = options.display != app::DisplayChoice::Auto;
+  std::string passed_by;  // why the first display passed by was
+  bool gave_up = false;   // a display that was there would not open
+  for (const DisplayWay& way : kDisplayWays) {
+    if (named ? way.choice != options.display : !way.there()) {
+      if (!named && passed_by.empty()) passed_by = way.not_there;
+      continue;
+    }
+    std::string error;
+    const Watching watching = way.open(m, options, start_retrace, error);
+    if (!watching) {
+      if (named) {
+        m.notes.Note(std::string(way.cannot) + ": " + error);
+        return Code(ExitStatus::NoDisplay);
+      }
+      if (passed_by.empty()) passed_by = std::string(way.cannot) + ": " + error;
+      gave_up = true;
+      continue;
+    }
+    if (!passed_by.empty() && (gave_up || way.choice == app::DisplayChoice::Headless)) {
+      m.notes.Note(passed_by + "; " + way.playing);
+    }
+    return watching();
+  }
+  return Code(ExitStatus::NoDisplay);  // headless is always there: never reached
+}
+
+int WatchFrom(Machine& m, const app::Options& options) {
   const uint64_t start_retrace = machine::RetraceAtMicroseconds(options.start_us);
   if (start_retrace > 0) {
     // A start at the end or past it, with nothing left to watch, is refused before
@@ -187,54 +267,49 @@ int Play(int argc, char** argv) {
       return Code(ExitStatus::Usage);
     }
   }
+  return Watch(m, options, start_retrace);
+}
 
-  using app::DisplayChoice;
-  if (options.display != DisplayChoice::Headless) {
-    std::string error;
-    bool window_failed = false;
-    if (options.display == DisplayChoice::Terminal) {
-      // Straight to the terminal below.
-    } else if (options.display == DisplayChoice::Window || platform::WindowDisplay::Available()) {
-      auto window = platform::WindowDisplay::Open(options.fullscreen, m.notes, error);
-      if (window) return said_where(Watch(m, *window, m.out, start_retrace));
-      window_failed = true;
-    } else {
-      error = "no window system found";
-    }
-    if (options.display == DisplayChoice::Window) {
-      m.notes.Note("cannot open a window: " + error);
-      return Code(ExitStatus::NoDisplay);
-    }
-    // No window: the terminal, when standard output is one.
-    if (options.display == DisplayChoice::Terminal || platform::TerminalDisplay::Available(STDOUT_FILENO)) {
-      std::string terminal_error;
-      platform::TerminalColours colours = platform::ColoursFromEnvironment(std::getenv("COLORTERM"), std::getenv("TERM"));
-      if (!options.colors.empty()) platform::ParseTerminalColours(options.colors, colours);
-      auto terminal = platform::TerminalDisplay::Open(STDOUT_FILENO, colours, terminal_error);
-      if (terminal) {
-        if (window_failed) m.notes.Note("cannot open a window: " + error + "; playing in the terminal");
-        return said_where(WatchInTerminal(m, *terminal, start_retrace));
-      }
-      if (options.display == DisplayChoice::Terminal) {
-        m.notes.Note("cannot play in the terminal: " + terminal_error);
-        return Code(ExitStatus::NoDisplay);
-      }
-    }
-    m.notes.Note((window_failed ? "cannot open a window: " : "") + error + "; playing headless");
+int Play(int argc, char** argv) {
+  platform::GuardStandardStreams();
+  // A pipe whose reader has gone makes writes fail instead of ending the program.
+  std::signal(SIGPIPE, SIG_IGN);
+  Machine m;
+  const app::ParseResult parsed = app::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed.error.empty()) {
+    m.notes.Note(parsed.error + "\nTry 'tusk --help' for more information.");
+    return Code(ExitStatus::Usage);
   }
+  const app::Options& options = parsed.options;
+  if (options.help) return WriteOut(m, app::UsageText());
+  if (options.version) return WriteOut(m, "tusk " TUSK_VERSION "\n");
 
-  // Headless: virtual time, nothing shown; a late start changes nothing seen.
-  machine::FrameClock clock(machine::ClockMode::Virtual);
-  std::unique_ptr<music::SoundtrackPlayer> player;
-  if (m.player_resident) player = std::make_unique<music::SoundtrackPlayer>(clock, m.soundtrack, m.mute, &m.notes);
-  machine::NullDisplay headless;
-  app::Show show({clock, headless, player.get(), m.out, m.notes, m.files}, m.settings);
-  return said_where(Code(show.Run()));
+  platform::SetPlatformNotes(&m.notes);
+  m.settings.volume_path = VolumePath(options, m.volume_not_found);
+  m.mute = options.mute;
+  if (!FindSoundtrack(options, m)) return Code(ExitStatus::Usage);
+  if (options.list_scenes) return SaidWhere(m, ListScenes(m));
+  if (options.MakesOutputs()) return SaidWhere(m, MakeOutputs(m, options.outputs));
+  return SaidWhere(m, WatchFrom(m, options));
+}
+
+// Whatever stops the program is said, never left to end it unexplained.
+int SayFailure(const char* what) {
+  platform::FdSink err(STDERR_FILENO);
+  err.Write(std::string("tusk: cannot go on: ") + what + "\n");
+  return Code(ExitStatus::Failed);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Running out of memory anywhere on the main thread is said as such, with its own status.
-  return tusk::platform::ReportingOutOfMemory("tusk", [&] { return Play(argc, argv); });
+  // Running out of memory anywhere on the main thread is said as such, with its own
+  // status; any other failure thrown up to here is said too, with its own.
+  try {
+    return tusk::platform::ReportingOutOfMemory("tusk", [&] { return Play(argc, argv); });
+  } catch (const std::exception& failure) {
+    return SayFailure(failure.what());
+  } catch (...) {
+    return SayFailure("an unknown failure");
+  }
 }

@@ -1,6 +1,9 @@
 #include "app/options.h"
 
+#include <algorithm>
+
 #include "app/command_line.h"
+#include "app/exit_status.h"
 #include "platform/terminal_screen.h"
 #include "platform/video_recorder.h"
 
@@ -28,9 +31,17 @@ bool ParseSize(const std::string& text, int& width, int& height) {
   return true;
 }
 
+// What is read on the way to the options: the stretch as given, so that --to can be
+// checked against --from whichever comes first.
+struct Reading {
+  uint64_t from_us = 0;
+  uint64_t to_us = UINT64_MAX;
+};
+
 // The whole command line, declared once: each option, its words for --help, and how
-// it goes with the others.
-void Declare(CommandLine& line, Options& o) {
+// it goes with the others. The outputs' request is filled as it is read.
+void Declare(CommandLine& line, Options& o, Reading& reading) {
+  OutputRequest& out = o.outputs;
   auto time = [](const std::string& name, uint64_t& us) {
     return [name, &us](const std::string& v) -> std::string {
       if (ParseSeconds(v, us)) return {};
@@ -83,36 +94,39 @@ void Declare(CommandLine& line, Options& o) {
   line.Value("--record", "FILE", "a file", "record the show with its soundtrack: FILE.mp4 (H.264 + AAC), .mkv (the "
              "same, or exact with --lossless) or .webm (VP9 + Opus); each picture is one frame from the retrace it "
              "appears at (125875/1796 = 70.086 a second) until the retrace that replaces it; a progress bar shows "
-             "on a terminal", text(o.record));
-  line.Flag("--lossless", o.lossless, "record every pixel and sample exactly: H.264 RGB + FLAC, in a .mkv");
-  line.Flag("--every-retrace", o.every_retrace, "record a frame for every retrace, even where the picture holds: a "
+             "on a terminal", text(out.video.path));
+  line.Flag("--lossless", out.video.lossless, "record every pixel and sample exactly: H.264 RGB + FLAC, in a .mkv");
+  line.Flag("--every-retrace", out.video.every_retrace, "record a frame for every retrace, even where the picture holds: a "
             "constant 70.086 frames a second for editors that want one; a larger file, made more slowly");
   line.Value("--frames", "DIR", "a directory", "write the picture of every retrace as DIR/RETRACE.png",
-             text(o.frames_dir));
+             text(out.frames_dir));
   line.Pairs("--screenshot", "TIME FILE", "a time and a file",
              "write the picture shown at TIME as a PNG (may be repeated)",
-             [&o](const std::string& when, const std::string& path) -> std::string {
-               Options::ScreenshotOption shot;
-               if (!ParseSeconds(when, shot.microseconds)) {
+             [&out](const std::string& when, const std::string& path) -> std::string {
+               uint64_t us = 0;
+               if (!ParseSeconds(when, us)) {
                  return "--screenshot needs a time in seconds, like 12.5 or 1:30, not '" + when + "'";
                }
-               for (const Options::ScreenshotOption& other : o.screenshots) {
+               for (const Screenshot& other : out.screenshots) {
                  if (other.path == path) return "--screenshot names '" + path + "' twice";
                }
-               shot.path = path;
-               o.screenshots.push_back(shot);
+               out.screenshots.push_back({machine::RetraceAtMicroseconds(us), path, static_cast<double>(us) / 1e6});
                return {};
              });
-  line.Value("--from", "TIME", "a time", "record or write frames from TIME on", time("--from", o.from_us));
-  line.Value("--to", "TIME", "a time", "record or write frames up to TIME", time("--to", o.to_us));
+  line.Value("--from", "TIME", "a time", "record or write frames from TIME on", time("--from", reading.from_us));
+  line.Value("--to", "TIME", "a time", "record or write frames up to TIME", time("--to", reading.to_us));
   line.Value("--size", "WxH", "a size", "picture size at 4:3 with sharp pixels: by default 1600x1200 for video, "
              "where a pixel is 5 x 6, and the screen's own 320x200 (720x400 for the text screen) for pictures",
-             [&o](const std::string& v) -> std::string {
-               if (ParseSize(v, o.width, o.height)) return {};
+             [&out](const std::string& v) -> std::string {
+               if (ParseSize(v, out.picture_width, out.picture_height)) {
+                 out.video.width = out.picture_width;
+                 out.video.height = out.picture_height;
+                 return {};
+               }
                return "--size needs WIDTHxHEIGHT, both even, " + std::to_string(platform::kSmallestRecordSide) +
                       " to " + std::to_string(platform::kLargestRecordSide) + ", not '" + v + "'";
              });
-  line.Flag("--force", o.force, "replace files that exist (only regular files: never a directory, a device, a named "
+  line.Flag("--force", out.video.overwrite, "replace files that exist (only regular files: never a directory, a device, a named "
             "pipe or a socket; through a symbolic link, the file it names)");
   line.Group("");
   line.Flag("-h,--help", o.help, "show this help and exit");
@@ -136,17 +150,15 @@ void Declare(CommandLine& line, Options& o) {
   line.Needs("--every-retrace", {"--record"});
   line.Needs("--from", {"--record", "--frames"});
   line.Needs("--to", {"--record", "--frames"});
-  line.Check([&o, &line]() -> std::string {
-    if (line.Given("--to") && o.to_us <= o.from_us) return "--to must come after --from";
-    if (o.record.empty()) return {};
-    platform::RecorderSettings check;
-    check.path = o.record;
-    check.lossless = o.lossless;
-    if (o.width > 0) {
-      check.width = o.width;
-      check.height = o.height;
+  line.Check([&out, &reading, &line]() -> std::string {
+    if (line.Given("--to") && reading.to_us <= reading.from_us) return "--to must come after --from";
+    out.from_retrace = machine::RetraceAtMicroseconds(reading.from_us);
+    out.from_seconds = static_cast<double>(reading.from_us) / 1e6;
+    // The end is the first retrace no longer kept: the one shown at --to.
+    if (reading.to_us != UINT64_MAX) {
+      out.to_retrace = std::max(machine::RetraceAtMicroseconds(reading.to_us), out.from_retrace + 1);
     }
-    return platform::CheckRecorderSettings(check);
+    return out.video.path.empty() ? std::string() : platform::CheckRecorderSettings(out.video);
   });
 }
 
@@ -157,18 +169,13 @@ constexpr char kAbout[] =
     "the one beside the program, else the one in its installed data directory (../share/tusk from the program's "
     "own).\n\n"
     "The show contains flashing light: the whole screen pulses white from 0:52 to 1:01, over the storm.";
-constexpr char kExitStatuses[] =
-    "Exit status: 0 when the show has run (or no player is resident), 1 when the data volume cannot be opened, 2 "
-    "for a bad command line or a music file that cannot be played, 3 when the show's memory cannot be reserved, 4 "
-    "when console messages, a recording or a picture cannot be written (nothing half-written is left), 5 when "
-    "memory runs out, 130 after Ctrl+C.";
-
 }  // namespace
 
 ParseResult ParseOptions(const std::vector<std::string>& args) {
   ParseResult result;
+  Reading reading;
   CommandLine line("tusk", kUsage, kAbout);
-  Declare(line, result.options);
+  Declare(line, result.options, reading);
   result.error = line.Parse(args);
   // Help and the version are answered before anything is checked.
   if (result.options.help || result.options.version) {
@@ -180,9 +187,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
 
 std::string UsageText() {
   Options unused;
+  Reading unread;
   CommandLine line("tusk", kUsage, kAbout);
-  Declare(line, unused);
-  return line.Help(kExitStatuses);
+  Declare(line, unused, unread);
+  return line.Help(ExitStatusText());
 }
 
 }  // namespace tusk::app

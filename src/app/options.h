@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/output_request.h"
 #include "machine/time_text.h"
 
 namespace tusk::app {
@@ -24,25 +25,13 @@ struct Options {
   bool list_scenes = false;  // --scenes: when each scene begins, then exit
   std::string colors;        // --colors: the terminal's colours ("24bit", "256", "16"); empty: from its environment
 
-  // Made without a display, in virtual time (times in microseconds of the show).
-  struct ScreenshotOption {
-    uint64_t microseconds = 0;
-    std::string path;
-  };
-  std::string record;                          // --record FILE
-  bool lossless = false;                       // --lossless
-  bool every_retrace = false;                  // --every-retrace
-  bool force = false;                          // --force: replace existing files
-  int width = 0;                               // --size WxH (0: each output's default)
-  int height = 0;
-  std::string frames_dir;                      // --frames DIR
-  std::vector<ScreenshotOption> screenshots;   // --screenshot SECONDS FILE, any number
-  uint64_t from_us = 0;                        // --from SECONDS
-  uint64_t to_us = UINT64_MAX;                 // --to SECONDS (none: the end of the show)
+  // Made without a display, in virtual time: --record, --frames, --screenshot and
+  // what goes with them.
+  OutputRequest outputs;
   // Watched: where the show starts to be shown (--start SECONDS).
   uint64_t start_us = 0;
 
-  bool MakesOutputs() const { return !record.empty() || !frames_dir.empty() || !screenshots.empty(); }
+  bool MakesOutputs() const { return outputs.Any(); }
 };
 
 // Times as --start, --from, --to and --screenshot take them.

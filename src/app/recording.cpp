@@ -1,11 +1,14 @@
 #include "app/recording.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <utility>
 
 #include "app/unseen_show.h"
 #include "music/audio_timeline.h"
+#include "platform/file_identity.h"
 #include "platform/frame_writer.h"
 #include "platform/interrupts.h"
 #include "platform/output_file.h"
@@ -26,11 +29,56 @@ std::string EndsBefore(uint64_t next_retrace, const std::string& what) {
   return "the show ends at " + TimeText(machine::RetraceSeconds(next_retrace)) + ", before " + what;
 }
 
+// What a run made where nothing stood: the files it wrote and the folder of frames.
+// Unless the run keeps them, they are taken away again when it is over, so that a run
+// that fails leaves no trace. Files replaced (with --force) are not the run's to take
+// away, nor is anything that has changed since it was written.
+class MadeFiles {
+ public:
+  MadeFiles() = default;
+  MadeFiles(const MadeFiles&) = delete;
+  MadeFiles& operator=(const MadeFiles&) = delete;
+  ~MadeFiles() {
+    if (!kept_) TakeAway();
+  }
+
+  // Writes `path` by `write` (which gives false on failure), noting it when it is new.
+  template <typename Write>
+  bool Make(const std::string& path, Write&& write) {
+    const bool fresh = !platform::PathTaken(path);
+    if (!write()) return false;
+    platform::FileIdentity identity;
+    int error = 0;
+    if (fresh && platform::IdentifyFile(path, identity, error)) files_.push_back({path, identity});
+    return true;
+  }
+  void MadeFolder(const std::string& dir) { folders_.push_back(dir); }
+  // The run went as far as it should: what it made stays.
+  void Keep() { kept_ = true; }
+
+ private:
+  void TakeAway() {
+    for (const auto& [path, identity] : files_) {
+      platform::FileIdentity now;
+      int error = 0;
+      if (platform::NeverReplacedKind(path).empty() && platform::IdentifyFile(path, now, error) && now == identity) {
+        ::unlink(path.c_str());
+      }
+    }
+    // Only when empty: whatever else came into it stays.
+    for (const std::string& dir : folders_) ::rmdir(dir.c_str());
+  }
+
+  std::vector<std::pair<std::string, platform::FileIdentity>> files_;
+  std::vector<std::string> folders_;
+  bool kept_ = false;
+};
+
 // Every screenshot at the first retrace at or after its moment.
 class ScreenshotSink final : public OutputSink {
  public:
-  ScreenshotSink(const std::vector<Screenshot>& shots, platform::FrameWriter& writer, bool overwrite)
-      : shots_(shots), writer_(writer), overwrite_(overwrite), done_(shots.size(), false) {}
+  ScreenshotSink(const std::vector<Screenshot>& shots, platform::FrameWriter& writer, bool overwrite, MadeFiles& made)
+      : shots_(shots), writer_(writer), overwrite_(overwrite), made_(made), done_(shots.size(), false) {}
 
   uint64_t LastNeeded() const override {
     uint64_t last = 0;
@@ -40,7 +88,8 @@ class ScreenshotSink final : public OutputSink {
   bool Take(const machine::DisplayFrame& frame, std::string& error) override {
     for (size_t i = 0; i < shots_.size(); ++i) {
       if (done_[i] || shots_[i].retrace > frame.retrace) continue;
-      if (!writer_.Write(frame, shots_[i].path, overwrite_, error)) return false;
+      const std::string& path = shots_[i].path;
+      if (!made_.Make(path, [&] { return writer_.Write(frame, path, overwrite_, error); })) return false;
       done_[i] = true;
     }
     return true;
@@ -59,6 +108,7 @@ class ScreenshotSink final : public OutputSink {
   const std::vector<Screenshot>& shots_;
   platform::FrameWriter& writer_;
   bool overwrite_;
+  MadeFiles& made_;
   std::vector<bool> done_;
 };
 
@@ -85,13 +135,14 @@ class Stretch {
 // DIR/RETRACE.png for every retrace of the stretch.
 class FramesSink final : public OutputSink {
  public:
-  FramesSink(std::string dir, Stretch stretch, platform::FrameWriter& writer, bool overwrite)
-      : dir_(std::move(dir)), stretch_(stretch), writer_(writer), overwrite_(overwrite) {}
+  FramesSink(std::string dir, Stretch stretch, platform::FrameWriter& writer, bool overwrite, MadeFiles& made)
+      : dir_(std::move(dir)), stretch_(stretch), writer_(writer), overwrite_(overwrite), made_(made) {}
 
   uint64_t LastNeeded() const override { return stretch_.Last(); }
   bool Take(const machine::DisplayFrame& frame, std::string& error) override {
     if (!stretch_.Holds(frame.retrace)) return true;
-    return writer_.Write(frame, dir_ + "/" + platform::FrameWriter::FrameFileName(frame.retrace), overwrite_, error);
+    const std::string path = dir_ + "/" + platform::FrameWriter::FrameFileName(frame.retrace);
+    return made_.Make(path, [&] { return writer_.Write(frame, path, overwrite_, error); });
   }
   bool Finish(uint64_t next_retrace, std::string& error) override { return stretch_.Reached(next_retrace, error); }
 
@@ -100,6 +151,7 @@ class FramesSink final : public OutputSink {
   Stretch stretch_;
   platform::FrameWriter& writer_;
   bool overwrite_;
+  MadeFiles& made_;
 };
 
 // A video file: the picture of every retrace of the stretch, and the timeline's sound
@@ -250,46 +302,33 @@ void FanOutDisplay::Abort() {
   for (OutputSink* sink : sinks_) sink->Abort();
 }
 
-OutputRequest MakeOutputRequest(const Options& options) {
-  OutputRequest request;
-  request.video_path = options.record;
-  request.lossless = options.lossless;
-  request.every_retrace = options.every_retrace;
-  request.width = options.width;
-  request.height = options.height;
-  request.overwrite = options.force;
-  request.frames_dir = options.frames_dir;
-  for (const Options::ScreenshotOption& shot : options.screenshots) {
-    request.screenshots.push_back({machine::RetraceAtMicroseconds(shot.microseconds), shot.path,
-                                   static_cast<double>(shot.microseconds) / 1e6});
-  }
-  request.from_retrace = machine::RetraceAtMicroseconds(options.from_us);
-  // The end is the first retrace no longer kept: the one shown at --to.
-  if (options.to_us != UINT64_MAX) {
-    request.to_retrace = std::max(machine::RetraceAtMicroseconds(options.to_us), request.from_retrace + 1);
-  }
-  return request;
-}
-
 ExitStatus RunOutputs(const OutputPorts& ports, const ShowSettings& settings, const OutputRequest& request) {
   const machine::Diagnostics& notes = ports.notes;
   platform::CatchInterrupts();
 
   // Refuse what cannot be done before anything is done.
   std::string error;
-  for (const Screenshot& shot : request.screenshots) {
-    error = platform::CheckTarget(shot.path, request.overwrite);
+  std::vector<std::string> files;
+  for (const Screenshot& shot : request.screenshots) files.push_back(shot.path);
+  if (!request.video.path.empty()) files.push_back(request.video.path);
+  for (const std::string& file : files) {
+    error = platform::CheckTarget(file, request.Overwrite());
     if (!error.empty()) {
       notes.Note(error);
       return ExitStatus::OutputFailed;
     }
   }
-  if (!request.frames_dir.empty() && !platform::FrameWriter::PrepareFramesDir(request.frames_dir, request.overwrite, error)) {
+  // From here on what is made is taken away again unless the run keeps it.
+  MadeFiles made;
+  bool made_dir = false;
+  if (!request.frames_dir.empty() &&
+      !platform::FrameWriter::PrepareFramesDir(request.frames_dir, request.Overwrite(), made_dir, error)) {
     notes.Note(error);
     return ExitStatus::OutputFailed;
   }
-  const bool long_run = !request.video_path.empty() || !request.frames_dir.empty();
-  platform::ProgressBar bar(long_run ? ports.progress_fd : -1, request.video_path.empty() ? "frames" : "recording",
+  if (made_dir) made.MadeFolder(request.frames_dir);
+  const bool long_run = !request.video.path.empty() || !request.frames_dir.empty();
+  platform::ProgressBar bar(long_run ? ports.progress_fd : -1, request.video.path.empty() ? "frames" : "recording",
                             ports.console_on_progress_terminal);
   // The length of the show, for the progress bar, from one quick unseen run.
   uint64_t end_hint = UINT64_MAX;
@@ -298,18 +337,8 @@ ExitStatus RunOutputs(const OutputPorts& ports, const ShowSettings& settings, co
   }
 
   std::unique_ptr<platform::VideoRecorder> recorder;
-  if (!request.video_path.empty()) {
-    platform::RecorderSettings rs;
-    rs.path = request.video_path;
-    if (request.width > 0) {
-      rs.width = request.width;
-      rs.height = request.height;
-    }
-    rs.lossless = request.lossless;
-    rs.overwrite = request.overwrite;
-    rs.every_retrace = request.every_retrace;
-    rs.sample_rate_hz = music::kSampleRateHz;
-    recorder = platform::VideoRecorder::Open(rs, error);
+  if (!request.video.path.empty()) {
+    recorder = platform::VideoRecorder::Open(request.video, error);
     if (recorder == nullptr) {
       notes.Note(error);
       return ExitStatus::OutputFailed;
@@ -319,7 +348,7 @@ ExitStatus RunOutputs(const OutputPorts& ports, const ShowSettings& settings, co
   // What runs killed before they were done left where these outputs go is taken away.
   std::vector<std::string> folders;
   for (const Screenshot& shot : request.screenshots) folders.push_back(platform::OutputFolder(shot.path));
-  if (!request.video_path.empty()) folders.push_back(platform::OutputFolder(request.video_path));
+  if (!request.video.path.empty()) folders.push_back(platform::OutputFolder(request.video.path));
   if (!request.frames_dir.empty()) folders.push_back(platform::OutputFolder(request.frames_dir + "/"));
   for (const std::string& path : platform::RemoveLeftoverTemporaries(folders)) {
     notes.Note(platform::LeftoverRemovedNote(path));
@@ -328,11 +357,11 @@ ExitStatus RunOutputs(const OutputPorts& ports, const ShowSettings& settings, co
   const Stretch stretch(request.from_retrace, request.to_retrace);
   // Screenshots at their own size unless asked; the frames of a directory all at one
   // size, the graphics screen's unless asked, so that they make one video.
-  platform::FrameWriter writer(request.width, request.height);
-  platform::FrameWriter frames_writer(request.width > 0 ? request.width : machine::kScreenWidth,
-                                      request.height > 0 ? request.height : machine::kScreenHeight);
+  platform::FrameWriter writer(request.picture_width, request.picture_height);
+  platform::FrameWriter frames_writer(request.picture_width > 0 ? request.picture_width : machine::kScreenWidth,
+                                      request.picture_height > 0 ? request.picture_height : machine::kScreenHeight);
   FanOutDisplay outputs;
-  ScreenshotSink shots(request.screenshots, writer, request.overwrite);
+  ScreenshotSink shots(request.screenshots, writer, request.Overwrite(), made);
   std::unique_ptr<RecordingSink> recording;
   std::unique_ptr<FramesSink> frames;
   std::unique_ptr<ProgressSink> progress;
@@ -342,7 +371,7 @@ ExitStatus RunOutputs(const OutputPorts& ports, const ShowSettings& settings, co
     outputs.Add(*recording);
   }
   if (!request.frames_dir.empty()) {
-    frames = std::make_unique<FramesSink>(request.frames_dir, stretch, frames_writer, request.overwrite);
+    frames = std::make_unique<FramesSink>(request.frames_dir, stretch, frames_writer, request.Overwrite(), made);
     outputs.Add(*frames);
   }
   if (bar.Shown()) {
@@ -355,8 +384,10 @@ ExitStatus RunOutputs(const OutputPorts& ports, const ShowSettings& settings, co
   const ExitStatus status = show.Run();
   bar.Clear();
   if (platform::Interrupted()) {
+    // Stopped by the viewer: the pictures made so far stay; a recording cut short does not.
+    made.Keep();
     outputs.Abort();
-    notes.Note(request.video_path.empty() ? "stopped" : "stopped; nothing recorded");
+    notes.Note(request.video.path.empty() ? "stopped" : "stopped; nothing recorded");
     return ExitStatus::Interrupted;
   }
   // The show failed (no data volume): there is nothing worth keeping. Console text
@@ -376,8 +407,9 @@ ExitStatus RunOutputs(const OutputPorts& ports, const ShowSettings& settings, co
     std::snprintf(text, sizeof text, "recorded %.1f s (%llu retraces, %llu pictures) in %.1f s", seconds,
                   static_cast<unsigned long long>(recorder->RetracesAdded()),
                   static_cast<unsigned long long>(recorder->PicturesEncoded()), bar.ElapsedSeconds());
-    notes.Note(std::string(text) + ": " + request.video_path + ", " + recorder->Describe());
+    notes.Note(std::string(text) + ": " + request.video.path + ", " + recorder->Describe());
   }
+  made.Keep();
   return status;
 }
 

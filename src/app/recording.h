@@ -17,33 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "app/options.h"
+#include "app/output_request.h"
 #include "app/show.h"
 #include "music/soundtrack_player.h"
 
 namespace tusk::app {
-
-struct Screenshot {
-  uint64_t retrace = 0;
-  std::string path;
-  double seconds = 0;  // as asked, for messages
-};
-
-struct OutputRequest {
-  std::string video_path;     // a recording, when not empty
-  bool lossless = false;      // exact pictures and sound (.mkv)
-  bool every_retrace = false; // a video frame for every retrace, even where the picture holds
-  int width = 0;              // 0 x 0: video at 1600 x 1200, pictures at their own size
-  int height = 0;
-  bool overwrite = false;     // replace existing files
-  std::string frames_dir;     // the picture of every retrace kept, when not empty
-  std::vector<Screenshot> screenshots;
-  uint64_t from_retrace = 0;            // the first retrace kept (video and frames)
-  uint64_t to_retrace = UINT64_MAX;     // the first retrace no longer kept
-};
-
-// The outputs the command line asks for, times turned into retraces.
-OutputRequest MakeOutputRequest(const Options& options);
 
 // One output of an unwatched run.
 class OutputSink {

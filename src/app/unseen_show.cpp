@@ -27,13 +27,17 @@ ShowTimeline MeasureTimeline(const UnseenRun& run) {
   return timeline;
 }
 
+std::string PastTheEnd(const ShowTimeline& timeline, uint64_t retrace, const std::string& what) {
+  if (timeline.status != ExitStatus::Complete || retrace <= timeline.last) return "";
+  char end[48];
+  std::snprintf(end, sizeof end, "%.3f s", machine::RetraceSeconds(timeline.last + 1));
+  return what + " is at or past the end of the show (" + end + ")";
+}
+
 std::string StartPastTheEnd(const UnseenRun& run, uint64_t start_retrace) {
-  const ShowTimeline timeline = MeasureTimeline(run);
-  if (timeline.status != ExitStatus::Complete || start_retrace <= timeline.last) return "";
-  char times[96];
-  std::snprintf(times, sizeof times, "start %.3f s is at or past the end of the show (%.3f s)",
-                machine::RetraceSeconds(start_retrace), machine::RetraceSeconds(timeline.last + 1));
-  return times;
+  char start[48];
+  std::snprintf(start, sizeof start, "start %.3f s", machine::RetraceSeconds(start_retrace));
+  return PastTheEnd(MeasureTimeline(run), start_retrace, start);
 }
 
 std::string TimelineText(const ShowTimeline& timeline) {

@@ -49,9 +49,15 @@ ShowTimeline MeasureTimeline(const UnseenRun& run);
 // is rounded up to the millisecond, so that --start with it shows that scene.
 std::string TimelineText(const ShowTimeline& timeline);
 
+// Why `what` (a time asked for, "start 540.000 s") at `retrace` comes after the
+// show: "WHAT is at or past the end of the show (E s)"; empty when the retrace is
+// within the show or the show could not be measured (its own failure is said when it
+// plays).
+std::string PastTheEnd(const ShowTimeline& timeline, uint64_t retrace, const std::string& what);
+
 // Why watching from `start_retrace` (above 0) leaves nothing to see: "start S s is at
 // or past the end of the show (E s)", measured unseen; empty when the start is fine or
-// the show cannot be measured (its own failure is said when it plays).
+// the show cannot be measured.
 std::string StartPastTheEnd(const UnseenRun& run, uint64_t start_retrace);
 
 }  // namespace tusk::app

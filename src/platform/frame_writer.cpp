@@ -20,6 +20,20 @@ std::string FrameWriter::FrameFileName(uint64_t retrace) {
   return name;
 }
 
+bool FrameWriter::FrameRetrace(const std::string& name, uint64_t& retrace) {
+  // At most 19 digits: more than any run reaches, and never more than a number holds.
+  constexpr size_t kMostDigits = 19;
+  const size_t digits = name.find_first_not_of("0123456789");
+  if (digits == std::string::npos || digits < 6 || digits > kMostDigits || name.compare(digits, 5, ".png") != 0 ||
+      name.size() != digits + 4) {
+    return false;
+  }
+  retrace = 0;
+  for (size_t i = 0; i < digits; ++i) retrace = retrace * 10 + static_cast<uint64_t>(name[i] - '0');
+  // Leading zeros past six digits are a name no frame is written under.
+  return FrameFileName(retrace) == name;
+}
+
 namespace {
 bool IsFrameName(const char* name) {
   size_t digits = 0;
@@ -28,11 +42,22 @@ bool IsFrameName(const char* name) {
 }
 }  // namespace
 
-bool FrameWriter::PrepareFramesDir(const std::string& dir, bool overwrite, std::string& error) {
-  if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
+bool FrameWriter::PrepareFramesDir(const std::string& dir, bool overwrite, bool& made, std::string& error) {
+  made = ::mkdir(dir.c_str(), 0777) == 0;
+  if (!made && errno != EEXIST) {
     error = "cannot make '" + dir + "': " + std::strerror(errno);
     return false;
   }
+  const bool ok = CheckFramesDir(dir, overwrite, error);
+  if (!ok && made) {
+    ::rmdir(dir.c_str());
+    made = false;
+  }
+  return ok;
+}
+
+bool FrameWriter::CheckFramesDir(const std::string& dir, bool overwrite, std::string& error) {
+  error.clear();
   DIR* listing = ::opendir(dir.c_str());
   if (listing == nullptr) {
     error = "cannot use '" + dir + "': " + std::strerror(errno);

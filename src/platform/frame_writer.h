@@ -31,12 +31,17 @@ class FrameWriter {
 
   // The name of the picture of retrace `retrace` in a directory of frames: "000123.png".
   static std::string FrameFileName(uint64_t retrace);
-  // Makes the directory of frames `dir`; without permission to replace, one that holds
-  // frames already is refused before anything is done, and with it, one where a frame's
-  // name is taken by anything but a regular file. False with the reason in `error`.
-  static bool PrepareFramesDir(const std::string& dir, bool overwrite, std::string& error);
+  // The retrace whose picture FrameFileName names `name`; false when it names none.
+  static bool FrameRetrace(const std::string& name, uint64_t& retrace);
+  // Makes the directory of frames `dir` (`made` says whether it was made now); without
+  // permission to replace, one that holds frames already is refused before anything is
+  // done, and with it, one where a frame's name is taken by anything but a regular file.
+  // False with the reason in `error`; a directory made now is taken away again then.
+  static bool PrepareFramesDir(const std::string& dir, bool overwrite, bool& made, std::string& error);
 
  private:
+  static bool CheckFramesDir(const std::string& dir, bool overwrite, std::string& error);
+
   int width_;
   int height_;
   ScreenImage native_;

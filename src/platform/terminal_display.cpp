@@ -15,6 +15,7 @@
 
 #include "platform/cp437.h"
 #include "platform/interrupts.h"
+#include "platform/job_control.h"
 #include "platform/out_of_memory.h"
 #include "platform/text_screen_utf8.h"
 
@@ -293,6 +294,13 @@ void TerminalDisplay::FinishPending() {
 }
 
 void TerminalDisplay::Suspend() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++stats_.stops_asked;
+  }
+  // Nobody could continue a stopped program here, and the system would not stop it:
+  // the show goes on, the terminal as it is.
+  if (ProcessGroupOrphaned()) return;
   // Ctrl+Z: the terminal goes back to the shell while the program is stopped.
   if (in_show_) out_ += kLeaveShow;
   FinishPending();
@@ -309,6 +317,9 @@ void TerminalDisplay::Suspend() {
   ::raise(SIGTSTP);
   // Continued: SIGCONT has asked for the terminal to be taken again.
   ::sigaction(SIGTSTP, &ours, nullptr);
+  // Or the group was orphaned just now, the stop thrown away, and no SIGCONT comes:
+  // the show takes the terminal again at once.
+  if (g_continued == 0 && ProcessGroupOrphaned()) Resume();
 }
 
 void TerminalDisplay::Resume() {

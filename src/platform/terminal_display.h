@@ -12,7 +12,10 @@
 // the show first takes the display they are passed on as normal lines at once; the
 // show is then drawn on the terminal's alternate screen, and messages printed while it
 // stands there are held and printed after it is left, so that every message stays
-// readable in the normal screen after the program. Closing the display (end of show,
+// readable in the normal screen after the program. Ctrl+Z gives the terminal back
+// as it was and stops the program until it is continued; where nobody could continue
+// it (its process group is orphaned, so the system would not stop it), the show goes
+// on with the terminal as it is. Closing the display (end of show,
 // Ctrl+C, SIGTERM, a hang-up, a crash) always gives the terminal back as it was:
 // normal screen, cursor shown, colours reset, echo and line input on.
 
@@ -33,6 +36,7 @@ struct TerminalStats {
   uint64_t bytes_written = 0;
   uint64_t last_retrace_sent = 0;
   bool output_pending = false;    // bytes of a frame still waiting for the terminal
+  uint64_t stops_asked = 0;       // Ctrl+Z taken: the program stopped, or stayed where nobody could continue it
 };
 
 class TerminalDisplay final : public LiveDisplay {

@@ -60,39 +60,46 @@ TEST(ParseSeconds, TakesSecondsOrMinutesAndSeconds) {
   }
 }
 
-TEST(RecordOptions, AreReadIntoTheirFields) {
+TEST(RecordOptions, FillTheOneOutputRequest) {
   const ParseResult r = ParseOptions(Split(
       "--record out.mkv --lossless --every-retrace --size 640x480 --from 10 --to=1:00 --frames dir --force "
       "--screenshot 3.5 a.png --screenshot=90 b.png"));
   ASSERT_EQ(r.error, "");
-  const Options& o = r.options;
-  EXPECT_EQ(o.record, "out.mkv");
-  EXPECT_TRUE(o.lossless);
-  EXPECT_TRUE(o.every_retrace);
-  EXPECT_TRUE(o.force);
-  EXPECT_EQ(o.width, 640);
-  EXPECT_EQ(o.height, 480);
-  EXPECT_EQ(o.from_us, 10000000u);
-  EXPECT_EQ(o.to_us, 60000000u);
-  EXPECT_EQ(o.frames_dir, "dir");
-  ASSERT_EQ(o.screenshots.size(), 2u);
-  EXPECT_EQ(o.screenshots[0].microseconds, 3500000u);
-  EXPECT_EQ(o.screenshots[0].path, "a.png");
-  EXPECT_EQ(o.screenshots[1].microseconds, 90000000u);
-  EXPECT_EQ(o.screenshots[1].path, "b.png");
-  EXPECT_TRUE(o.MakesOutputs());
-
+  EXPECT_TRUE(r.options.MakesOutputs());
+  const OutputRequest& request = r.options.outputs;
+  // The recorder's own settings, as it is opened with them.
+  EXPECT_EQ(request.video.path, "out.mkv");
+  EXPECT_TRUE(request.video.lossless);
+  EXPECT_TRUE(request.video.every_retrace);
+  EXPECT_EQ(request.video.width, 640);
+  EXPECT_EQ(request.video.height, 480);
+  EXPECT_EQ(request.video.sample_rate_hz, machine::kSampleRateHz);
+  EXPECT_TRUE(request.Overwrite());
+  EXPECT_EQ(request.frames_dir, "dir");
+  EXPECT_EQ(request.picture_width, 640);
+  EXPECT_EQ(request.picture_height, 480);
   // Times become retraces: the one shown at that moment (70.086 a second).
-  const OutputRequest request = MakeOutputRequest(o);
   EXPECT_EQ(request.from_retrace, 700u);   // 10 s: retrace 700.86
+  EXPECT_EQ(request.from_seconds, 10.0);
   EXPECT_EQ(request.to_retrace, 4205u);    // 60 s: retrace 4205.2
+  ASSERT_EQ(request.screenshots.size(), 2u);
   EXPECT_EQ(request.screenshots[0].retrace, 245u);  // 3.5 s: 245.3
+  EXPECT_EQ(request.screenshots[0].seconds, 3.5);
+  EXPECT_EQ(request.screenshots[0].path, "a.png");
   EXPECT_EQ(request.screenshots[1].retrace, 6307u);  // 90 s: 6307.8
-  EXPECT_EQ(request.width, 640);
-  EXPECT_TRUE(request.overwrite);
-  EXPECT_TRUE(request.every_retrace);
-  EXPECT_FALSE(MakeOutputRequest(ParseOptions(Split("--record out.mp4")).options).every_retrace)
-      << "by default a held picture is one frame";
+  EXPECT_EQ(request.screenshots[1].path, "b.png");
+
+  // What is not given keeps each output's default.
+  const OutputRequest plain = ParseOptions(Split("--record out.mp4")).options.outputs;
+  EXPECT_FALSE(plain.video.every_retrace) << "by default a held picture is one frame";
+  EXPECT_FALSE(plain.Overwrite());
+  EXPECT_EQ(plain.video.width, platform::kDefaultRecordWidth);
+  EXPECT_EQ(plain.video.height, platform::kDefaultRecordHeight);
+  EXPECT_EQ(plain.picture_width, 0) << "pictures at their own size";
+  EXPECT_EQ(plain.from_retrace, 0u);
+  EXPECT_EQ(plain.to_retrace, UINT64_MAX);
+  // --to at --from's own retrace still keeps one.
+  EXPECT_EQ(ParseOptions(Split("--frames d --from 1 --to 1.001")).options.outputs.to_retrace, 71u);
 }
 
 TEST(RecordOptions, StartIsForWatching) {
@@ -144,6 +151,37 @@ TEST(RecordOptions, RefuseWhatCannotBeDoneWithAReason) {
   for (const RefusedCase& c : cases) {
     const ParseResult r = ParseOptions(Split(c.line));
     EXPECT_NE(r.error.find(c.reason), std::string::npos) << c.line << " -> '" << r.error << "'";
+  }
+}
+
+// An empty value is no value: refused as a missing one, whatever the option, never
+// taken as "not given".
+TEST(RecordOptions, AnEmptyValueIsRefusedAsAMissingOne) {
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } cases[] = {
+      {{"--record", ""}, "--record needs a file"},
+      {{"--record="}, "--record needs a file"},
+      {{"--frames", ""}, "--frames needs a directory"},
+      {{"--music", ""}, "--music needs a file"},
+      {{"--data", ""}, "--data needs a directory"},
+      {{"--data="}, "--data needs a directory"},
+      {{"--screenshot", "1", ""}, "--screenshot needs a time and a file"},
+      {{"--screenshot", "", "a.png"}, "--screenshot needs a time and a file"},
+      {{"--screenshot", "1", "a.png", "--screenshot", "2", ""}, "--screenshot needs a time and a file"},
+      {{"--display", ""}, "--display needs a display"},
+      {{"--colors", ""}, "--colors needs a kind of colours"},
+      {{"--start", ""}, "--start needs a time"},
+      {{"--from", "", "--record", "a.mp4"}, "--from needs a time"},
+      {{"--size", "", "--record", "a.mp4"}, "--size needs a size"},
+      {{"--record", "a.mp4", "--record", ""}, "--record needs a file"},
+  };
+  for (const auto& c : cases) {
+    const ParseResult r = ParseOptions(c.args);
+    std::string line;
+    for (const std::string& arg : c.args) line += "[" + arg + "]";
+    EXPECT_EQ(r.error, c.error) << line;
   }
 }
 

@@ -21,6 +21,8 @@
   // when the page says it does.
   const kAudioLeadSeconds = 0.05;
   const kStreamConsole = 1;
+  // The program's status for a start it cannot take (the command line's 2).
+  const kStartRefused = 2;
   // The font file: 256 glyphs of 16 bytes, then the code page's 256 characters.
   const kFontGlyphBytes = 4096;
   const kFontBytes = 5120;
@@ -236,6 +238,8 @@
 
   let program = null;
   let playing = null;  // the running show's promise
+  let startFrom = startAt;  // where the next show starts: ?start= until it is refused
+  let volumeFetched = false;  // tusk.vol came from the site (or was dropped on the page)
   let checked = false;  // the volume was checked and its notes shown: playing it says no more
   let state = 'loading';  // 'waiting' (for a gesture), 'playing', 'held', 'ended'
 
@@ -250,12 +254,16 @@
     program._free(pointer);
   }
 
-  // Once the show starts the note takes no more clicks, while it stays a moment.
+  // Once the show starts the note takes no more clicks, while it stays a moment. A
+  // cover shown again in that moment (the show ended, or its start was refused) stays.
+  let coverTimer = 0;
   function hideCover(afterMs) {
+    clearTimeout(coverTimer);
     cover.classList.add('leaving');
-    setTimeout(() => cover.classList.add('gone'), afterMs);
+    coverTimer = setTimeout(() => cover.classList.add('gone'), afterMs);
   }
   function showCover(text) {
+    clearTimeout(coverTimer);
     prompt.textContent = text;
     cover.classList.remove('leaving', 'gone');
   }
@@ -265,15 +273,21 @@
     state = 'playing';
     const sound = !mute;
     playing = program.ccall('tusk_play', 'number', ['string', 'number', 'number', 'string', 'number'],
-      [startAt, hold ? 1 : 0, sound ? 1 : 0, sound ? audio.lost : '', options.quiet ? 1 : 0], { async: true });
+      [startFrom, hold ? 1 : 0, sound ? 1 : 0, sound ? audio.lost : '', options.quiet ? 1 : 0], { async: true });
     const status = await playing;
     playing = null;
     audio.stop();
     if (state === 'held') return status;
     state = 'ended';
     showPane(0);
-    showCover(status === 0 ? 'The end. Click, tap or press a key to play it again.'
-      : 'Click, tap or press a key to try again.');
+    if (status === kStartRefused && startFrom !== '') {
+      // The same start would be refused again: the next one is from the beginning.
+      startFrom = '';
+      showCover('Click, tap or press a key to play it from the start.');
+    } else {
+      showCover(status === 0 ? 'The end. Click, tap or press a key to play it again.'
+        : 'Click, tap or press a key to try again.');
+    }
     return status;
   }
 
@@ -284,13 +298,28 @@
     await playing;
   }
 
-  // The gesture that starts the show also lets its sound play.
-  function startOnGesture() {
+  // The gesture that starts the show also lets its sound play. Trying again after the
+  // volume could not be fetched fetches it again.
+  async function startOnGesture() {
     if (state !== 'waiting' && state !== 'ended') return;
     if (audio.context !== null && audio.context.state !== 'running') audio.context.resume().catch(() => {});
     prompt.textContent = '';
     hideCover(state === 'waiting' ? 2500 : 0);
+    if (state === 'ended' && !volumeFetched) {
+      state = 'loading';
+      await fetchVolume(fetchBytes('tusk.vol'));
+    }
     play({ quiet: checked });
+  }
+
+  // The site's volume into the program, or why it cannot be had.
+  async function fetchVolume(load) {
+    try {
+      setVolume(await load);
+      volumeFetched = true;
+    } catch (error) {
+      say(`tusk.vol cannot be fetched (${error.message})`);
+    }
   }
 
   async function boot() {
@@ -302,7 +331,7 @@
     }
     // Without its font the text screen shows blank cells; without a volume the show
     // says what it says when it cannot open one.
-    const [font, volume] = await Promise.allSettled([fontLoad, volumeLoad]);
+    const [font] = await Promise.allSettled([fontLoad, volumeLoad]);
     if (font.status === 'fulfilled' && font.value.byteLength === kFontBytes) {
       cp437 = new Uint32Array(font.value.slice(kFontGlyphBytes, kFontBytes));
       const pointer = copyIn(font.value);
@@ -311,8 +340,7 @@
     } else {
       say(`tusk-font.bin cannot be read${font.reason ? ` (${font.reason.message})` : ''}: text shows as blank cells`);
     }
-    if (volume.status === 'fulfilled') setVolume(volume.value);
-    else say(`tusk.vol cannot be fetched (${volume.reason.message})`);
+    await fetchVolume(volumeLoad);
     requestAnimationFrame(function draw() {
       program._tusk_draw();
       requestAnimationFrame(draw);
@@ -359,6 +387,7 @@
     await stopShow();
     say(`${file.name} (${bytes.byteLength} bytes) plays as tusk.vol`);
     setVolume(bytes);
+    volumeFetched = true;
     // Every note the show makes about this volume, at once; playing it says no more.
     program._tusk_check_volume();
     checked = true;
