@@ -65,13 +65,19 @@ TEST_P(LostOutput, AMissingVolumeKeepsItsOwnStatus) {
   EXPECT_NE(r.err.find(LostNote(GetParam().reason)), std::string::npos) << r.err;
 }
 
-TEST_P(LostOutput, HelpThatCannotBeWrittenFails) {
+// What tusk is asked to say (its help, its version, the scenes' times) that cannot
+// be said fails, and says why.
+TEST_P(LostOutput, WhatCannotBeSaidFailsAndSaysWhy) {
   testing::TempDir dir;
   RunOptions options;
   options.output = GetParam().output;
-  const RunResult r = RunTusk(dir, {"--help"}, options);
-  ASSERT_TRUE(r.exited) << Describe(r);
-  EXPECT_EQ(r.status, 4);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, {"--version"}, {"--scenes", "--data", testing::BuildDir()}}) {
+    const RunResult r = RunTusk(dir, args, options);
+    ASSERT_TRUE(r.exited) << args[0] << ": " << Describe(r);
+    EXPECT_EQ(r.status, 4) << args[0];
+    EXPECT_EQ(r.err, std::string("tusk: cannot write to standard output (") + GetParam().reason + ")\n") << args[0];
+  }
 }
 
 // tusk-vol, whose standard output is what each command is for: a listing, a check, a

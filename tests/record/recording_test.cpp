@@ -344,15 +344,18 @@ TEST(Screenshots, AreThePictureShownAtTheirMomentAtTheSizeAsked) {
   EXPECT_EQ(text_run.frames[0].mode, machine::VideoMode::Text);
 }
 
-TEST(Screenshots, PastTheEndOfTheShowAreRefused) {
+// Known before the show: refused at once, as a bad command line, with nothing written
+// (not even the screenshot that could be made).
+TEST(Screenshots, PastTheEndOfTheShowAreRefusedBeforeTheShow) {
   TempDir dir;
   const RunResult r = RunTusk(dir, "--screenshot 10 ok.png --screenshot 999 late.png");
-  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.status, 2);
   char expected[120];
-  std::snprintf(expected, sizeof expected, "tusk: the show ends at %.3f s, before the screenshot at 999.000 s\n",
+  std::snprintf(expected, sizeof expected, "tusk: --screenshot 999.000 s is at or past the end of the show (%.3f s)\n",
                 machine::RetraceSeconds(DefaultShowLast() + 1));
   EXPECT_EQ(r.err, expected);
-  EXPECT_FALSE(std::filesystem::exists(dir / "late.png"));
+  EXPECT_EQ(r.out, "") << "nothing played";
+  EXPECT_EQ(Entries(dir), 0u) << "nothing written";
 }
 
 struct ExistingCase {
