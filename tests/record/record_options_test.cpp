@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/exit_status.h"
 #include "app/options.h"
 #include "app/recording.h"
 
@@ -201,7 +202,16 @@ TEST(Help, ListsEveryOptionOnceWithWhatItGoesWithWithinEightyColumns) {
     ASSERT_NE(at, std::string::npos) << option;
   }
   EXPECT_NE(help.find("(with --record)"), std::string::npos) << "--lossless says what it goes with";
-  EXPECT_NE(help.find("Exit status: 0"), std::string::npos);
+  // The statuses as their one table says them, wrapped.
+  std::string words;
+  for (const char c : help) {
+    if (c == '\n' || c == ' ') {
+      if (!words.empty() && words.back() != ' ') words.push_back(' ');
+    } else {
+      words.push_back(c);
+    }
+  }
+  EXPECT_NE(words.find(ExitStatusText()), std::string::npos) << help;
   EXPECT_NE(help.find("flashing light"), std::string::npos) << "viewers sensitive to it are told";
   size_t start = 0;
   while (start < help.size()) {
