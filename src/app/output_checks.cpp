@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -32,6 +33,15 @@ std::string FolderRefusal(const std::string& target, const std::string& folder, 
     case ENOTDIR: return "cannot write " + Quoted(target) + ": " + FolderShown(folder) + " is not a folder";
     default: return "cannot write in " + FolderShown(folder) + ": " + std::strerror(error);
   }
+}
+
+// Why a file named as `landing` says cannot be made in its folder, when its name is
+// longer than the file system there takes; "" when it is not.
+std::string NameTooLong(const std::string& target, const Landing& landing) {
+  const long most = ::pathconf(landing.folder.empty() ? "." : landing.folder.c_str(), _PC_NAME_MAX);
+  if (most <= 0 || landing.name.size() <= static_cast<size_t>(most)) return {};
+  return "cannot write " + Quoted(target) + ": " + std::strerror(ENAMETOOLONG) + " (a name in " +
+         FolderShown(landing.folder) + " is at most " + std::to_string(most) + " bytes)";
 }
 
 // `path` without the slashes it ends in ("frames/" is "frames"; "/" stays).
@@ -94,11 +104,11 @@ std::string FindFramesFolder(const std::string& dir, FramesFolder& frames) {
   // A link naming nothing, or a folder that cannot be looked at, is left to the making
   // of the folder, which says why it cannot.
   int error = errno;
-  if (error != ENOENT || ::lstat(dir.c_str(), &info) == 0) return {};
+  if ((error != ENOENT && error != ENAMETOOLONG) || ::lstat(dir.c_str(), &info) == 0) return {};
   // Nothing there yet: it is made in its own folder, which must be there.
   if (platform::FindLanding(WithoutEndSlashes(dir), frames.made_at, error) &&
       platform::FolderWritable(frames.made_at.folder, error)) {
-    return {};
+    return NameTooLong(dir, frames.made_at);
   }
   return FolderRefusal(dir, frames.made_at.folder, error);
 }
@@ -109,7 +119,7 @@ std::string FindFramesFolder(const std::string& dir, FramesFolder& frames) {
 std::string Place(OutputFile& file, const FramesFolder& frames) {
   int error = 0;
   if (platform::FindLanding(file.path, file.landing, error)) {
-    if (platform::FolderWritable(file.landing.folder, error)) return {};
+    if (platform::FolderWritable(file.landing.folder, error)) return NameTooLong(file.path, file.landing);
   } else if (file.landing.file.empty()) {
     return {};
   } else if (error == ENOENT && frames.asked && !frames.exists) {

@@ -152,6 +152,11 @@ const RefusedCase kRefused[] = {
      {"--data", "DATA", "--screenshot", "1", "file.txt/a.png"}, "cannot write 'file.txt/a.png': 'file.txt/' is not a folder"},
     {"FramesIntoAFile", [](const fs::path& d) { testing::WriteFile(d / "file.txt", {'x'}); },
      {"--data", "DATA", "--frames", "file.txt"}, "cannot write frames in 'file.txt': it is not a folder"},
+    // A name longer than the file system takes (255 bytes).
+    {"AScreenshotWithANameTooLong", nullptr, {"--data", "DATA", "--screenshot", "1", std::string(252, 's') + ".png"},
+     "cannot write '" + std::string(252, 's') + ".png': File name too long (a name in '.' is at most 255 bytes)"},
+    {"FramesWithANameTooLong", nullptr, {"--data", "DATA", "--frames", std::string(256, 'f')},
+     "cannot write '" + std::string(256, 'f') + "': File name too long (a name in '.' is at most 255 bytes)"},
     // Times past the end of the show.
     {"AScreenshotPastTheEnd", nullptr, {"--data", "DATA", "--screenshot", "10", "ok.png", "--screenshot", "9:00", "late.png"},
      "--screenshot 540.000 s is at or past the end of the show (END)"},
