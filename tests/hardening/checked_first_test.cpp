@@ -260,8 +260,10 @@ TEST(CheckedFirst, AnEmptyValueIsABadCommandLine) {
     const RunResult r = RunTusk(dir, args);
     ASSERT_TRUE(r.exited) << Describe(r);
     EXPECT_EQ(r.status, 2) << c.said;
-    EXPECT_EQ(Lines(r.err).front(), std::string("tusk: ") + c.said);
-    EXPECT_EQ(Lines(r.err).back(), "Try 'tusk --help' for more information.");
+    const std::vector<std::string> lines = Lines(r.err);
+    ASSERT_EQ(lines.size(), 2u) << c.said << ": " << r.err;
+    EXPECT_EQ(lines[0], std::string("tusk: ") + c.said);
+    EXPECT_EQ(lines[1], "Try 'tusk --help' for more information.");
     EXPECT_EQ(r.out, "") << c.said << ": nothing is played";
     EXPECT_EQ(Contents(dir.Path()), before) << c.said;
   }

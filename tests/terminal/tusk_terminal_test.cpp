@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -248,6 +249,54 @@ TEST(TuskInATerminal, ATerminalClaimingAnAbsurdSizeIsNoHindrance) {
   // Its cells are a few megabytes at most; billions of them would be tens of gigabytes.
   EXPECT_LT(usage.ru_maxrss, 1L << 20) << "peak resident kilobytes";
 }
+
+#ifdef TUSK_REFUSED_THREADS_LIBRARY
+// No exception ends the program: a thread the system will not give the show (out of
+// processes for this user) is said, with its own status, and the terminal is given
+// back as it was.
+TEST(TuskInATerminal, AThreadTheSystemRefusesIsSaidAndTheTerminalGivenBack) {
+  int master = -1;
+  int slave = -1;
+  winsize size{};
+  size.ws_col = 80;
+  size.ws_row = 24;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  termios before{};
+  ASSERT_EQ(::tcgetattr(slave, &before), 0);
+  const std::string binary = TuskBinary();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setsid();
+    ::ioctl(slave, TIOCSCTTY, 0);
+    if (::dup2(slave, 0) < 0 || ::dup2(slave, 1) < 0 || ::dup2(slave, 2) < 0) ::_exit(126);
+    ::close(master);
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("LD_PRELOAD", TUSK_REFUSED_THREADS_LIBRARY, 1);
+    ::execl(binary.c_str(), binary.c_str(), "--display=terminal", "--no-player", "--mute", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  // What it said is waiting in the terminal (a line, far less than it holds).
+  ::fcntl(master, F_SETFL, O_NONBLOCK);
+  std::string said;
+  char buffer[4096];
+  ssize_t n = 0;
+  while ((n = ::read(master, buffer, sizeof buffer)) > 0) said.append(buffer, static_cast<size_t>(n));
+  termios after{};
+  ASSERT_EQ(::tcgetattr(slave, &after), 0);
+  ::close(master);
+  ::close(slave);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << ": " << said;
+  EXPECT_EQ(WEXITSTATUS(status), 6) << said;
+  EXPECT_EQ(said, "tusk: cannot go on: the show's thread cannot be started (Resource temporarily unavailable)\r\n");
+  EXPECT_EQ(after.c_lflag, before.c_lflag) << "echo and line input as they were";
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+}
+#endif
 
 TEST(TuskInATerminal, TheVolumeFailureMessagesStayReadable) {
   // The data folder named, so that no volume elsewhere is looked for.
