@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -209,6 +210,30 @@ TEST(TerminalDisplay, TheFirmwareScreenIsTextWithItsBoxJoinedAndTheCursorPlaced)
   run.ExpectTerminalGivenBack(after);
   EXPECT_EQ(after.RowText(0), "Before the show") << after.Text();
   EXPECT_EQ(after.RowText(1), "") << after.Text();
+}
+
+// Ctrl+Z where nothing could continue the program: the pane's shell runs it without
+// job control, so its process group is orphaned and the system would not stop it. The
+// show goes on, on its own screen, the terminal as it was; Ctrl+C then gives it back.
+TEST(TerminalDisplay, CtrlZWithNobodyToContinueTheProgramKeepsTheShow) {
+  ScenarioRun run(kStopScenario, 80, 24);
+  ASSERT_TRUE(run.tmux->Started());
+  const auto ended = [&] { return !ReadText(run.dir / "status").empty(); };
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(run.dir / "drawn"); }, ended));
+  run.tmux->SendKeys("C-z");
+  // Taken, and a frame sent after it.
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(run.dir / "after-stop"); }, ended));
+  const TerminalScreenState during = run.tmux->Capture();
+  EXPECT_TRUE(during.alternate) << "the show left its screen:\n" << during.Text();
+  EXPECT_FALSE(during.cursor_visible);
+
+  run.tmux->SendKeys("C-c");
+  EXPECT_EQ(run.Status(), "130");
+  const TerminalScreenState after = run.tmux->Capture();
+  run.ExpectTerminalGivenBack(after);
+  EXPECT_EQ(after.RowText(0), "Before the show") << after.Text();
+  EXPECT_EQ(after.RowText(1), kScenarioDuringUtf8) << after.Text();
+  EXPECT_EQ(after.RowText(2), "") << "nothing drawn over the normal screen:\n" << after.Text();
 }
 
 TEST(TerminalDisplay, AProgramThatCrashesStillGivesTheTerminalBack) {

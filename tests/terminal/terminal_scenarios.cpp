@@ -35,7 +35,10 @@ bool Finished(const std::filesystem::path& dir) { return std::filesystem::exists
 
 void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(14)); }
 
-void PlayQuadrants(platform::TerminalDisplay& display, const std::filesystem::path& dir, bool abort_when_drawn) {
+void Mark(const std::filesystem::path& path) { std::fclose(std::fopen(path.c_str(), "w")); }
+
+void PlayQuadrants(platform::TerminalDisplay& display, const std::filesystem::path& dir, bool abort_when_drawn,
+                   bool mark_stop) {
   platform::FdSink sink(display.ConsoleFd());
   machine::NullSink nowhere;
   const machine::Diagnostics notes(nowhere);
@@ -44,9 +47,26 @@ void PlayQuadrants(platform::TerminalDisplay& display, const std::filesystem::pa
   auto frame = QuadrantFrame();
   frame->show_owns_display = true;
   bool said = false;
+  uint64_t sent_at_stop = 0;  // frames sent when Ctrl+Z was taken
+  bool stopped = false;
+  bool marked = false;
   while (!said || !Finished(dir)) {
+    // Frames that change, so that each one sends something.
+    if (mark_stop) frame->palette[kQuadrantColours[0] * 3] = frame->retrace % 2 == 0 ? 63 : 40;
     display.Present(*frame);
     ++frame->retrace;
+    if (mark_stop && !marked) {
+      const platform::TerminalStats stats = display.Stats();
+      if (stats.frames_sent > 0 && !std::filesystem::exists(dir / "drawn")) Mark(dir / "drawn");
+      if (!stopped && stats.stops_asked > 0) {
+        stopped = true;
+        sent_at_stop = stats.frames_sent;
+      }
+      if (stopped && stats.frames_sent > sent_at_stop) {
+        Mark(dir / "after-stop");
+        marked = true;
+      }
+    }
     if (abort_when_drawn && display.Stats().frames_sent > 0 && !display.Stats().output_pending) std::abort();
     if (!said && display.Stats().frames_sent > 0) {
       console.PrintString((std::string(kScenarioDuring) + "$").c_str());
@@ -122,7 +142,7 @@ int RunScenario(const std::string& name, const std::filesystem::path& dir) {
     if (name == kFirmwareScenario) {
       PlayFirmware(*display, dir);
     } else {
-      PlayQuadrants(*display, dir, name == kAbortScenario);
+      PlayQuadrants(*display, dir, name == kAbortScenario, name == kStopScenario);
     }
     finished.store(true);
     display->WakeUp();

@@ -20,6 +20,9 @@ namespace tusk::testing {
 inline constexpr const char* kQuadrantsScenario = "quadrants";
 inline constexpr const char* kFirmwareScenario = "firmware";
 inline constexpr const char* kAbortScenario = "abort";
+// "stop": the quadrants, the top left one flickering; once drawn, DIR/drawn appears;
+// once Ctrl+Z has been taken and a frame sent after it, DIR/after-stop.
+inline constexpr const char* kStopScenario = "stop";
 inline constexpr const char* kScenarioBefore = "Before the show\r\n";
 // Printed while the picture is up: 0xC4 is a code page 437 line.
 inline constexpr const char* kScenarioDuring = "During the show \xC4\xC4\r\n";

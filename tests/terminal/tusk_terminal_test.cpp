@@ -91,6 +91,47 @@ TEST(TuskInATerminal, SigtermGivesTheTerminalBack) {
   run.ExpectGivenBack(kStartUpLines);
 }
 
+// With job control (a shell's `set -m`), Ctrl+Z stops the program: the terminal is the
+// shell's again, as it was, while it is stopped; `fg` brings the show back where it
+// was, and Ctrl+C then ends it as ever.
+TEST(TuskInATerminal, CtrlZStopsTheShowAndFgBringsItBack) {
+  TempDir dir;
+  WriteFile(dir / "tusk.vol", BuildTestVolume());
+  const std::string script = "cd '" + dir.Path().string() + "'\n" +
+                             "stty -g > stty.before\n"
+                             "set -m\n"
+                             "env -u DISPLAY -u WAYLAND_DISPLAY '" + TuskBinary() + "' --mute --display=terminal\n"
+                             "echo $? > stopped.tmp; stty -g > stty.stopped; mv stopped.tmp stopped\n"
+                             "read line\n"
+                             "fg\n"
+                             "echo $? > status.tmp; stty -g > stty.after; mv status.tmp status\n"
+                             "exec sleep 600\n";
+  WriteFile(dir / "run.sh", Bytes(script));
+  TmuxSession tmux(100, 30, dir / "run.sh");
+  ASSERT_TRUE(tmux.Started());
+  const auto ended = [&] { return !ReadText(dir / "status").empty(); };
+  ASSERT_TRUE(WaitUntil([&] { return tmux.Format("#{alternate_on}") == "1"; }, ended)) << tmux.Capture().Text();
+  tmux.SendKeys("C-z");
+  std::string stopped;
+  ASSERT_TRUE(WaitUntil([&] { return !(stopped = ReadText(dir / "stopped")).empty(); }, ended));
+  EXPECT_EQ(stopped, "148\n") << "stopped by SIGTSTP";
+  EXPECT_EQ(ReadText(dir / "stty.stopped"), ReadText(dir / "stty.before")) << "the terminal as it was";
+  const TerminalScreenState held = tmux.Capture();
+  EXPECT_FALSE(held.alternate);
+  EXPECT_TRUE(held.cursor_visible);
+  EXPECT_EQ(held.RowText(2), kStartUpLines[2]) << held.Text();
+  EXPECT_EQ(held.RowText(3), "") << "nothing drawn over the normal screen:\n" << held.Text();
+
+  tmux.SendKeys("Enter");  // the script's `fg`
+  ASSERT_TRUE(WaitUntil([&] { return tmux.Format("#{alternate_on}") == "1"; }, ended)) << tmux.Capture().Text();
+  tmux.SendKeys("C-c");
+  std::string status;
+  ASSERT_TRUE(WaitUntil([&] { return !(status = ReadText(dir / "status")).empty(); }));
+  EXPECT_EQ(status, "130\n");
+  EXPECT_EQ(ReadText(dir / "stty.after"), ReadText(dir / "stty.before"));
+  EXPECT_FALSE(tmux.Capture().alternate);
+}
+
 // Ctrl+C in every scene, watching from a moment into it with the default data: the
 // program ends with 130 and the terminal is as it was, the start-up lines alone on it.
 class CtrlCInEveryScene : public ::testing::TestWithParam<size_t> {
