@@ -1,0 +1,53 @@
+// The cover over the picture says what comes next. Shown again when a show ends, or
+// when its start is refused, however soon after it was asked for, it stays until the
+// viewer answers it; and the answer to a refused start is a show from the beginning,
+// not the same refusal again.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+
+import { microseconds, nativeScenes, openPage, siteAndBrowser, waitForStatus } from './harness.mjs';
+
+const the = siteAndBrowser();
+
+// The cover as the viewer sees it.
+const coverOf = (page) => page.evaluate(() => {
+  const cover = document.querySelector('#cover');
+  return { classes: cover.className, opacity: getComputedStyle(cover).opacity,
+    prompt: document.querySelector('#prompt').textContent };
+});
+
+// Waits in the page past the moment a cover hidden as the show started would be gone
+// (2.5 s after the start): a timer due later than that one fires after it.
+const pastTheStartsCover = (page) => page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 2600)));
+
+test('a show that ends soon after it starts leaves the end\'s cover up', async () => {
+  const scenes = await nativeScenes();
+  const end = microseconds(scenes[scenes.length - 1].time);
+  const start = ((end - 400000) / 1e6).toFixed(3);
+  const page = await openPage(the.browser, the.server.url(`?start=${start}&mute=1`));
+  await waitForStatus(page, (s) => s.state === 'ended');
+  await pastTheStartsCover(page);
+  assert.deepEqual(await coverOf(page),
+    { classes: '', opacity: '1', prompt: 'The end. Click, tap or press a key to play it again.' });
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('a refused start leaves its cover up, and the next start plays from the beginning', async () => {
+  const page = await openPage(the.browser, the.server.url('?start=9:00&mute=1'));
+  await waitForStatus(page, (s) => s.state === 'ended');
+  await pastTheStartsCover(page);
+  assert.deepEqual(await coverOf(page),
+    { classes: '', opacity: '1', prompt: 'Click, tap or press a key to play it from the start.' });
+  const refused = await page.evaluate(() => window.tusk.written());
+  assert.match(refused.notes, /^tusk: start 540\.000 s is at or past the end of the show/);
+  assert.equal(refused.output, '');
+
+  await page.click('#stage');
+  await page.waitForFunction(() => window.tusk.written().output.startsWith('Waiting for Tonbox to start....'));
+  const played = await page.evaluate(() => window.tusk.written());
+  assert.equal(played.notes, refused.notes, 'not refused again');
+  assert.equal(await page.evaluate(() => window.tusk.state()), 'playing');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
