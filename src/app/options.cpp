@@ -127,7 +127,7 @@ void Declare(CommandLine& line, Options& o, Reading& reading) {
                       " to " + std::to_string(platform::kLargestRecordSide) + ", not '" + v + "'";
              });
   line.Flag("--force", out.video.overwrite, "replace files that exist (only regular files: never a directory, a device, a named "
-            "pipe or a socket; through a symbolic link, the file it names)");
+            "pipe or a socket, nor a file the show reads; through a symbolic link, the file it names)");
   line.Group("");
   line.Flag("-h,--help", o.help, "show this help and exit");
   line.Flag("--version", o.version, "show the version and exit");
