@@ -125,6 +125,8 @@ int ListScenes(Machine& m) {
 std::string CheckOutputs(Machine& m, const app::OutputRequest& request) {
   std::vector<app::ShowInput> inputs = {{m.settings.volume_path, "the data volume"}};
   if (m.player_resident) inputs.push_back({m.soundtrack_path, "the soundtrack"});
+  // And the program itself, which a picture must not take the place of either.
+  if (const std::string program = platform::ProgramPath(); !program.empty()) inputs.push_back({program, "the program"});
   if (std::string why = app::CheckOutputPlaces(request, inputs); !why.empty()) return why;
   if (!app::NeedsTimeline(request)) return {};
   return app::CheckOutputTimes(request, app::MeasureTimeline(Unseen(m, nullptr)));

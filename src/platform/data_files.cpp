@@ -20,10 +20,8 @@ std::string Join(const std::string& dir, const std::string& name) {
 }
 
 std::string ProgramDirectory() {
-  std::error_code error;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", error);
-  if (error || exe.empty()) return "";
-  return exe.parent_path().string();
+  const std::string exe = ProgramPath();
+  return exe.empty() ? "" : fs::path(exe).parent_path().string();
 }
 
 // The folders after the data folder, each once.
@@ -40,6 +38,12 @@ std::vector<std::string> ProgramPlaces() {
 }
 
 }  // namespace
+
+std::string ProgramPath() {
+  std::error_code error;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", error);
+  return error ? "" : exe.string();
+}
 
 std::vector<std::string> DataSearchPaths(const std::string& data_dir, const std::string& name) {
   std::vector<std::string> paths;

@@ -24,6 +24,8 @@ std::vector<std::string> DataSearchPaths(const std::string& data_dir, const std:
 enum class Found : uint8_t { Anything, RegularFile };
 // The first candidate where such a thing stands, or "" when there is none.
 std::string FindDataFile(const std::string& data_dir, const std::string& name, Found found);
+// The running program's own file, as a path; "" when it cannot be found.
+std::string ProgramPath();
 // The folders searched after the current one, as words for a note: "the current
 // folder, /a/b, /a/share/tusk and /usr/local/share/tusk".
 std::string SearchedPlaces();

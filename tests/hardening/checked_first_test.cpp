@@ -187,6 +187,22 @@ const RefusedCase kRefused[] = {
 INSTANTIATE_TEST_SUITE_P(Outputs, RefusedBeforeTheShow, ::testing::ValuesIn(kRefused),
                          [](const ::testing::TestParamInfo<RefusedCase>& param) { return std::string(param.param.name); });
 
+// Nor is the program itself ever replaced by a picture (here a copy of it, run as
+// itself).
+TEST(CheckedFirst, TheProgramItselfIsNeverReplaced) {
+  testing::TempDir dir;
+  RunOptions options;
+  options.program = testing::LoneTusk(dir);
+  const std::vector<uint8_t> program = testing::ReadFile(options.program);
+  const RunResult r = RunTusk(dir, {"--data", testing::BuildDir(), "--screenshot", "1", "bin/tusk", "--force"}, options);
+  ASSERT_TRUE(r.exited) << Describe(r);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "tusk: the screenshot 'bin/tusk' would replace the program '" + options.program +
+                       "'; what the show reads is never replaced\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(testing::ReadFile(options.program) == program);
+}
+
 // A screenshot may go into the folder of frames the same run makes, beside the frames.
 TEST(CheckedFirst, AScreenshotMayGoIntoTheFolderOfFramesTheRunMakes) {
   testing::TempDir dir;
