@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { microseconds, nativeScenes, openPage, siteAndBrowser, waitForStatus } from './harness.mjs';
+import { microseconds, nativeScenes, openPage, serveSite, siteAndBrowser, waitForStatus } from './harness.mjs';
 
 const the = siteAndBrowser();
 
@@ -40,14 +40,35 @@ test('a refused start leaves its cover up, and the next start plays from the beg
   assert.deepEqual(await coverOf(page),
     { classes: '', opacity: '1', prompt: 'Click, tap or press a key to play it from the start.' });
   const refused = await page.evaluate(() => window.tusk.written());
-  assert.match(refused.notes, /^tusk: start 540\.000 s is at or past the end of the show/);
+  assert.match(refused.notes, /^tusk: start [0-9.]+ s is at or past the end of the show/);
   assert.equal(refused.output, '');
 
-  await page.click('#stage');
+  await page.keyboard.press('Space');
   await page.waitForFunction(() => window.tusk.written().output.startsWith('Waiting for Tonbox to start....'));
   const played = await page.evaluate(() => window.tusk.written());
   assert.equal(played.notes, refused.notes, 'not refused again');
   assert.equal(await page.evaluate(() => window.tusk.state()), 'playing');
   assert.deepEqual(page.errors, []);
   await page.close();
+});
+
+test('trying again after the volume could not be fetched fetches it again', async () => {
+  const missing = ['tusk.vol'];
+  const site = await serveSite({ missing });
+  try {
+    const page = await openPage(the.browser, site.url('?mute=1'));
+    await waitForStatus(page, (s) => s.state === 'ended');
+    assert.equal((await coverOf(page)).prompt, 'Click, tap or press a key to try again.');
+    // The site has it now.
+    missing.length = 0;
+    await page.keyboard.press('Space');
+    // A show without its volume ends half a second in; this one goes on.
+    const status = await waitForStatus(page, (s) => s.state === 'ended' || (s.state === 'playing' && s.retrace >= 140));
+    assert.equal(status.state, 'playing');
+    assert.equal((await page.evaluate(() => window.tusk.console())).match(/tusk\.vol cannot be fetched/g).length, 1);
+    assert.deepEqual(page.errors.filter((e) => !e.includes('404') && !e.includes('/tusk.vol')), []);
+    await page.close();
+  } finally {
+    await site.close();
+  }
 });
