@@ -5,7 +5,8 @@
 #   sudo apt install ./build-package/tusk_*.deb
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$root/scripts/setup.sh"
+# What playing needs, and help2man for the manual pages.
+"$root/scripts/setup.sh" play help2man
 build="${TUSK_PACKAGE_DIR:-$root/build-package}"
 # Only what goes into the package is built: no tests, benchmarks or fuzz targets.
 TUSK_BUILD_DIR="$build" "$root/scripts/build.sh" -DCMAKE_INSTALL_PREFIX=/usr -DTUSK_BUILD_TESTS=OFF \

@@ -9,7 +9,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh"
+# Everything, also in a build folder that scripts/play.sh set up without the tests.
+"$root/scripts/build.sh" -DTUSK_BUILD_TESTS=ON -DTUSK_BUILD_BENCHMARKS=ON -DTUSK_BUILD_FUZZERS=ON
 build="${TUSK_BUILD_DIR:-$root/build}"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 

@@ -39,8 +39,9 @@ namespace platform = tusk::platform;
 
 // What every run is made of, whatever it shows the show on.
 struct Machine {
-  platform::FdSink out{STDOUT_FILENO};
-  platform::FdSink err{STDERR_FILENO};
+  platform::StandardStreams streams{STDOUT_FILENO, STDERR_FILENO};
+  machine::ByteSink& out = streams.Out();
+  machine::ByteSink& err = streams.Err();
   machine::Diagnostics notes{err};
   platform::PosixFiles files;
   bool volume_not_found = false;  // looked for everywhere, in vain
@@ -263,7 +264,7 @@ int WatchFrom(Machine& m, const app::Options& options) {
   if (start_retrace > 0) {
     // A start at the end or past it, with nothing left to watch, is refused before
     // anything is shown.
-    const std::string past_the_end = app::StartPastTheEnd(Unseen(m, nullptr), start_retrace);
+    const std::string past_the_end = app::StartPastTheEnd(Unseen(m, nullptr), start_retrace, options.start_text);
     if (!past_the_end.empty()) {
       m.notes.Note("--" + past_the_end);
       return Code(ExitStatus::Usage);
@@ -272,11 +273,7 @@ int WatchFrom(Machine& m, const app::Options& options) {
   return Watch(m, options, start_retrace);
 }
 
-int Play(int argc, char** argv) {
-  platform::GuardStandardStreams();
-  // A pipe whose reader has gone makes writes fail instead of ending the program.
-  std::signal(SIGPIPE, SIG_IGN);
-  Machine m;
+int PlayOn(Machine& m, int argc, char** argv) {
   const app::ParseResult parsed = app::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.error.empty()) {
     m.notes.Note(parsed.error + "\nTry 'tusk --help' for more information.");
@@ -293,6 +290,17 @@ int Play(int argc, char** argv) {
   if (options.list_scenes) return SaidWhere(m, ListScenes(m));
   if (options.MakesOutputs()) return SaidWhere(m, MakeOutputs(m, options.outputs));
   return SaidWhere(m, WatchFrom(m, options));
+}
+
+int Play(int argc, char** argv) {
+  platform::GuardStandardStreams();
+  // A pipe whose reader has gone makes writes fail instead of ending the program.
+  std::signal(SIGPIPE, SIG_IGN);
+  Machine m;
+  const int status = PlayOn(m, argc, argv);
+  // The shell's prompt starts on a line of its own.
+  m.streams.EndLine();
+  return status;
 }
 
 // Whatever stops the program is said, never left to end it unexplained.

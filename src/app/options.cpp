@@ -36,14 +36,16 @@ bool ParseSize(const std::string& text, int& width, int& height) {
 struct Reading {
   uint64_t from_us = 0;
   uint64_t to_us = UINT64_MAX;
+  std::string to_text;
 };
 
 // The whole command line, declared once: each option, its words for --help, and how
 // it goes with the others. The outputs' request is filled as it is read.
 void Declare(CommandLine& line, Options& o, Reading& reading) {
   OutputRequest& out = o.outputs;
-  auto time = [](const std::string& name, uint64_t& us) {
-    return [name, &us](const std::string& v) -> std::string {
+  auto time = [](const std::string& name, uint64_t& us, std::string& typed) {
+    return [name, &us, &typed](const std::string& v) -> std::string {
+      typed = v;
       if (ParseSeconds(v, us)) return {};
       return name + " needs a time in seconds, like 12.5 or 1:30, not '" + v + "'";
     };
@@ -86,7 +88,7 @@ void Declare(CommandLine& line, Options& o, Reading& reading) {
             "picture shown as tusk-RETRACE.png)");
   line.Value("--start", "TIME", "a time", "start watching TIME into the show: what comes before runs unseen in a "
              "moment, then the show and its music go on exactly as if played from the start",
-             time("--start", o.start_us));
+             time("--start", o.start_us, o.start_text));
   line.Flag("--scenes", o.list_scenes, "list the time each scene begins (a TIME for --start) and exit");
 
   line.Group("Without a display, in virtual time (faster than real time, the same every run; a TIME is seconds, "
@@ -110,11 +112,11 @@ void Declare(CommandLine& line, Options& o, Reading& reading) {
                for (const Screenshot& other : out.screenshots) {
                  if (other.path == path) return "--screenshot names '" + path + "' twice";
                }
-               out.screenshots.push_back({machine::RetraceAtMicroseconds(us), path, static_cast<double>(us) / 1e6});
+               out.screenshots.push_back({machine::RetraceAtMicroseconds(us), path, static_cast<double>(us) / 1e6, when});
                return {};
              });
-  line.Value("--from", "TIME", "a time", "record or write frames from TIME on", time("--from", reading.from_us));
-  line.Value("--to", "TIME", "a time", "record or write frames up to TIME", time("--to", reading.to_us));
+  line.Value("--from", "TIME", "a time", "record or write frames from TIME on", time("--from", reading.from_us, out.from_text));
+  line.Value("--to", "TIME", "a time", "record or write frames up to TIME", time("--to", reading.to_us, reading.to_text));
   line.Value("--size", "WxH", "a size", "picture size at 4:3 with sharp pixels: by default 1600x1200 for video, "
              "where a pixel is 5 x 6, and the screen's own 320x200 (720x400 for the text screen) for pictures",
              [&out](const std::string& v) -> std::string {

@@ -30,6 +30,7 @@ struct Options {
   OutputRequest outputs;
   // Watched: where the show starts to be shown (--start SECONDS).
   uint64_t start_us = 0;
+  std::string start_text;  // as typed, for messages
 
   bool MakesOutputs() const { return outputs.Any(); }
 };

@@ -20,12 +20,6 @@ using platform::Landing;
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 std::string FolderShown(const std::string& folder) { return Quoted(folder.empty() ? "." : folder); }
 
-std::string SecondsText(double seconds) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%.3f s", seconds);
-  return text;
-}
-
 // Why nothing can be written at `target`, whose folder (`folder`) cannot be used.
 std::string FolderRefusal(const std::string& target, const std::string& folder, int error) {
   switch (error) {
@@ -183,11 +177,11 @@ bool NeedsTimeline(const OutputRequest& request) { return !request.screenshots.e
 
 std::string CheckOutputTimes(const OutputRequest& request, const ShowTimeline& timeline) {
   for (const Screenshot& shot : request.screenshots) {
-    const std::string why = PastTheEnd(timeline, shot.retrace, "--screenshot " + SecondsText(shot.seconds));
+    const std::string why = PastTheEnd(timeline, shot.retrace, "--screenshot", shot.time_text);
     if (!why.empty()) return why;
   }
   if (request.video.path.empty() && request.frames_dir.empty()) return {};
-  return PastTheEnd(timeline, request.from_retrace, "--from " + SecondsText(request.from_seconds));
+  return PastTheEnd(timeline, request.from_retrace, "--from", request.from_text);
 }
 
 }  // namespace tusk::app

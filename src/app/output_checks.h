@@ -28,7 +28,8 @@ std::string CheckOutputPlaces(const OutputRequest& request, const std::vector<Sh
 bool NeedsTimeline(const OutputRequest& request);
 
 // "" when every time asked for is within the show as `timeline` measured it, else why
-// not: "--screenshot 540.000 s is at or past the end of the show (172.987 s)".
+// not: "--screenshot 9:00 is at or past the end of the show (2:52.99)", each time
+// as it was typed.
 std::string CheckOutputTimes(const OutputRequest& request, const ShowTimeline& timeline);
 
 }  // namespace tusk::app

@@ -17,6 +17,7 @@ struct Screenshot {
   uint64_t retrace = 0;  // the first retrace at or after the time asked for
   std::string path;
   double seconds = 0;    // as asked, for messages
+  std::string time_text;  // as typed, for messages
 };
 
 // The recorder's settings for the show: its sound at the rate the player makes it.
@@ -36,6 +37,7 @@ struct OutputRequest {
   int picture_height = 0;  // frames at the graphics screen's
   uint64_t from_retrace = 0;         // the first retrace kept (video and frames)
   double from_seconds = 0;           // as asked, for messages
+  std::string from_text = "0";       // as typed, for messages
   uint64_t to_retrace = UINT64_MAX;  // the first retrace no longer kept
 
   // Existing files are replaced (only regular files ever are).

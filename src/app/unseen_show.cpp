@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "machine/time_text.h"
+
 namespace tusk::app {
 
 UnseenShow::UnseenShow(const UnseenRun& run, machine::Display& display, std::function<void(size_t)> scene_started) {
@@ -27,17 +29,16 @@ ShowTimeline MeasureTimeline(const UnseenRun& run) {
   return timeline;
 }
 
-std::string PastTheEnd(const ShowTimeline& timeline, uint64_t retrace, const std::string& what) {
+std::string PastTheEnd(const ShowTimeline& timeline, uint64_t retrace, const std::string& option,
+                       const std::string& typed) {
   if (timeline.status != ExitStatus::Complete || retrace <= timeline.last) return "";
-  char end[48];
-  std::snprintf(end, sizeof end, "%.3f s", machine::RetraceSeconds(timeline.last + 1));
-  return what + " is at or past the end of the show (" + end + ")";
+  const auto end_ns = static_cast<uint64_t>(machine::RetraceTime(timeline.last + 1).count());
+  const std::string end = machine::TimeTextLike((end_ns + 999) / 1000, typed);
+  return option + " " + typed + " is at or past the end of the show (" + end + ")";
 }
 
-std::string StartPastTheEnd(const UnseenRun& run, uint64_t start_retrace) {
-  char start[48];
-  std::snprintf(start, sizeof start, "start %.3f s", machine::RetraceSeconds(start_retrace));
-  return PastTheEnd(MeasureTimeline(run), start_retrace, start);
+std::string StartPastTheEnd(const UnseenRun& run, uint64_t start_retrace, const std::string& typed) {
+  return PastTheEnd(MeasureTimeline(run), start_retrace, "start", typed);
 }
 
 std::string TimelineText(const ShowTimeline& timeline) {

@@ -49,15 +49,17 @@ ShowTimeline MeasureTimeline(const UnseenRun& run);
 // is rounded up to the millisecond, so that --start with it shows that scene.
 std::string TimelineText(const ShowTimeline& timeline);
 
-// Why `what` (a time asked for, "start 540.000 s") at `retrace` comes after the
-// show: "WHAT is at or past the end of the show (E s)"; empty when the retrace is
-// within the show or the show could not be measured (its own failure is said when it
-// plays).
-std::string PastTheEnd(const ShowTimeline& timeline, uint64_t retrace, const std::string& what);
+// Why the time `typed` for `option` ("--screenshot", "9:00"), at `retrace`, comes
+// after the show: "--screenshot 9:00 is at or past the end of the show (2:52.99)",
+// the time as it was typed and the end written the same way (TimeTextLike); empty
+// when the retrace is within the show or the show could not be measured (its own
+// failure is said when it plays).
+std::string PastTheEnd(const ShowTimeline& timeline, uint64_t retrace, const std::string& option,
+                       const std::string& typed);
 
-// Why watching from `start_retrace` (above 0) leaves nothing to see: "start S s is at
-// or past the end of the show (E s)", measured unseen; empty when the start is fine or
-// the show cannot be measured.
-std::string StartPastTheEnd(const UnseenRun& run, uint64_t start_retrace);
+// Why watching from `start_retrace` (above 0), typed as `typed`, leaves nothing to
+// see: "start 3:00 is at or past the end of the show (2:52.99)", measured unseen;
+// empty when the start is fine or the show cannot be measured.
+std::string StartPastTheEnd(const UnseenRun& run, uint64_t start_retrace, const std::string& typed);
 
 }  // namespace tusk::app

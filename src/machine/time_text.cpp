@@ -42,4 +42,22 @@ bool ParseSeconds(const std::string& text, uint64_t& microseconds) {
   return true;
 }
 
+std::string TimeTextLike(uint64_t microseconds, const std::string& typed) {
+  const size_t point = typed.find('.');
+  const size_t typed_decimals = point == std::string::npos ? 0 : typed.size() - point - 1;
+  const size_t decimals = typed_decimals < 2 ? 2 : typed_decimals > 6 ? 6 : typed_decimals;
+  uint64_t unit = 1;  // microseconds in the last decimal said
+  for (size_t i = decimals; i < 6; ++i) unit *= 10;
+  const uint64_t units = (microseconds + unit - 1) / unit;
+  uint64_t per_second = 1;
+  for (size_t i = 0; i < decimals; ++i) per_second *= 10;
+  const uint64_t seconds = units / per_second;
+  std::string fraction(decimals, '0');
+  uint64_t rest = units % per_second;
+  for (size_t i = decimals; i > 0; --i, rest /= 10) fraction[i - 1] = static_cast<char>('0' + rest % 10);
+  if (typed.find(':') == std::string::npos) return std::to_string(seconds) + "." + fraction + " s";
+  const std::string second_text = {static_cast<char>('0' + seconds % 60 / 10), static_cast<char>('0' + seconds % 10)};
+  return std::to_string(seconds / 60) + ":" + second_text + "." + fraction;
+}
+
 }  // namespace tusk::machine

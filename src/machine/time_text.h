@@ -10,4 +10,10 @@ namespace tusk::machine {
 // "90", "12.5", "1:30" or "1:30.25" as microseconds; false when it is none of these.
 bool ParseSeconds(const std::string& text, uint64_t& microseconds);
 
+// `microseconds` written the way `typed` (a time ParseSeconds takes) is written, to be
+// said beside it: minutes and seconds ("2:52.99") when it has a colon, else seconds
+// ("172.99 s"); with as many decimals as it has, at least two, rounded up, so that the
+// time said is never before the one meant.
+std::string TimeTextLike(uint64_t microseconds, const std::string& typed);
+
 }  // namespace tusk::machine

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -86,6 +87,17 @@ uint32_t Nearest16(uint32_t rgb) {
   return best;
 }
 
+// How far apart two colours look: each channel weighted by its share of brightness,
+// and the difference in brightness counted again.
+double SeenDistance(double r1, double g1, double b1, double r2, double g2, double b2) {
+  const double dr = r1 - r2, dg = g1 - g2, db = b1 - b2;
+  const double dl = dr * 0.299 + dg * 0.587 + db * 0.114;
+  return (dr * dr + dg * dg + db * db) / 3 + dl * dl;
+}
+
+// Which of 16 dots in a 4 x 4 block come first (an ordered dither's threshold map).
+constexpr std::array<std::array<uint8_t, 4>, 4> kDotOrder = {{{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}}};
+
 uint32_t PaletteRgb(const machine::PaletteBytes& palette, int index) {
   const auto i = static_cast<size_t>(index) * 3;
   return (uint32_t{machine::Expand6To8(palette[i])} << 16) | (uint32_t{machine::Expand6To8(palette[i + 1])} << 8) |
@@ -93,6 +105,44 @@ uint32_t PaletteRgb(const machine::PaletteBytes& palette, int index) {
 }
 
 }  // namespace
+
+uint32_t BasicColourDither::Code(uint32_t rgb, int x, int y) {
+  const uint32_t key = ((rgb >> 18) & 0x3F) << 12 | ((rgb >> 10) & 0x3F) << 6 | ((rgb >> 2) & 0x3F);
+  if (mixes_.empty()) mixes_.assign(size_t{1} << 18, 0);
+  uint16_t& mix = mixes_[key];
+  if (mix == 0) {
+    // The colour at the middle of the ones this key stands for.
+    const double r = ((key >> 12) & 0x3F) * 4 + 1.5, g = ((key >> 6) & 0x3F) * 4 + 1.5, b = (key & 0x3F) * 4 + 1.5;
+    double best = -1;
+    for (uint32_t i = 0; i < kBasicColours.size(); ++i) {
+      for (uint32_t j = i; j < kBasicColours.size(); ++j) {
+        const auto channel = [](uint32_t colour, int shift) { return static_cast<double>((colour >> shift) & 0xFF); };
+        const double r1 = channel(kBasicColours[i], 16), g1 = channel(kBasicColours[i], 8), b1 = channel(kBasicColours[i], 0);
+        const double r2 = channel(kBasicColours[j], 16), g2 = channel(kBasicColours[j], 8), b2 = channel(kBasicColours[j], 0);
+        // The share of the second colour that comes nearest, in sixteenths.
+        int sixteenths = 0;
+        const double span = SeenDistance(r1, g1, b1, r2, g2, b2);
+        if (span > 0) {
+          const double along = ((r - r1) * (r2 - r1) + (g - g1) * (g2 - g1) + (b - b1) * (b2 - b1)) /
+                               ((r2 - r1) * (r2 - r1) + (g2 - g1) * (g2 - g1) + (b2 - b1) * (b2 - b1));
+          sixteenths = std::clamp(static_cast<int>(along * 16 + 0.5), 0, 16);
+        }
+        const double t = sixteenths / 16.0;
+        // Mixing far colours shows as a pattern: it costs more the farther apart they
+        // are and the more evenly they are mixed.
+        const double cost = SeenDistance(r, g, b, r1 + (r2 - r1) * t, g1 + (g2 - g1) * t, b1 + (b2 - b1) * t) +
+                            span * 0.03 * (std::abs(t - 0.5) + 0.5);
+        if (best < 0 || cost < best) {
+          best = cost;
+          mix = static_cast<uint16_t>(0x8000 | i << 9 | j << 5 | static_cast<uint32_t>(sixteenths));
+        }
+      }
+    }
+  }
+  const uint32_t sixteenths = mix & 0x1Fu;
+  const uint32_t order = kDotOrder[static_cast<size_t>(y & 3)][static_cast<size_t>(x & 3)];
+  return order < sixteenths ? (mix >> 5) & 0xFu : (mix >> 9) & 0xFu;
+}
 
 TerminalColours ColoursFromEnvironment(const char* colorterm, const char* term) {
   const std::string ct = colorterm != nullptr ? colorterm : "";
@@ -226,9 +276,13 @@ void TerminalScreen::ComposeGraphics(const machine::DisplayFrame& frame) {
     TerminalCell* cells =
         wanted_.data() + static_cast<size_t>(fit_.top + cell_row) * static_cast<size_t>(size_.columns) +
         static_cast<size_t>(fit_.left);
+    const auto code = [&](uint32_t colour, size_t x, int y) {
+      return colours_ == TerminalColours::Basic16 ? dither_.Code(colour, static_cast<int>(x), y)
+                                                  : TerminalColourCode(colours_, colour);
+    };
     for (size_t x = 0; x < width; ++x) {
-      const uint32_t upper = TerminalColourCode(colours_, dot_sums_[x]);
-      const uint32_t lower = TerminalColourCode(colours_, dot_sums_[width + x]);
+      const uint32_t upper = code(dot_sums_[x], x, cell_row * 2);
+      const uint32_t lower = code(dot_sums_[width + x], x, cell_row * 2 + 1);
       cells[x] = upper == lower ? TerminalCell{U' ', 0, lower} : TerminalCell{kUpperHalfBlock, upper, lower};
     }
   }

@@ -10,8 +10,11 @@
 // where the show's cursor stands.
 //
 // Colours go out in the terminal's own kind: 24-bit colour, else the nearest of the
-// 256-colour palette's 6 x 6 x 6 cube and grey ramp, else the nearest of the 16 basic
-// colours.
+// 256-colour palette's 6 x 6 x 6 cube and grey ramp, else the 16 basic colours. With
+// so few, the nearest alone would turn most of a picture's colours grey: a picture's
+// dots are dithered between the two basic colours that mix nearest to theirs, in a
+// fixed 4 x 4 pattern (so that a still picture stays still and only what changes is
+// sent again); the text screen's 16 colours are the basic ones already.
 //
 // TerminalScreen remembers what the terminal shows, so that each frame is sent as the
 // cells that changed only, with as few cursor moves and colour changes as it takes.
@@ -38,6 +41,20 @@ bool ParseTerminalColours(const std::string& text, TerminalColours& colours);
 // the index of the nearest palette entry (256: 16..255; 16: 0..15, the basic colours
 // in the terminal's order, bright ones from 8).
 uint32_t TerminalColourCode(TerminalColours colours, uint32_t rgb);
+
+// The basic colour (0..15) a picture's dot of 0xRRGGBB is sent as at dot column `x`
+// and dot row `y` of the picture, dithered as the file comment says. Over each 4 x 4
+// block of dots a colour gives the mix of its two basic colours nearest to it; a
+// basic colour itself gives just that colour.
+class BasicColourDither {
+ public:
+  uint32_t Code(uint32_t rgb, int x, int y);
+
+ private:
+  // For each colour in 6 bits a channel: its two basic colours and how many of 16
+  // dots take the second; 0 where not worked out yet.
+  std::vector<uint16_t> mixes_;
+};
 
 struct TerminalSize {
   int columns = 80;
@@ -110,6 +127,7 @@ class TerminalScreen {
   void AppendColour(bool background, uint32_t code, std::string& out) const;
 
   TerminalColours colours_;
+  BasicColourDither dither_;
   TerminalSize size_{};
   std::vector<TerminalCell> wanted_;
   std::vector<TerminalCell> shown_;

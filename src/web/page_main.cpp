@@ -64,7 +64,7 @@ bool StartRetrace(Page& page, const char* start_text, uint64_t& retrace) {
   }
   retrace = machine::RetraceAtMicroseconds(us);
   if (retrace == 0) return true;
-  const std::string past_the_end = app::StartPastTheEnd(Unseen(page, nullptr), retrace);
+  const std::string past_the_end = app::StartPastTheEnd(Unseen(page, nullptr), retrace, start_text);
   if (past_the_end.empty()) return true;
   page.notes.Note(past_the_end);
   return false;

@@ -127,8 +127,11 @@ TEST(TuskProgram, AStartAtOrPastTheEndIsRefusedInEveryDisplay) {
     std::string start;
     std::string said;
   };
-  const Case cases[] = {{end, "tusk: --start 172.987 s is at or past the end of the show (172.987 s)\n"},
-                        {"9:00", "tusk: --start 539.991 s is at or past the end of the show (172.987 s)\n"}};
+  // Said as typed, and the end the same way: to the hundredth, or as finely as the
+  // time typed, rounded up.
+  const Case cases[] = {{end, "tusk: --start 2:52.987 is at or past the end of the show (2:52.987)\n"},
+                        {"3:00", "tusk: --start 3:00 is at or past the end of the show (2:52.99)\n"},
+                        {"540", "tusk: --start 540 is at or past the end of the show (172.99 s)\n"}};
   for (const Case& c : cases) {
     for (const char* display : {"headless", "terminal", "window", "auto"}) {
       SCOPED_TRACE(c.start + " in " + display);

@@ -54,15 +54,6 @@ void CopyData(const fs::path& dir) {
   fs::copy_file(fs::path(testing::BuildDir()) / "tusk.xm", dir / "tusk.xm");
 }
 
-// The end of the default show, as the program says it: "172.987 s".
-std::string ShowEnd() {
-  platform::PosixFiles files;
-  const app::ShowTimeline timeline = app::MeasureTimeline({files, testing::BuildDir() + "/tusk.vol", true});
-  char text[48];
-  std::snprintf(text, sizeof text, "%.3f s", machine::RetraceSeconds(timeline.last + 1));
-  return text;
-}
-
 struct RefusedCase {
   const char* name;
   std::function<void(const fs::path& dir)> prepare;
@@ -84,10 +75,7 @@ TEST_P(RefusedBeforeTheShow, InOneLineWithNothingPlayedOrWritten) {
   const RunResult r = RunTusk(dir, args);
   ASSERT_TRUE(r.exited) << Describe(r);
   EXPECT_EQ(r.status, 2);
-  std::string said = c.said;
-  const size_t end = said.find("END");
-  if (end != std::string::npos) said.replace(end, 3, ShowEnd());
-  EXPECT_EQ(r.err, "tusk: " + said + "\n");
+  EXPECT_EQ(r.err, "tusk: " + c.said + "\n");
   EXPECT_EQ(r.out, "") << "nothing is played";
   EXPECT_EQ(Contents(dir.Path()), before) << "nothing is written, made or taken away";
 }
@@ -157,13 +145,16 @@ const RefusedCase kRefused[] = {
      "cannot write '" + std::string(252, 's') + ".png': File name too long (a name in '.' is at most 255 bytes)"},
     {"FramesWithANameTooLong", nullptr, {"--data", "DATA", "--frames", std::string(256, 'f')},
      "cannot write '" + std::string(256, 'f') + "': File name too long (a name in '.' is at most 255 bytes)"},
-    // Times past the end of the show.
+    // Times past the end of the show (2:52.987), said as they were typed, and the end
+    // the same way, to the hundredth or as finely as the time typed, rounded up.
     {"AScreenshotPastTheEnd", nullptr, {"--data", "DATA", "--screenshot", "10", "ok.png", "--screenshot", "9:00", "late.png"},
-     "--screenshot 540.000 s is at or past the end of the show (END)"},
-    {"ARecordingFromPastTheEnd", nullptr, {"--data", "DATA", "--record", "a.mkv", "--from", "9:00", "--size", "64x48"},
-     "--from 540.000 s is at or past the end of the show (END)"},
+     "--screenshot 9:00 is at or past the end of the show (2:52.99)"},
+    {"AScreenshotAtTheEnd", nullptr, {"--data", "DATA", "--screenshot", "172.9868", "end.png"},
+     "--screenshot 172.9868 is at or past the end of the show (172.9868 s)"},
+    {"ARecordingFromPastTheEnd", nullptr, {"--data", "DATA", "--record", "a.mkv", "--from", "3:00", "--size", "64x48"},
+     "--from 3:00 is at or past the end of the show (2:52.99)"},
     {"FramesFromPastTheEnd", nullptr, {"--data", "DATA", "--frames", "frames", "--from", "999"},
-     "--from 999.000 s is at or past the end of the show (END)"},
+     "--from 999 is at or past the end of the show (172.99 s)"},
     // Two outputs that are one file.
     {"AScreenshotThatIsTheRecording", nullptr,
      {"--data", "DATA", "--screenshot", "1", "a.mkv", "--record", "./a.mkv", "--size", "64x48"},

@@ -61,6 +61,28 @@ TEST(ParseSeconds, TakesSecondsOrMinutesAndSeconds) {
   }
 }
 
+TEST(TimeTextLike, SaysATimeAsTheTimeBesideItWasTypedRoundedUp) {
+  struct Case {
+    uint64_t microseconds;
+    const char* typed;
+    const char* said;
+  };
+  const Case cases[] = {
+      {172986725, "3:00", "2:52.99"},         // minutes and seconds, to the hundredth
+      {172986725, "540", "172.99 s"},         // seconds
+      {172986725, "2:52.987", "2:52.987"},    // as finely as the time typed
+      {172986725, "172.9868", "172.9868 s"},
+      {172986725, "0.000001", "172.986725 s"},   // to the microsecond
+      {172980000, "3:00", "2:52.98"},         // exact: nothing to round
+      {59999999, "1:00", "1:00.00"},          // rounding up carries into the minute
+      {5000, "0:01", "0:00.01"},
+      {0, "12", "0.00 s"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(machine::TimeTextLike(c.microseconds, c.typed), c.said) << c.typed << " " << c.microseconds;
+  }
+}
+
 TEST(RecordOptions, FillTheOneOutputRequest) {
   const ParseResult r = ParseOptions(Split(
       "--record out.mkv --lossless --every-retrace --size 640x480 --from 10 --to=1:00 --frames dir --force "
@@ -87,6 +109,8 @@ TEST(RecordOptions, FillTheOneOutputRequest) {
   EXPECT_EQ(request.screenshots[0].retrace, 245u);  // 3.5 s: 245.3
   EXPECT_EQ(request.screenshots[0].seconds, 3.5);
   EXPECT_EQ(request.screenshots[0].path, "a.png");
+  EXPECT_EQ(request.screenshots[0].time_text, "3.5") << "as typed, for messages";
+  EXPECT_EQ(request.from_text, "10");
   EXPECT_EQ(request.screenshots[1].retrace, 6307u);  // 90 s: 6307.8
   EXPECT_EQ(request.screenshots[1].path, "b.png");
 

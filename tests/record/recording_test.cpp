@@ -350,10 +350,8 @@ TEST(Screenshots, PastTheEndOfTheShowAreRefusedBeforeTheShow) {
   TempDir dir;
   const RunResult r = RunTusk(dir, "--screenshot 10 ok.png --screenshot 999 late.png");
   EXPECT_EQ(r.status, 2);
-  char expected[120];
-  std::snprintf(expected, sizeof expected, "tusk: --screenshot 999.000 s is at or past the end of the show (%.3f s)\n",
-                machine::RetraceSeconds(DefaultShowLast() + 1));
-  EXPECT_EQ(r.err, expected);
+  EXPECT_EQ(r.err, "tusk: --screenshot 999 is at or past the end of the show (172.99 s)\n");
+  EXPECT_EQ(machine::RetraceMillisecondsUp(DefaultShowLast() + 1), 172987u) << "the end said, rounded up";
   EXPECT_EQ(r.out, "") << "nothing played";
   EXPECT_EQ(Entries(dir), 0u) << "nothing written";
 }

@@ -272,6 +272,80 @@ TEST(TerminalColours, EachColourBecomesTheNearestTheTerminalHas) {
   }
 }
 
+// The basic colours as 0xRRGGBB, in the terminal's order.
+constexpr uint32_t kBasic[16] = {0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA, 0x00AAAA, 0xAAAAAA,
+                                 0x555555, 0xFF5555, 0x55FF55, 0xFFFF55, 0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF};
+
+TEST(BasicColourDither, MixesTheTwoNearestBasicColoursOverEachBlockOfDots) {
+  struct Case {
+    uint32_t rgb;
+    const char* what;
+  };
+  // Blues of the Earth and the sea, a dusk purple, a sunset orange, a dark green: the
+  // nearest basic colour alone is grey or black for most of them.
+  const Case cases[] = {{0x1E3C8C, "deep blue"}, {0x3C78C8, "sky blue"}, {0x2850A0, "sea blue"},
+                        {0x503C78, "dusk purple"}, {0xE68C3C, "sunset orange"}, {0x1E5028, "dark green"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BasicColourDither dither;
+    double r = 0, g = 0, b = 0;
+    std::vector<uint32_t> used;
+    for (int y = 0; y < 4; ++y) {
+      for (int x = 0; x < 4; ++x) {
+        const uint32_t code = dither.Code(c.rgb, x + 8, y + 12);  // any block: the pattern repeats
+        ASSERT_LT(code, 16u);
+        EXPECT_EQ(dither.Code(c.rgb, x, y), code) << "the same dot of every block";
+        if (std::find(used.begin(), used.end(), code) == used.end()) used.push_back(code);
+        r += (kBasic[code] >> 16) / 16.0;
+        g += ((kBasic[code] >> 8) & 0xFF) / 16.0;
+        b += (kBasic[code] & 0xFF) / 16.0;
+      }
+    }
+    EXPECT_LE(used.size(), 2u) << "two colours at most";
+    // The block's mean is nearer the colour than the nearest basic colour alone.
+    const auto distance = [&](double r2, double g2, double b2) {
+      const double dr = static_cast<double>(c.rgb >> 16) - r2, dg = static_cast<double>((c.rgb >> 8) & 0xFF) - g2,
+                   db = static_cast<double>(c.rgb & 0xFF) - b2;
+      return dr * dr + dg * dg + db * db;
+    };
+    const uint32_t nearest = kBasic[TerminalColourCode(TerminalColours::Basic16, c.rgb)];
+    EXPECT_LT(distance(r, g, b), distance(nearest >> 16, (nearest >> 8) & 0xFF, nearest & 0xFF));
+  }
+  // A blue stays blue: a share of its dots are blue.
+  BasicColourDither dither;
+  int blue = 0;
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      const uint32_t code = dither.Code(0x1E3C8C, x, y);
+      blue += code == 4 || code == 12 ? 1 : 0;
+    }
+  }
+  EXPECT_GE(blue, 4);
+}
+
+TEST(BasicColourDither, ABasicColourIsSentAsItself) {
+  BasicColourDither dither;
+  for (uint32_t i = 0; i < 16; ++i) {
+    for (int y = 0; y < 4; ++y) {
+      for (int x = 0; x < 4; ++x) EXPECT_EQ(dither.Code(kBasic[i], x, y), i) << std::hex << kBasic[i];
+    }
+  }
+}
+
+TEST(TerminalScreen, ADitheredPictureIsNotSentAgainWhileItStaysTheSame) {
+  auto frame = GraphicsFrame();
+  for (size_t i = 0; i < 768; ++i) frame->palette[i] = static_cast<uint8_t>(i * 7 % 64);
+  for (size_t i = 0; i < frame->pixels.size(); ++i) frame->pixels[i] = static_cast<uint8_t>(i / 97 % 256);
+  TerminalScreen screen(TerminalColours::Basic16);
+  screen.Resize({120, 40});
+  std::string first;
+  screen.Encode(*frame, first);
+  EXPECT_NE(first.find("\x1b[4"), std::string::npos);
+  std::string again;
+  screen.Encode(*frame, again);
+  EXPECT_EQ(again, "") << "the pattern is fixed: the same picture is the same cells";
+}
+
 TEST(TerminalColours, ATerminalIsSentItsOwnKindOfColourOnly) {
   auto frame = GraphicsFrame();
   for (size_t i = 0; i < 768; ++i) frame->palette[i] = static_cast<uint8_t>(i * 7 % 64);

@@ -40,7 +40,7 @@ test('a refused start leaves its cover up, and the next start plays from the beg
   assert.deepEqual(await coverOf(page),
     { classes: '', opacity: '1', prompt: 'Click, tap or press a key to play it from the start.' });
   const refused = await page.evaluate(() => window.tusk.written());
-  assert.match(refused.notes, /^tusk: start [0-9.]+ s is at or past the end of the show/);
+  assert.match(refused.notes, /^tusk: start 9:00 is at or past the end of the show \(2:52\.99\)\n$/);
   assert.equal(refused.output, '');
 
   await page.keyboard.press('Space');
