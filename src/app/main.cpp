@@ -183,11 +183,12 @@ Watching OpenTerminal(Machine& m, const app::Options& options, uint64_t start_re
   std::shared_ptr<platform::TerminalDisplay> terminal = platform::TerminalDisplay::Open(STDOUT_FILENO, colours, error);
   if (!terminal) return {};
   return [&m, terminal, start_retrace] {
-    platform::FdSink console(terminal->ConsoleFd());
-    // Notes for standard error would land on the show's picture when that is this same
-    // terminal: they go out with the console text instead, after it, in order.
-    if (platform::SameTerminal(STDERR_FILENO, STDOUT_FILENO)) m.notes.Redirect(console);
-    const int status = WatchLive(m, *terminal, console, start_retrace);
+    // The console text and, when standard error is this same terminal, the notes (they
+    // would land on the show's picture): out together, in order, each note on a line
+    // of its own.
+    platform::StandardStreams console(terminal->ConsoleFd());
+    if (platform::SameTerminal(STDERR_FILENO, STDOUT_FILENO)) m.notes.Redirect(console.Err());
+    const int status = WatchLive(m, *terminal, console.Out(), start_retrace);
     m.notes.Redirect(m.err);
     return status;
   };

@@ -30,7 +30,9 @@ bool SameTerminal(int fd_a, int fd_b);
 // receives the show's bytes exactly as they are. Writes may come from any thread.
 class StandardStreams {
  public:
-  explicit StandardStreams(int out_fd, int err_fd);
+  StandardStreams(int out_fd, int err_fd);
+  // Both into `fd`, which stands for one terminal (the terminal display's console).
+  explicit StandardStreams(int fd);
   StandardStreams(const StandardStreams&) = delete;
   StandardStreams& operator=(const StandardStreams&) = delete;
 

@@ -1,20 +1,25 @@
 #include "platform/window_display.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
-#include "platform/interrupts.h"
-#include "platform/out_of_memory.h"
-#include "platform/output_file.h"
-#include "platform/window_keys.h"
-
-#include <new>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "platform/fd_sink.h"
+#include "platform/interrupts.h"
 #include "platform/out_of_memory.h"
 #include "platform/output_file.h"
+#include "platform/window_keys.h"
+
+// Xlib (through SDL_syswm.h) names "no atom" None, as the window's own actions name
+// doing nothing.
+#undef None
 
 namespace tusk::platform {
 
@@ -33,6 +38,66 @@ SDL_Rect FourByThree(int out_w, int out_h) {
   return {(out_w - w) / 2, (out_h - h) / 2, w, h};
 }
 
+// Standard error caught while SDL looks for a window system: the libraries it tries
+// write complaints of their own there (Wayland's without XDG_RUNTIME_DIR, say), which
+// say nothing to the user when no window can be had; the program says why itself.
+class CaughtStandardError {
+ public:
+  CaughtStandardError() {
+    catch_fd_ = ::memfd_create("tusk-standard-error", MFD_CLOEXEC);
+    saved_fd_ = catch_fd_ < 0 ? -1 : ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (saved_fd_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(catch_fd_, STDERR_FILENO);
+  }
+  ~CaughtStandardError() { Release(); }
+  CaughtStandardError(const CaughtStandardError&) = delete;
+  CaughtStandardError& operator=(const CaughtStandardError&) = delete;
+
+  // Standard error as it was; what was caught.
+  std::string Release() {
+    std::string caught;
+    if (saved_fd_ >= 0) {
+      std::fflush(stderr);
+      ::dup2(saved_fd_, STDERR_FILENO);
+      ::close(saved_fd_);
+      saved_fd_ = -1;
+      char buffer[512];
+      ssize_t n = 0;
+      for (off_t at = 0; (n = ::pread(catch_fd_, buffer, sizeof buffer, at)) > 0; at += n) {
+        caught.append(buffer, static_cast<size_t>(n));
+      }
+    }
+    if (catch_fd_ >= 0) ::close(catch_fd_);
+    catch_fd_ = -1;
+    return caught;
+  }
+
+ private:
+  int catch_fd_ = -1;
+  int saved_fd_ = -1;
+};
+
+// Whether a window manager stands between the window and an X server: one that
+// follows the desktop's conventions says so on the root window. Away from X11 the
+// window system itself places windows, and is taken to.
+bool WindowManaged(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return true;
+  ::Display* display = info.info.x11.display;
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == 0) return false;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int got = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format,
+                                     &count, &after, &data);
+  if (data != nullptr) XFree(data);
+  return got == Success && type == XA_WINDOW && count == 1;
+}
+
 }  // namespace
 
 bool WindowDisplay::Available() {
@@ -45,6 +110,7 @@ std::unique_ptr<WindowDisplay> WindowDisplay::Open(bool fullscreen, const machin
                                                    std::string& error) {
   // Ctrl+C is ours to handle, so it can end the program with its own status.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  CaughtStandardError caught;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
     return nullptr;
@@ -59,14 +125,18 @@ std::unique_ptr<WindowDisplay> WindowDisplay::Open(bool fullscreen, const machin
     error = "no window system could be reached";
     return nullptr;
   }
+  // A window opens: what the libraries said on the way is theirs to say.
+  if (const std::string said = caught.Release(); !said.empty()) WriteAll(STDERR_FILENO, said);
   std::unique_ptr<WindowDisplay> display(new WindowDisplay(notes));
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   display->window_ = SDL_CreateWindow("tusk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720, flags);
   if (display->window_ == nullptr) {
     error = SDL_GetError();
     return nullptr;
   }
+  // Full screen once the window is there, as F11 would make it.
+  if (fullscreen) display->ToggleFullscreen();
+  SDL_ShowCursor(SDL_DISABLE);
   SDL_SetWindowMinimumSize(display->window_, 320, 240);
   display->renderer_ = SDL_CreateRenderer(display->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (display->renderer_ == nullptr) display->renderer_ = SDL_CreateRenderer(display->window_, -1, 0);
@@ -102,9 +172,37 @@ void WindowDisplay::WakeUp() {
   SDL_PushEvent(&event);
 }
 
+bool WindowDisplay::Fullscreen() const {
+  return covering_screen_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
 void WindowDisplay::ToggleFullscreen() {
+  if (covering_screen_) {
+    SDL_SetWindowSize(window_, windowed_w_, windowed_h_);
+    SDL_SetWindowPosition(window_, windowed_x_, windowed_y_);
+    covering_screen_ = false;
+    return;
+  }
   const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_Rect screen{};
+  if (!full && !WindowManaged(window_) && SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &screen) == 0) {
+    // Nobody would act on the request: the window covers the screen itself (with no
+    // window manager there is no frame around it either).
+    SDL_GetWindowPosition(window_, &windowed_x_, &windowed_y_);
+    SDL_GetWindowSize(window_, &windowed_w_, &windowed_h_);
+    SDL_SetWindowPosition(window_, screen.x, screen.y);
+    SDL_SetWindowSize(window_, screen.w, screen.h);
+    covering_screen_ = true;
+    return;
+  }
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void WindowDisplay::UpdatePointer() {
+  const bool shown = pointer_.Shown(SDL_GetTicks());
+  if (shown == pointer_shown_) return;
+  SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+  pointer_shown_ = shown;
 }
 
 void WindowDisplay::SaveScreenshot() {
@@ -183,9 +281,9 @@ LiveEnd WindowDisplay::ShowFrames(const std::atomic<bool>& finished) {
         if (event.type == SDL_QUIT) return LiveEnd::Closed;
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) return LiveEnd::Closed;
         if (event.type == SDL_WINDOWEVENT) redraw = true;
+        if (event.type == SDL_MOUSEMOTION) pointer_.Moved(SDL_GetTicks());
         if (event.type == SDL_KEYDOWN) {
-          const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-          switch (KeyAction(event.key.keysym.sym, event.key.keysym.mod, event.key.repeat != 0, full)) {
+          switch (KeyAction(event.key.keysym.sym, event.key.keysym.mod, event.key.repeat != 0, Fullscreen())) {
             case WindowAction::ToggleFullscreen:
             case WindowAction::LeaveFullscreen: ToggleFullscreen(); break;
             case WindowAction::SaveScreenshot: SaveScreenshot(); break;
@@ -196,6 +294,7 @@ LiveEnd WindowDisplay::ShowFrames(const std::atomic<bool>& finished) {
         }
       } while (SDL_PollEvent(&event) != 0);
     }
+    UpdatePointer();
     if (mailbox_.Take(incoming_)) {
       // A picture that looks as the one shown needs no drawing.
       if (!have_picture_ || !SamePicture(*incoming_, *shown_)) {

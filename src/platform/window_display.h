@@ -7,7 +7,13 @@
 // The window's own controls, like its close button: F11 (or Alt+Enter) toggles full
 // screen, Escape leaves full screen (or closes the window when it is not full
 // screen), Ctrl+Q closes it and Ctrl+C interrupts, F12 saves a screenshot. No key
-// changes what the show does.
+// changes what the show does. The mouse pointer is hidden while the show plays and
+// shown while the mouse moves (window_keys.h).
+//
+// Full screen is the window system's to give. An X server without a window manager
+// gives none (nothing there acts on the request, and the window keeps its size): the
+// window then covers the screen itself, and goes back to where it was when full
+// screen is left.
 
 #include <atomic>
 #include <memory>
@@ -18,6 +24,7 @@
 #include "platform/live_display.h"
 #include "platform/picture_scaler.h"
 #include "platform/screen_image.h"
+#include "platform/window_keys.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -47,6 +54,9 @@ class WindowDisplay final : public LiveDisplay {
   LiveEnd ShowFrames(const std::atomic<bool>& finished);
   void Draw();
   void ToggleFullscreen();
+  bool Fullscreen() const;
+  // Hides or shows the mouse pointer as PointerVisibility says it is now.
+  void UpdatePointer();
   // F12: the picture shown now, as tusk-RETRACE.png in the current directory.
   void SaveScreenshot();
 
@@ -56,6 +66,12 @@ class WindowDisplay final : public LiveDisplay {
   SDL_Texture* texture_ = nullptr;  // the picture scaled to the window's 4:3 rectangle
   int texture_w_ = 0, texture_h_ = 0;
   bool picture_changed_ = false;  // a picture not yet drawn
+  // Full screen made by covering the screen (no window manager), and where the
+  // window was before.
+  bool covering_screen_ = false;
+  int windowed_x_ = 0, windowed_y_ = 0, windowed_w_ = 0, windowed_h_ = 0;
+  PointerVisibility pointer_;
+  bool pointer_shown_ = false;
 
   std::unique_ptr<machine::DisplayFrame> shown_ = std::make_unique<machine::DisplayFrame>();
   std::unique_ptr<machine::DisplayFrame> incoming_ = std::make_unique<machine::DisplayFrame>();

@@ -1,6 +1,6 @@
 #pragma once
-// The window's own controls, as every player has them. None changes what the show
-// does: they are the window's, like its close button.
+// The window's own controls, as every player has them, and its mouse pointer. None
+// changes what the show does: they are the window's, like its close button.
 //   F11, Alt+Enter    full screen on or off
 //   Escape            leaves full screen; outside full screen closes the window
 //   Ctrl+Q            closes the window
@@ -16,5 +16,25 @@ enum class WindowAction : uint8_t { None, ToggleFullscreen, LeaveFullscreen, Sav
 // What a key press does: `key` an SDL key code, `modifiers` SDL's modifier bits,
 // `repeat` true for the key's own repeats while held.
 WindowAction KeyAction(int32_t key, uint16_t modifiers, bool repeat, bool fullscreen);
+
+// The mouse pointer over the picture, as video players show it: hidden while the
+// show plays, shown while the mouse moves, and hidden again once it has rested for
+// kPointerRestMs. Times are any steady count of milliseconds (SDL's ticks).
+inline constexpr uint32_t kPointerRestMs = 2000;
+
+class PointerVisibility {
+ public:
+  // The mouse moved at `now_ms`.
+  void Moved(uint32_t now_ms) {
+    moved_ = true;
+    moved_ms_ = now_ms;
+  }
+  // Whether the pointer is shown at `now_ms`.
+  bool Shown(uint32_t now_ms) const { return moved_ && now_ms - moved_ms_ < kPointerRestMs; }
+
+ private:
+  bool moved_ = false;
+  uint32_t moved_ms_ = 0;
+};
 
 }  // namespace tusk::platform

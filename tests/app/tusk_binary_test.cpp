@@ -90,27 +90,23 @@ TEST(TuskProgram, AutoWithoutAWindowSystemSaysItPlaysHeadless) {
   EXPECT_EQ(r.out, "Tonbox is not present!");
 }
 
-// The last line of a text (the libraries a window system is looked for with may say
-// things of their own before it).
-std::string LastLine(const std::string& text) {
-  const size_t end = text.empty() ? 0 : text.size() - 1;
-  const size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
-  return start == std::string::npos || end == 0 ? text : text.substr(start + 1);
-}
-
 // A window asked for where none can be shown is refused, never played unseen; one that
 // cannot be reached in auto mode gives way to headless play, which says why.
 TEST(TuskProgram, AWindowNobodyCouldSeeIsNotOpened) {
   tusk::testing::TempDir dir;
   tusk::testing::WriteFile(dir / "tusk.vol", tusk::testing::BuildTestVolume());
-  const Result window = RunTusk(dir, "--display=window --mute", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
+  // The libraries SDL tries say things of their own (Wayland's "XDG_RUNTIME_DIR is
+  // invalid or not set"): the program's note alone is said.
+  const Result window = RunTusk(dir, "--display=window --mute",
+                                "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR");
   EXPECT_EQ(window.status, 1);
   EXPECT_EQ(window.out, "");
-  EXPECT_EQ(LastLine(window.err), "tusk: cannot open a window: no window system could be reached\n");
-  const Result unreachable = RunTusk(dir, "--mute", "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:4093");
+  EXPECT_EQ(window.err, "tusk: cannot open a window: no window system could be reached\n");
+  const Result unreachable =
+      RunTusk(dir, "--mute", "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR DISPLAY=:4093");
   EXPECT_EQ(unreachable.status, 0);
   EXPECT_EQ(unreachable.out, kStartUp);
-  EXPECT_EQ(LastLine(unreachable.err), "tusk: cannot open a window: no window system could be reached; playing headless\n");
+  EXPECT_EQ(unreachable.err, "tusk: cannot open a window: no window system could be reached; playing headless\n");
 }
 
 TEST(TuskProgram, AStartAtOrPastTheEndIsRefusedInEveryDisplay) {

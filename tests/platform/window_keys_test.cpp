@@ -38,5 +38,21 @@ TEST(WindowKeys, EachKeyDoesWhatAPlayersWindowDoes) {
   }
 }
 
+TEST(PointerVisibility, HiddenWhileTheShowPlaysShownWhileTheMouseMoves) {
+  PointerVisibility pointer;
+  EXPECT_FALSE(pointer.Shown(0)) << "hidden from the start";
+  EXPECT_FALSE(pointer.Shown(100000));
+  pointer.Moved(5000);
+  EXPECT_TRUE(pointer.Shown(5000));
+  EXPECT_TRUE(pointer.Shown(5000 + kPointerRestMs - 1));
+  EXPECT_FALSE(pointer.Shown(5000 + kPointerRestMs)) << "hidden again once the mouse rests";
+  pointer.Moved(5000 + kPointerRestMs + 10);
+  EXPECT_TRUE(pointer.Shown(5000 + kPointerRestMs + 10)) << "and shown again when it moves";
+  // SDL's 32-bit ticks wrap after 49 days: the rest is counted across the wrap.
+  pointer.Moved(0xFFFFFF00u);
+  EXPECT_TRUE(pointer.Shown(0x10u));
+  EXPECT_FALSE(pointer.Shown(0xFFFFFF00u + kPointerRestMs));
+}
+
 }  // namespace
 }  // namespace tusk::platform

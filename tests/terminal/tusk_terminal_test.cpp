@@ -201,9 +201,11 @@ TEST(TuskInATerminal, NoSoundDeviceIsSaidReadably) {
     EXPECT_FALSE(s.alternate);
     const std::string note = "tusk: no audio device (Audio target 'none-such' not available); playing silent, timed by the steady clock";
     // The device opens as the player loads, just before "GO!" (whose line feed follows
-    // the note's own); from a late start, as watching begins.
-    const std::vector<std::string> want = late ? std::vector<std::string>{kStartUpLines[0], kStartUpLines[1], kStartUpLines[2] + note}
-                                               : std::vector<std::string>{kStartUpLines[0] + note, "", kStartUpLines[1], kStartUpLines[2]};
+    // the note's own); from a late start, as watching begins. Each time the note
+    // begins on a line of its own.
+    const std::vector<std::string> want =
+        late ? std::vector<std::string>{kStartUpLines[0], kStartUpLines[1], kStartUpLines[2], note}
+             : std::vector<std::string>{kStartUpLines[0], note, "", kStartUpLines[1], kStartUpLines[2]};
     EXPECT_EQ(run.tmux->Lines(), want) << (late ? "late start" : "start");
     EXPECT_EQ(ReadText(run.dir / "stty.after"), ReadText(run.dir / "stty.before"));
   }
@@ -225,8 +227,7 @@ TEST(TuskInATerminal, NotesMadeDuringTheShowAreReadableAfterIt) {
   run.tmux->SendKeys("C-c");
   EXPECT_EQ(run.Status(), "130");
   std::vector<std::string> lines = kStartUpLines;
-  lines.back() += "tusk: " + hardening::BrokenRleNote("tusk.vol", 1, hardening::RleFault::EndsEarly);
-  for (const int entry : {2, 13, 14, 17}) {
+  for (const int entry : {1, 2, 13, 14, 17}) {
     lines.push_back("tusk: " + hardening::BrokenRleNote("tusk.vol", entry, hardening::RleFault::EndsEarly));
   }
   EXPECT_EQ(run.tmux->Lines(), lines);
@@ -338,6 +339,22 @@ TEST(TuskInATerminal, AThreadTheSystemRefusesIsSaidAndTheTerminalGivenBack) {
   EXPECT_EQ(after.c_oflag, before.c_oflag);
 }
 #endif
+
+// Played where standard output and error are one terminal, but not in it (headless
+// here, in a window alike): the start-up lines leave their last line open, and each
+// note begins on a line of its own; the prompt after the program begins on one too.
+TEST(TuskInATerminal, NotesOfAShowNotDrawnInTheTerminalBeginOnALineOfTheirOwn) {
+  TuskInTmux run("--display=headless", false);
+  WriteFile(run.dir / "tusk.vol", hardening::VolumeWithBrokenRle(hardening::RleFault::EndsEarly));
+  ASSERT_TRUE(run.tmux->Started());
+  EXPECT_EQ(run.Status(), "0");
+  std::vector<std::string> lines = kStartUpLines;
+  for (const int entry : {1, 2, 13, 14, 17}) {
+    lines.push_back("tusk: " + hardening::BrokenRleNote("tusk.vol", entry, hardening::RleFault::EndsEarly));
+  }
+  EXPECT_EQ(run.tmux->Lines(), lines);
+  EXPECT_EQ(run.tmux->Capture().cursor_x, 0) << "the prompt that follows starts on a fresh line";
+}
 
 TEST(TuskInATerminal, TheVolumeFailureMessagesStayReadable) {
   // The data folder named, so that no volume elsewhere is looked for.

@@ -1,5 +1,7 @@
 // The window's own controls: Escape leaves full screen or closes the window, Ctrl+Q
-// closes it, Ctrl+C interrupts. Nothing the show does changes.
+// closes it, Ctrl+C interrupts, F11 makes it full screen also where no window manager
+// would; and its mouse pointer, hidden while the show plays. Nothing the show does
+// changes.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -109,6 +112,94 @@ TEST(WindowKeys, EscapeInFullScreenLeavesFullScreenBeforeItCloses) {
   }
   EXPECT_EQ(status, 0);
   EXPECT_GE(presses, 2);
+}
+
+// Presses `key` until the helper's `verb` says `wanted` (a press may be lost while the
+// window is not yet focused, never doubled); false when it never does.
+bool PressUntil(const std::string& display, const std::string& key, const std::string& verb,
+                const std::function<bool(const std::string&)>& wanted) {
+  for (int press = 0; press < 40; ++press) {
+    PressKey(display, key);
+    for (int look = 0; look < 50; ++look) {
+      if (wanted(WindowHelperSays(display, verb))) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+  return false;
+}
+
+TEST(WindowKeys, F11WithoutAWindowManagerCoversTheScreenAndGivesItBack) {
+  if (!HaveProgram("Xvfb") || !HaveProgram("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+#ifdef TUSK_SANITIZED_BUILD
+  GTEST_SKIP() << "the window's system libraries keep blocks the leak checker reports; run in the normal build";
+#endif
+  // A bare X server: nothing there acts on a request for full screen.
+  VirtualServer server;
+  ASSERT_FALSE(server.Display().empty()) << "the virtual X server did not start";
+  TempDir dir;
+  WriteFile(dir / "tusk.vol", BuildTestVolume());
+  const pid_t pid = StartTuskInWindow(dir, server.Display(), {});
+  ASSERT_TRUE(WaitForWindow(server.Display(), pid)) << ReadText(dir / "stderr.bin");
+  const std::string windowed = WindowHelperSays(server.Display(), "size");
+  ASSERT_EQ(windowed.substr(0, 7), "960x720") << windowed;
+  const auto covers_the_screen = [](const std::string& size) { return size.rfind("1024x768+0+0 ", 0) == 0; };
+  EXPECT_TRUE(PressUntil(server.Display(), "F11", "size", covers_the_screen));
+  // And back where it was, by F11 again or by Escape.
+  for (const char* key : {"F11", "Escape"}) {
+    SCOPED_TRACE(key);
+    EXPECT_TRUE(PressUntil(server.Display(), key, "size", [&](const std::string& size) { return size == windowed; }));
+    if (std::string(key) == "F11") {
+      EXPECT_TRUE(PressUntil(server.Display(), "F11", "size", covers_the_screen));
+    }
+  }
+  EndNow(pid);
+  EXPECT_EQ(ReadText(dir / "stderr.bin"), "");
+}
+
+TEST(WindowPointer, HiddenWhileTheShowPlaysShownWhileTheMouseMoves) {
+  if (!HaveProgram("Xvfb") || !HaveProgram("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+#ifdef TUSK_SANITIZED_BUILD
+  GTEST_SKIP() << "the window's system libraries keep blocks the leak checker reports; run in the normal build";
+#endif
+  VirtualServer server;
+  ASSERT_FALSE(server.Display().empty()) << "the virtual X server did not start";
+  TempDir dir;
+  WriteFile(dir / "tusk.vol", BuildTestVolume());
+  const pid_t pid = StartTuskInWindow(dir, server.Display(), {});
+  ASSERT_TRUE(WaitForWindow(server.Display(), pid)) << ReadText(dir / "stderr.bin");
+  const auto move = [&](int x, int y) {
+    const std::string command = "DISPLAY=" + server.Display() + " xdotool search --name '^tusk$' mousemove --window %1 " +
+                                std::to_string(x) + " " + std::to_string(y) + " >/dev/null 2>&1";
+    const int moved = std::system(command.c_str());
+    (void)moved;
+  };
+  const auto says = [&] { return WindowHelperSays(server.Display(), "pointer"); };
+  // The pointer held at one place over the picture until the helper says `wanted`
+  // (a move to where it stands is no motion).
+  const auto rest_until = [&](const std::string& wanted) {
+    while (!HasEnded(pid)) {
+      move(400, 300);
+      if (says() == wanted) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  };
+  // Over the picture, the pointer rests: hidden (however long the machine takes).
+  ASSERT_TRUE(rest_until("hidden"));
+  // The mouse moves: shown (a move may come before the window takes it: move again).
+  bool shown = false;
+  for (int step = 0; step < 40 && !shown; ++step) {
+    move(100 + step * 10, 200);
+    for (int look = 0; look < 20 && !shown; ++look) {
+      shown = says() == "shown";
+      if (!shown) std::this_thread::sleep_for(10ms);
+    }
+  }
+  EXPECT_TRUE(shown);
+  // It rests again: hidden again.
+  EXPECT_TRUE(rest_until("hidden"));
+  EndNow(pid);
+  EXPECT_EQ(ReadText(dir / "stderr.bin"), "");
 }
 
 }  // namespace

@@ -38,6 +38,18 @@ bool WindowHelper(const std::string& display, const std::string& verb) {
   return std::system(command.c_str()) == 0;
 }
 
+std::string WindowHelperSays(const std::string& display, const std::string& verb) {
+  const std::string command = "DISPLAY=" + display + " '" + std::string(TUSK_X11_HELPER) + "' " + verb + " tusk";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return "";
+  std::string said;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) said += buffer;
+  ::pclose(pipe);
+  while (!said.empty() && said.back() == '\n') said.pop_back();
+  return said;
+}
+
 bool HasEnded(pid_t pid) {
   siginfo_t info{};
   return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;

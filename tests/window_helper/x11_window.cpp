@@ -1,10 +1,15 @@
 // Test helper: finds a top-level window by its title and, asked to, closes it the way a
-// window manager does (WM_DELETE_WINDOW), or prints its size.
+// window manager does (WM_DELETE_WINDOW), or prints its size, or tells whether the
+// mouse pointer shows over it.
 //   x11_window find TITLE     exit 0 when a window with that title exists
 //   x11_window close TITLE    ask it to close
+//   x11_window size TITLE     print WIDTHxHEIGHT+X+Y and the screen's WIDTHxHEIGHT
+//   x11_window pointer TITLE  print "shown" or "hidden": whether the pointer's image
+//                             has a pixel that shows
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 
 #include <cstdio>
 #include <cstring>
@@ -33,7 +38,7 @@ Window FindByTitle(Display* display, Window window, const std::string& title) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: x11_window find|close TITLE\n");
+    std::fprintf(stderr, "usage: x11_window find|close|size|pointer TITLE\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -50,6 +55,24 @@ int main(int argc, char** argv) {
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, window, False, NoEventMask, &event);
     XSync(display, False);
+  }
+  if (std::strcmp(argv[1], "size") == 0) {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, window, &attributes);
+    Window child = 0;
+    int x = 0, y = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    std::printf("%dx%d+%d+%d %dx%d\n", attributes.width, attributes.height, x, y, DisplayWidth(display, DefaultScreen(display)),
+                DisplayHeight(display, DefaultScreen(display)));
+  }
+  if (std::strcmp(argv[1], "pointer") == 0) {
+    XFixesCursorImage* image = XFixesGetCursorImage(display);
+    bool shows = false;
+    if (image != nullptr) {
+      for (int i = 0; i < image->width * image->height && !shows; ++i) shows = (image->pixels[i] >> 24) != 0;
+      XFree(image);
+    }
+    std::printf("%s\n", shows ? "shown" : "hidden");
   }
   XCloseDisplay(display);
   return 0;
