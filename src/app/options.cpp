@@ -6,6 +6,7 @@
 #include "app/exit_status.h"
 #include "platform/terminal_screen.h"
 #include "platform/video_recorder.h"
+#include "platform/window_keys.h"
 
 namespace tusk::app {
 
@@ -84,8 +85,8 @@ void Declare(CommandLine& line, Options& o, Reading& reading) {
              });
   line.Flag("--mute", o.mute, "play silently; the music clock runs just the same");
   line.Flag("--no-player", o.no_player, "start as if no music player were resident");
-  line.Flag("--fullscreen", o.fullscreen, "start the window full screen (F11 or Alt+Enter toggles; F12 saves the "
-            "picture shown as tusk-RETRACE.png)");
+  line.Flag("--fullscreen", o.fullscreen, "start the window full screen (F11 or Alt+Enter toggles, Escape leaves it; "
+            "the keys are below)");
   line.Value("--start", "TIME", "a time", "start watching TIME into the show: what comes before runs unseen in a "
              "moment, then the show and its music go on exactly as if played from the start",
              time("--start", o.start_us, o.start_text));
@@ -192,7 +193,7 @@ std::string UsageText() {
   Reading unread;
   CommandLine line("tusk", kUsage, kAbout);
   Declare(line, unused, unread);
-  return line.Help(ExitStatusText());
+  return line.Help(std::string(platform::WindowKeysText()) + "\n\n" + ExitStatusText());
 }
 
 }  // namespace tusk::app

@@ -15,4 +15,11 @@ WindowAction KeyAction(int32_t key, uint16_t modifiers, bool repeat, bool fullsc
   return WindowAction::None;
 }
 
+const char* WindowKeysText() {
+  return "Keys in the window: F11 or Alt+Enter turns full screen on or off; Escape leaves full screen, or else "
+         "closes the window, as Ctrl+Q and the close button do (status 0); F12 saves the picture shown as "
+         "tusk-RETRACE.png in the current directory; Ctrl+C ends the program at once (status 130). The mouse pointer "
+         "shows while the mouse moves. No key changes what the show does.";
+}
+
 }  // namespace tusk::platform

@@ -17,6 +17,9 @@ enum class WindowAction : uint8_t { None, ToggleFullscreen, LeaveFullscreen, Sav
 // `repeat` true for the key's own repeats while held.
 WindowAction KeyAction(int32_t key, uint16_t modifiers, bool repeat, bool fullscreen);
 
+// The keys as --help and the README say them.
+const char* WindowKeysText();
+
 // The mouse pointer over the picture, as video players show it: hidden while the
 // show plays, shown while the mouse moves, and hidden again once it has rested for
 // kPointerRestMs. Times are any steady count of milliseconds (SDL's ticks).

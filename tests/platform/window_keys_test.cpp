@@ -4,6 +4,10 @@
 #include <SDL_keyboard.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+#include <string>
+
 namespace tusk::platform {
 namespace {
 
@@ -36,6 +40,29 @@ TEST(WindowKeys, EachKeyDoesWhatAPlayersWindowDoes) {
     EXPECT_EQ(KeyAction(c.key, c.modifiers, c.repeat, c.fullscreen), c.action)
         << "key " << c.key << " modifiers " << c.modifiers << (c.fullscreen ? " full screen" : "");
   }
+}
+
+// Runs of spaces and line ends as one space: the words as wrapped anywhere.
+std::string Words(const std::string& text) {
+  std::string words;
+  for (const char c : text) {
+    const bool space = c == ' ' || c == '\n' || c == '\t';
+    if (space && (words.empty() || words.back() == ' ')) continue;
+    words.push_back(space ? ' ' : c);
+  }
+  return words;
+}
+
+TEST(WindowKeys, AreSaidInTheReadmeAsInTheHelp) {
+  const std::string keys = WindowKeysText();
+  for (const char* key : {"F11", "Alt+Enter", "Escape", "Ctrl+Q", "F12", "Ctrl+C"}) {
+    EXPECT_NE(keys.find(key), std::string::npos) << key;
+  }
+  std::ifstream readme(TUSK_README);
+  ASSERT_TRUE(readme) << TUSK_README;
+  std::ostringstream text;
+  text << readme.rdbuf();
+  EXPECT_NE(Words(text.str()).find(Words(keys)), std::string::npos) << "README.md should say, as --help does:\n" << keys;
 }
 
 TEST(PointerVisibility, HiddenWhileTheShowPlaysShownWhileTheMouseMoves) {
