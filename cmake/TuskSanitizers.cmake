@@ -1,5 +1,6 @@
-# Sanitizer and fuzzing builds. Each applies to every target of the build, so the
-# libraries under test are instrumented as well as the programs that drive them.
+# Sanitizer and fuzzing builds, else a hardened one. Each applies to every target of
+# the build, so the libraries under test are instrumented as well as the programs that
+# drive them.
 option(TUSK_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer; any finding ends the program" OFF)
 option(TUSK_FUZZ "Build the fuzz targets as libFuzzer programs (needs clang)" OFF)
 
@@ -18,4 +19,11 @@ if(TUSK_FUZZ)
   endif()
   # Coverage feedback for all code; only the fuzz targets link libFuzzer's main.
   add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# Otherwise the programs are hardened as Debian builds its packages: checked string
+# and memory functions, a guarded stack, and tables made read-only after loading.
+if(NOT TUSK_SANITIZE AND NOT TUSK_FUZZ AND NOT TUSK_WEB)
+  add_compile_options(-fstack-protector-strong $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>)
+  add_link_options(-Wl,-z,relro -Wl,-z,now)
 endif()

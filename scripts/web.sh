@@ -3,7 +3,7 @@
 # native build (build/: tusk.vol, the soundtrack rendered ahead, the text screen's
 # font), builds the page with em++ into build-web/, and then:
 #   scripts/web.sh          serves build-web/site at http://localhost:8000 (Ctrl+C ends)
-#   scripts/web.sh build    only builds
+#   scripts/web.sh build    only builds (and lists the page's files with their sizes)
 #   scripts/web.sh test     runs the browser tests (headless chromium) and the wasm trace
 # TUSK_BUILD_DIR and TUSK_WEB_BUILD_DIR choose other build folders.
 set -euo pipefail
@@ -37,6 +37,12 @@ cmake --build "$native" -j "$(nproc)" --target "${targets[@]}"
 emcmake cmake -S "$root" -B "$web" -DTUSK_WEB=ON -DCMAKE_BUILD_TYPE=Release -DTUSK_WARNINGS_AS_ERRORS=ON \
   -DTUSK_NATIVE_BUILD_DIR="$native" >/dev/null
 cmake --build "$web" -j "$(nproc)"
+
+# What a static host serves, with the sizes this build gave it.
+echo "The page, in $web/site:"
+for file in "$web"/site/*; do
+  printf '  %-14s %6s\n' "$(basename "$file")" "$(du -h --apparent-size "$file" | cut -f1)"
+done
 
 case "$what" in
   build) ;;

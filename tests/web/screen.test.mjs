@@ -32,6 +32,21 @@ const layout = (page) => page.evaluate(() => {
   };
 });
 
+// Taps a control as a person does: while the controls are hidden a tap only shows
+// them, so the picture is tapped first until they show; a tap that came as they hid
+// again is made once more. Ends once `done` (an expression in the page) holds.
+async function tapControl(page, selector, done) {
+  for (;;) {
+    while (!(await page.evaluate(() => window.tusk.controlsShown()))) {
+      await page.tap('#screen');
+      await page.waitForFunction(() => window.tusk.controlsShown());
+    }
+    await page.tap(selector);
+    await page.waitForFunction(`(${done}) || !window.tusk.controlsShown()`);
+    if (await page.evaluate(done)) return;
+  }
+}
+
 function assertFits(box, what) {
   // The largest 4:3 box in the view, centred.
   const width = Math.min(box.viewWidth, (box.viewHeight * 4) / 3);
@@ -72,10 +87,8 @@ test('on a phone a touch starts the show and its sound; the picture fits portrai
   assertFits(await layout(page), 'landscape');
   await keep(page, 'phone-landscape');
 
-  await page.tap('#fullscreen');
-  await page.waitForFunction(() => document.fullscreenElement === document.querySelector('#stage'));
-  await page.tap('#fullscreen');
-  await page.waitForFunction(() => document.fullscreenElement === null);
+  await tapControl(page, '#fullscreen', "document.fullscreenElement === document.querySelector('#stage')");
+  await tapControl(page, '#fullscreen', 'document.fullscreenElement === null');
   assert.deepEqual(page.errors, []);
   await page.close();
 });
@@ -101,4 +114,41 @@ test('on a desktop a key starts the show; F11 and a double-click toggle full scr
   await page.waitForFunction(() => document.fullscreenElement === null);
   assert.deepEqual(page.errors, []);
   await page.close();
+});
+
+// Where the controls would cover the picture (a 16:10 desktop, a phone in landscape)
+// they stay off it while it plays untouched; the pointer moving, or a tap, shows them
+// for a moment, as a video player's.
+test('the controls stay off the picture while it plays untouched', async () => {
+  const views = [
+    { name: 'desktop-16x10', options: { viewport: { width: 1280, height: 800 } } },
+    { name: 'phone-landscape', options: { emulate: KnownDevices['Pixel 5 landscape'] } },
+  ];
+  for (const view of views) {
+    const page = await openPage(the.browser, the.server.url(), view.options);
+    await waitForStatus(page, (s) => s.state === 'playing' && s.retrace > 100);
+    const controls = await page.$eval('#controls', (c) => {
+      const box = c.getBoundingClientRect();
+      return { left: box.left, top: box.top, right: box.right, bottom: box.bottom };
+    });
+    const picture = await page.$eval('#screen', (c) => {
+      const box = c.getBoundingClientRect();
+      return { left: box.left, top: box.top, right: box.right, bottom: box.bottom };
+    });
+    assert.ok(controls.left < picture.right && controls.bottom > picture.top, `${view.name}: where they stand is on the picture`);
+    // Untouched: hidden, and the pointer too.
+    await page.waitForFunction(() => getComputedStyle(document.querySelector('#controls')).opacity === '0');
+    assert.equal(await page.evaluate(() => window.tusk.controlsShown()), false, view.name);
+    await keep(page, `${view.name}-playing`);
+    // Touched: shown at once; untouched again: hidden again, however long that takes.
+    if (view.options.emulate) await page.touchscreen.tap((picture.left + picture.right) / 2, picture.top + 20);
+    else await page.mouse.move(300, 300);
+    await page.waitForFunction(() => window.tusk.controlsShown());
+    await page.waitForFunction(() => getComputedStyle(document.querySelector('#controls')).opacity === '1');
+    await keep(page, `${view.name}-touched`);
+    await page.waitForFunction(() => !window.tusk.controlsShown());
+    assert.equal((await page.evaluate(() => window.tusk.status())).state, 'playing', `${view.name}: a tap changes nothing else`);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  }
 });

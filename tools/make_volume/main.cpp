@@ -1,10 +1,12 @@
 // make-volume: draws the show's default artwork and packs it into tusk.vol, at exactly
 // the offsets and sizes of the compiled-in directory. The same bytes on every run.
 //
-//   make-volume OUTPUT [--fonts DIR] [--preview DIR]
+//   make-volume OUTPUT [--fonts DIR] [--preview DIR] [--icons DIR]
 //
 // --fonts names the folder of the DejaVu TrueType fonts (by default the one found when
 // the build was configured).
+// --icons also writes the program's icon, drawn from the opening picture, at the sizes
+// desktops look for: DIR/hicolor/NxN/apps/tusk.png.
 // --preview also writes PNG views of every picture as its scene shows it, and of the
 // harder cases: the panorama whole, picture 2 under the rocket's palette and the
 // duck's, a shaded ball in both object ramps, the colour cycle at several phases.
@@ -17,6 +19,7 @@
 #include <string>
 
 #include "artwork.h"
+#include "platform/picture_scaler.h"
 #include "platform/png_file.h"
 #include "machine/vga_palette.h"
 #include "volume/entry_format.h"
@@ -177,8 +180,43 @@ bool WritePreviews(const Artwork& art, const fs::path& dir) {
   return ok;
 }
 
+// The icon: a square of the opening picture as the screen shows it (a pixel 5 wide and
+// 6 high), the cabin by the lake under the title's colours, with sharp pixels at every
+// size.
+bool WriteIcons(const Artwork& art, const fs::path& dir) {
+  namespace volume = tusk::volume;
+  namespace entries = volume::entries;
+  constexpr int kLeft = 14, kTop = 70, kWidth = 108, kHeight = 90;  // 108 x 90 pixels show square
+  const std::vector<uint8_t>& picture = art.pictures[static_cast<size_t>(entries::kPanoramaLeft - 1)];
+  const std::vector<uint8_t>& palette = art.entries[static_cast<size_t>(entries::kPanoramaPalette - 1)];
+  std::vector<uint32_t> square(static_cast<size_t>(kWidth) * kHeight);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const size_t c = static_cast<size_t>(Pixels(picture)[static_cast<size_t>(kTop + y) * 320 + kLeft + x]) * 3;
+      square[static_cast<size_t>(y) * kWidth + x] = 0xFF000000u | uint32_t{tusk::machine::Expand6To8(palette[c])} << 16 |
+                                                     uint32_t{tusk::machine::Expand6To8(palette[c + 1])} << 8 |
+                                                     tusk::machine::Expand6To8(palette[c + 2]);
+    }
+  }
+  tusk::platform::PictureScaler scaler;
+  for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    const std::string side = std::to_string(size);
+    const fs::path folder = dir / "hicolor" / (side + "x" + side) / "apps";
+    fs::create_directories(folder);
+    std::vector<uint32_t> icon(static_cast<size_t>(size) * size);
+    scaler.Plan(kWidth, kHeight, size, size);
+    scaler.Scale(square.data(), kWidth, icon.data(), static_cast<size_t>(size));
+    std::string error;
+    if (!tusk::platform::WritePngRgb((folder / "tusk.png").string(), size, size, icon.data(), error)) {
+      std::fprintf(stderr, "make-volume: %s\n", error.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
 int Usage() {
-  std::fputs("usage: make-volume OUTPUT [--fonts DIR] [--preview DIR]\n", stderr);
+  std::fputs("usage: make-volume OUTPUT [--fonts DIR] [--preview DIR] [--icons DIR]\n", stderr);
   return 2;
 }
 
@@ -189,10 +227,11 @@ int main(int argc, char** argv) {
   std::string output;
   std::string font_dir = TUSK_DEFAULT_FONT_DIR;
   std::string preview_dir;
+  std::string icon_dir;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if ((a == "--fonts" || a == "--preview") && i + 1 < argc) {
-      (a == "--fonts" ? font_dir : preview_dir) = argv[++i];
+    if ((a == "--fonts" || a == "--preview" || a == "--icons") && i + 1 < argc) {
+      (a == "--fonts" ? font_dir : a == "--preview" ? preview_dir : icon_dir) = argv[++i];
     } else if (!a.empty() && a[0] != '-' && output.empty()) {
       output = a;
     } else {
@@ -238,6 +277,7 @@ int main(int argc, char** argv) {
   }
   // Previews first: they help most when a picture does not fit.
   if (!preview_dir.empty() && !WritePreviews(art, preview_dir)) return 1;
+  if (!icon_dir.empty() && !WriteIcons(art, icon_dir)) return 1;
   bool fits = true;
   for (int n = 1; n <= volume::kEntryCount; ++n) {
     if (volume::KindOf(n) != volume::EntryKind::RlePicture) continue;

@@ -157,7 +157,7 @@
     if (firstPictureMs === null) firstPictureMs = performance.now();
     // Held: this picture stays; the show runs out unseen and silent.
     if (hold && state === 'playing') {
-      state = 'held';
+      setState('held');
       program._tusk_stop();
     }
   }
@@ -242,6 +242,10 @@
   let volumeFetched = false;  // tusk.vol came from the site (or was dropped on the page)
   let checked = false;  // the volume was checked and its notes shown: playing it says no more
   let state = 'loading';  // 'waiting' (for a gesture), 'playing', 'held', 'ended'
+  function setState(next) {
+    state = next;
+    stage.classList.toggle('playing', state === 'playing' || state === 'held');
+  }
 
   function copyIn(bytes) {
     const pointer = program._malloc(Math.max(1, bytes.byteLength));
@@ -270,7 +274,7 @@
 
   async function play(options) {
     if (playing !== null) return null;  // one show at a time
-    state = 'playing';
+    setState('playing');
     const sound = !mute;
     playing = program.ccall('tusk_play', 'number', ['string', 'number', 'number', 'string', 'number'],
       [startFrom, hold ? 1 : 0, sound ? 1 : 0, sound ? audio.lost : '', options.quiet ? 1 : 0], { async: true });
@@ -278,7 +282,7 @@
     playing = null;
     audio.stop();
     if (state === 'held') return status;
-    state = 'ended';
+    setState('ended');
     showPane(0);
     if (status === kStartRefused && startFrom !== '') {
       // The same start would be refused again: the next one is from the beginning.
@@ -306,7 +310,7 @@
     prompt.textContent = '';
     hideCover(state === 'waiting' ? 2500 : 0);
     if (state === 'ended' && !volumeFetched) {
-      state = 'loading';
+      setState('loading');
       await fetchVolume(fetchBytes('tusk.vol'));
     }
     play({ quiet: checked });
@@ -359,7 +363,7 @@
       play({ quiet: false });
       return;
     }
-    state = 'waiting';
+    setState('waiting');
     showCover('Click, tap or press a key to start.');
     await decoding;
   }
@@ -447,6 +451,20 @@
   stage.addEventListener('click', startOnGesture);
   stage.addEventListener('touchend', startOnGesture);
 
+  // ---- The controls: out of the picture's way while it plays untouched, shown while
+  // the pointer moves or after a tap (as video players show theirs), and whenever
+  // nothing plays. A tap while they are hidden only shows them.
+
+  const kControlsRestMs = 2500;
+  let restTimer = 0;
+  function wake() {
+    stage.classList.add('awake');
+    clearTimeout(restTimer);
+    restTimer = setTimeout(() => stage.classList.remove('awake'), kControlsRestMs);
+  }
+  window.addEventListener('pointermove', wake);
+  window.addEventListener('pointerdown', wake);
+
   // ---- For tests and the curious: what the page shows and hears.
   window.tusk = {
     // 'loading', 'waiting', 'playing', 'held', 'ended'
@@ -475,6 +493,8 @@
       };
     },
     console: () => pane.textContent,
+    // Whether the controls show (and take clicks) now.
+    controlsShown: () => getComputedStyle($('#controls')).pointerEvents !== 'none',
     // What the program wrote so far: { output, notes }, as standard output and error.
     written: () => ({ ...written }),
     audio,
