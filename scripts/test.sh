@@ -9,8 +9,10 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
-# Everything, also in a build folder that scripts/play.sh set up without the tests.
-"$root/scripts/build.sh" -DTUSK_BUILD_TESTS=ON -DTUSK_BUILD_BENCHMARKS=ON -DTUSK_BUILD_FUZZERS=ON
+# Everything, with debug information, also in a build folder that scripts/play.sh set
+# up without either.
+"$root/scripts/build.sh" -DTUSK_BUILD_TESTS=ON -DTUSK_BUILD_BENCHMARKS=ON -DTUSK_BUILD_FUZZERS=ON \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g -DNDEBUG"
 build="${TUSK_BUILD_DIR:-$root/build}"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 

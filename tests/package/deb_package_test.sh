@@ -62,7 +62,7 @@ head -1 "$work/root/usr/share/doc/tusk/copyright" |
   fail "the changelog's latest entry is not ${version}"
 
 if command -v lintian >/dev/null; then
-  lintian --fail-on error --no-tag-display-limit "$deb" >"$work/lintian.txt" 2>&1 ||
+  lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian.txt" 2>&1 ||
     { cat "$work/lintian.txt" >&2; fail "lintian finds errors"; }
 fi
 # The manual pages are the programs' own help (read whole: no early-closed pipe).
