@@ -128,8 +128,9 @@ uint32_t BasicColourDither::Code(uint32_t rgb, int x, int y) {
           sixteenths = std::clamp(static_cast<int>(along * 16 + 0.5), 0, 16);
         }
         const double t = sixteenths / 16.0;
-        // Mixing far colours shows as a pattern: it costs more the farther apart they
-        // are and the more evenly they are mixed.
+        // Mixing far colours shows as a pattern: a pair costs in proportion to how far
+        // apart its colours are, and most where one of them is only sprinkled in, so
+        // that a colour of its own is taken alone.
         const double cost = SeenDistance(r, g, b, r1 + (r2 - r1) * t, g1 + (g2 - g1) * t, b1 + (b2 - b1) * t) +
                             span * 0.03 * (std::abs(t - 0.5) + 0.5);
         if (best < 0 || cost < best) {

@@ -68,6 +68,7 @@ fi
 # The manual pages are the programs' own help (read whole: no early-closed pipe).
 tusk_page="$(zcat "$work/root/usr/share/man/man1/tusk.1.gz")"
 [[ "$tusk_page" == *'\-\-data'* ]] || fail "tusk.1 lacks the options"
+[[ "$tusk_page" == *'Keys in the window: F11'*'Escape'*'Ctrl+Q'* ]] || fail "tusk.1 lacks the window's keys"
 tusk_vol_page="$(zcat "$work/root/usr/share/man/man1/tusk-vol.1.gz")"
 [[ "$tusk_vol_page" == *'Usage: tusk\-vol extract'* ]] || fail "tusk-vol.1 lacks the commands' help"
 

@@ -126,7 +126,10 @@ test('the controls stay off the picture while it plays untouched', async () => {
   ];
   for (const view of views) {
     const page = await openPage(the.browser, the.server.url(), view.options);
-    await waitForStatus(page, (s) => s.state === 'playing' && s.retrace > 100);
+    // The pictures playing, the note and the console pane faded away.
+    await waitForStatus(page, (s) => s.state === 'playing' && s.ticks >= 200);
+    await page.waitForFunction(() => document.querySelector('#cover').classList.contains('gone') &&
+      getComputedStyle(document.querySelector('#console')).opacity === '0');
     const controls = await page.$eval('#controls', (c) => {
       const box = c.getBoundingClientRect();
       return { left: box.left, top: box.top, right: box.right, bottom: box.bottom };
