@@ -4,6 +4,8 @@
 #include "platform/output_file.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -119,6 +121,59 @@ TEST(TemporaryNames, OnlyLeftoversOfEndedProcessesAreRemoved) {
   const std::vector<std::string> again = RemoveLeftoverTemporaries(
       std::vector<std::string>{dir.Path().string() + "/", dir.Path().string() + "/./", (dir / "missing/").string()});
   EXPECT_EQ(again, std::vector<std::string>{dir.Path().string() + "/" + gone.front()});
+}
+
+// What a writer holds is taken only once the writer is gone, however it went (here
+// killed while it held a temporary file and a staging folder with a file in it); a
+// staging folder goes with its lock file.
+TEST(TemporaryNames, WhatAWriterHoldsIsTakenOnlyOnceItIsGone) {
+  testing::TempDir dir;
+  const std::string d = dir.Path().string() + "/";
+  int ready[2] = {-1, -1};
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    TemporaryFile file;
+    StagingFolder staging;
+    std::string error;
+    bool ok = file.MakeIn(d, "clip.mkv", error) && staging.Make(d, "extract", error);
+    const int fd = ok ? ::open((staging.Path() + "/new.png").c_str(), O_WRONLY | O_CREAT, 0644) : -1;
+    ok = ok && fd >= 0 && ::write(fd, "png", 3) == 3 && ::close(fd) == 0;
+    const char said = ok ? 'y' : 'n';
+    if (::write(ready[1], &said, 1) != 1) ::_exit(1);
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char said = 0;
+  ASSERT_EQ(::read(ready[0], &said, 1), 1);
+  ::close(ready[0]);
+  ASSERT_EQ(said, 'y');
+  const std::string part = Leftover("clip.mkv", writer);
+  const std::string stage = ".extract.tusk-" + std::to_string(writer) + "-0.stage";
+  const std::string stage_lock = Leftover("extract", writer);
+  std::vector<std::string> taken;
+  const auto take = [&](const std::string& path) {
+    taken.push_back(path);
+    EXPECT_TRUE(RemoveTree(path));
+  };
+
+  // Held: nothing is taken.
+  EXPECT_EQ(RemoveLeftoverTemporaries(d), std::vector<std::string>{});
+  TakeLeftoverStaging(d, take);
+  EXPECT_EQ(taken, std::vector<std::string>{});
+  for (const std::string& name : {part, stage, stage_lock}) EXPECT_TRUE(fs::exists(dir / name)) << name;
+
+  ASSERT_EQ(::kill(writer, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+  // Gone: the staging folder is taken with its lock file, then the temporary file.
+  TakeLeftoverStaging(d, take);
+  EXPECT_EQ(taken, std::vector<std::string>{d + stage});
+  EXPECT_EQ(LeftoverRemovedNote(d + stage), "removed '" + d + stage + "', left by process " + std::to_string(writer) +
+                                                ", which ended before it was done");
+  EXPECT_EQ(RemoveLeftoverTemporaries(d), std::vector<std::string>{d + part});
+  EXPECT_TRUE(fs::is_empty(dir.Path()));
 }
 
 // What an output named by a link writes, and what it refuses.
