@@ -26,8 +26,8 @@ constexpr char kExtractAbout[] =
     "in colour i;\n"
     "  NN-NAME.rle   each run-length picture's stream as found;\n"
     "  volume.txt    the manifest: each entry's file, its picture head bytes, its stream.\n"
-    "tusk-vol build DIR gives back the identical volume. Existing files in DIR are not replaced without --force. "
-    "Exit status 0 on success.";
+    "tusk-vol build DIR gives back the identical volume. Existing files in DIR are not replaced without --force; "
+    "with it they are replaced all together or not at all. Exit status 0 on success.";
 
 std::string Stem(int entry) {
   char number[8];

@@ -40,7 +40,9 @@ constexpr char kImportAbout[] =
     "  run-length pictures (1, 2, 13, 14, 17) must fit their entry's stream: dithering, colours and short runs "
     "(merged into a neighbour) are given up, as little as needed; what was given up is printed.\n"
     "The picture's PNG, its palette's swatch, the other pictures' PNGs and the manifest are replaced all together "
-    "or not at all; only regular files are replaced. Exit status 0 on success, 1 on failure.";
+    "or not at all; only regular files are replaced. A damaged image (anything its decoder would have to make up "
+    "for) is refused, and so is one declaring more pixels than its bytes can hold or than the entry can use (64 "
+    "times its width and height). Exit status 0 on success, 1 on failure.";
 
 std::string Where(int entry) { return "entry " + std::to_string(entry) + " (" + volume::EntryName(entry) + ")"; }
 
