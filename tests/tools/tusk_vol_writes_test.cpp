@@ -241,6 +241,30 @@ TEST(TuskVolWrites, ARunKilledHalfWayIsUndoneByTheNext) {
 }
 #endif
 
+// Whatever names it is given, tusk-vol ends with one of its statuses and a line saying
+// why, never with an exception (status 134, or a line of its own saying so).
+TEST(TuskVolWrites, NoArgumentEverEndsItWithAnException) {
+  TempDir dir;
+  EarlierExtract(dir, dir / "art");
+  MakePicture(dir / "picture.png");
+  WriteFile(dir / "file", {'x'});
+  const std::string long_name(300, 'n');  // longer than any name a file system keeps
+  const std::string lines[] = {
+      "extract test.vol ''", "extract '' ''", "extract test.vol .", "extract test.vol " + long_name,
+      "extract test.vol file", "extract test.vol art/volume.txt --force", "extract " + long_name + " x",
+      "import picture.png 4 ''", "import picture.png '' art", "import '' 4 art", "import picture.png 4 " + long_name,
+      "import picture.png 4 file", "import picture.png 999 art", "import art 4 art", "import picture.png 4 art/",
+      "build '' -o x.vol", "build art -o ''", "build art -o " + long_name, "build art -o art", "build file -o x.vol",
+      "build " + long_name + " -o x.vol", "list ''", "check " + long_name, "list art", "-- --", "'' ''",
+  };
+  for (const std::string& line : lines) {
+    const ToolResult r = RunCommandIn(dir, TuskVol() + " " + line);
+    EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 2) << line << ": status " << r.status << "\n" << r.err;
+    EXPECT_EQ(r.err.find("internal error"), std::string::npos) << line << ": " << r.err;
+    EXPECT_TRUE(r.status == 0 || !r.err.empty()) << line;
+  }
+}
+
 // What tusk-vol has to say reaches standard output, or the run says why and fails.
 TEST(TuskVolWrites, HelpAndVersionThatCannotBeWrittenFailSayingWhy) {
   TempDir dir;
