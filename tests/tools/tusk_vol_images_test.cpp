@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -110,6 +111,39 @@ Bytes ProgressiveJpeg(int side, size_t bytes, bool end) {
   segment(0xDA, {3, 1, 0, 2, 0, 3, 0, 0, 0, 0});
   out.resize(bytes - (end ? 2 : 0), 0);
   if (end) out.insert(out.end(), {0xFF, 0xD9});
+  return out;
+}
+
+// A run-length BMP (8 bits an index): every row drawn in runs, or (not `drawn`) none of
+// them, the end mark at once.
+Bytes RunLengthBmp(uint32_t width, uint32_t height, bool drawn) {
+  Bytes pixels;
+  for (uint32_t y = 0; drawn && y < height; ++y) {
+    for (uint32_t x = 0; x < width;) {
+      const uint32_t run = std::min<uint32_t>(width - x, 7);
+      pixels.insert(pixels.end(), {static_cast<uint8_t>(run), static_cast<uint8_t>(x * 5 + y)});
+      x += run;
+    }
+    pixels.insert(pixels.end(), {0, 0});
+  }
+  pixels.insert(pixels.end(), {0, 1});
+  const uint32_t offset = 14 + 40 + 256 * 4;
+  Bytes out = {'B', 'M'};
+  auto le32 = [&](uint32_t v) {
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(v >> shift));
+  };
+  le32(offset + static_cast<uint32_t>(pixels.size()));
+  le32(0);
+  le32(offset);
+  le32(40);
+  le32(width);
+  le32(height);
+  out.insert(out.end(), {1, 0, 8, 0});  // one plane, 8 bits
+  le32(1);                              // run-length, 8 bits
+  le32(static_cast<uint32_t>(pixels.size()));
+  for (int i = 0; i < 4; ++i) le32(0);
+  for (uint32_t i = 0; i < 256; ++i) le32(i * 0x010203u);
+  out.insert(out.end(), pixels.begin(), pixels.end());
   return out;
 }
 
@@ -222,6 +256,8 @@ TEST_F(TuskVolImages, ASizeTheFileCannotHoldOrTheEntryCannotUseIsRefusedFromTheH
        "is damaged: it declares 8192 x 8192 pixels, more than its "},
       {"huge.png", huge_png, "4",
        "is damaged: it declares 8000 x 6000 pixels, more than its"},
+      {"rle.bmp", RunLengthBmp(8192, 8192, false), "4",
+       "is damaged: its run-length pixels leave 67108864 of its 67108864 pixels undrawn"},
       // Weighed against the entry first: as much as the sprite can use is far less.
       {"for-the-sprite.png", huge_png, "sprite",
        "is 8000 x 6000 pixels, more than an entry of 85 x 77 can use (at most 26808320 pixels); scale it down first"},
@@ -233,7 +269,7 @@ TEST_F(TuskVolImages, ASizeTheFileCannotHoldOrTheEntryCannotUseIsRefusedFromTheH
 }
 
 // Each layout of the formats the checks walk is read as before: interlaced and
-// 16-bit PNGs, paletted ones of few bits, greyscale with alpha.
+// 16-bit PNGs, paletted ones of few bits, greyscale with alpha; a run-length BMP.
 TEST_F(TuskVolImages, EverySoundLayoutIsRead) {
   struct Case {
     const char* name;
@@ -258,6 +294,9 @@ TEST_F(TuskVolImages, EverySoundLayoutIsRead) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("(37 x 23) imported into entry 4"), std::string::npos) << r.out;
   }
+  WriteFile(dir_ / "rle.bmp", RunLengthBmp(37, 23, true));
+  const ToolResult r = RunTuskVol("import rle.bmp 4 art", dir_);
+  EXPECT_EQ(r.status, 0) << r.err;
 }
 
 }  // namespace

@@ -473,10 +473,12 @@ std::string CheckBmp(const std::vector<uint8_t>& b) {
     }
     return {};
   }
-  // Run-length pixels: every run inside its row and the picture, to the end mark.
+  // Run-length pixels: every run inside its row and the picture, to the end mark, and
+  // every pixel drawn (one passed over is left to the decoder to make up).
   size_t at = head.offset;
   uint64_t x = 0;
   uint64_t y = 0;
+  uint64_t drawn = 0;
   for (;;) {
     if (b.size() - at < 2) return Cut("pixels");
     const uint8_t count = b[at];
@@ -485,6 +487,7 @@ std::string CheckBmp(const std::vector<uint8_t>& b) {
     if (count > 0) {
       if (y >= rows || x + count > width) return Damaged("a run of its pixels reaches past the picture");
       x += count;
+      drawn += count;
     } else if (code == 0) {
       x = 0;
       ++y;
@@ -503,7 +506,12 @@ std::string CheckBmp(const std::vector<uint8_t>& b) {
       if (b.size() - at < padded) return Cut("pixels");
       at += padded;
       x += code;
+      drawn += code;
     }
+  }
+  if (drawn != width * rows) {
+    return Damaged("its run-length pixels leave " + std::to_string(width * rows - drawn) + " of its " +
+                   std::to_string(width * rows) + " pixels undrawn");
   }
   return {};
 }
