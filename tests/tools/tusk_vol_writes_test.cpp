@@ -107,8 +107,11 @@ TEST(TuskVolWrites, ExtractOverAnEarlierOneIsUndoneWhenAFileCannotBeReplaced) {
        [](const TempDir&) {}},
       {"another user's file in a sticky folder",
        [](const TempDir& dir, const std::string& run) -> std::string {
-         // Run as nobody; only root can make that so.
-         if (::geteuid() != 0 || !CanRun(dir, "command -v setpriv >/dev/null")) return "";
+         // Run as nobody; only root can make that so, and only where nobody may run it.
+         const std::string nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+         if (::geteuid() != 0 || !CanRun(dir, nobody + TuskVol() + " check " + DefaultVolume() + " >/dev/null 2>&1")) {
+           return "";
+         }
          fs::permissions(dir / "art", fs::perms::all | fs::perms::sticky_bit);
          for (const auto& item : fs::directory_iterator(dir / "art")) {
            if (item.path().filename() != "volume.txt") {
@@ -116,7 +119,7 @@ TEST(TuskVolWrites, ExtractOverAnEarlierOneIsUndoneWhenAFileCannotBeReplaced) {
            }
          }
          fs::permissions(dir.Path(), fs::perms::all);
-         return "setpriv --reuid=65534 --regid=65534 --clear-groups " + run;
+         return nobody + run;
        },
        [](const TempDir&) {}},
   };
