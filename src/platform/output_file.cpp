@@ -391,6 +391,11 @@ void StagingFolder::Remove() {
   lock_.Remove();
 }
 
+void StagingFolder::Keep() {
+  path_.clear();
+  lock_.Remove();
+}
+
 void TakeLeftoverStaging(const std::string& folder, const std::function<void(const std::string& path)>& take) {
   DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
   if (listing == nullptr) return;

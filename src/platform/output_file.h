@@ -133,6 +133,9 @@ class StagingFolder {
   const std::string& Path() const { return path_; }
   // Removes it and all it holds now.
   void Remove();
+  // Leaves it where it is, with all it holds, and lets it go (its lock file removed),
+  // so that the next run takes it for the leftover of one that ended.
+  void Keep();
 
  private:
   TemporaryFile lock_;

@@ -392,7 +392,15 @@ bool Staging::PutInPlace(const fs::path& dir, const std::vector<std::string>& na
   auto refuse = [&](const std::string& reason) {
     std::string put_back;
     PutBack(staging, dir, put_back);
-    error = reason + (put_back.empty() ? "; " + dir.string() + " is as it was" : "; and " + put_back);
+    if (put_back.empty()) {
+      error = reason + "; " + dir.string() + " is as it was";
+    } else {
+      // What could not be put back stays in the staging folder, never removed with it:
+      // the next run tries again.
+      error = reason + "; and " + put_back + " (what was there is kept in " + (staging / kKeptFiles).string() + ")";
+      folder_.Keep();
+      placed_ = true;
+    }
     return false;
   };
   for (const std::string& name : names) {
