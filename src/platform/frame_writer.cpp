@@ -101,19 +101,14 @@ bool FrameWriter::Write(const machine::DisplayFrame& frame, const std::string& p
   error = CheckTarget(path, overwrite);
   if (!error.empty()) return false;
   const ScreenImage& image = Compose(frame);
-  const std::string temp = MakeTemporaryBeside(path, error);
-  if (temp.empty()) return false;
+  TemporaryFile temp;  // removed unless moved into place
+  if (!temp.MakeBeside(path, error)) return false;
   std::string why;
-  if (!WritePngRgb(temp, image.width, image.height, image.pixels.data(), why)) {
-    ::unlink(temp.c_str());
+  if (!WritePngRgb(temp.Path(), image.width, image.height, image.pixels.data(), why)) {
     error = "cannot write '" + path + "': " + why;
     return false;
   }
-  if (!MoveIntoPlace(temp, path, overwrite, error)) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  return true;
+  return temp.MoveIntoPlace(path, overwrite, error);
 }
 
 }  // namespace tusk::platform

@@ -96,8 +96,7 @@ std::string CheckRecorderSettings(const RecorderSettings& settings) {
 struct VideoRecorder::State {
   RecorderSettings settings;
   Container container = Container::Mp4;
-  std::string temp_path;
-  bool temp_exists = false;
+  TemporaryFile temp;  // held (locked) from the moment it is made until moved into place
   bool finished = false;
   bool failed = false;
   std::string error;
@@ -159,8 +158,7 @@ struct VideoRecorder::State {
   }
 
   void RemoveTemp() {
-    if (temp_exists && !finished) ::unlink(temp_path.c_str());
-    temp_exists = false;
+    if (!finished) temp.Remove();
   }
 
   bool Fail(const std::string& why) {
@@ -321,12 +319,10 @@ bool VideoRecorder::State::OpenAudio() {
 
 bool VideoRecorder::State::OpenFile() {
   std::string why;
-  temp_path = MakeTemporaryBeside(settings.path, why);
-  if (temp_path.empty()) return Fail(why);
-  temp_exists = true;
+  if (!temp.MakeBeside(settings.path, why)) return Fail(why);
   // The muxer opens the file again by name to move the index to the front.
-  format->url = av_strdup(temp_path.c_str());
-  const int opened = avio_open(&format->pb, temp_path.c_str(), AVIO_FLAG_WRITE);
+  format->url = av_strdup(temp.Path().c_str());
+  const int opened = avio_open(&format->pb, temp.Path().c_str(), AVIO_FLAG_WRITE);
   if (opened < 0) return Fail("cannot write '" + settings.path + "': " + AvError(opened));
   AVDictionary* options = nullptr;
   // The index up front, so the file plays while it downloads.
@@ -547,9 +543,8 @@ bool VideoRecorder::Finish() {
   const int closed = avio_closep(&s.format->pb);
   if (closed < 0) return s.Fail("cannot write '" + s.settings.path + "': " + AvError(closed));
   std::string why;
-  if (!MoveIntoPlace(s.temp_path, s.settings.path, s.settings.overwrite, why)) return s.Fail(why);
+  if (!s.temp.MoveIntoPlace(s.settings.path, s.settings.overwrite, why)) return s.Fail(why);
   s.finished = true;
-  s.temp_exists = false;
   return true;
 }
 

@@ -54,6 +54,15 @@ TEST(TuskVol, BadCommandLinesAreRefusedSayingWhy) {
       {"build art -o a.vol -o b.vol", "tusk-vol build: -o is given more than once"},
       {"build art -o", "tusk-vol build: -o needs a file name"},
       {"extract --help --bogus", "tusk-vol extract: unknown option '--bogus'"},
+      // An empty name is no file or folder: refused before anything is read or made.
+      {"extract v.vol ''", "tusk-vol extract: DIR is empty: it must name a folder"},
+      {"extract '' out", "tusk-vol extract: FILE is empty: it must name a file"},
+      {"import x.png 4 ''", "tusk-vol import: DIR is empty: it must name a folder"},
+      {"import '' 4 art", "tusk-vol import: IMAGE is empty: it must name a file"},
+      {"build '' -o a.vol", "tusk-vol build: DIR is empty: it must name a folder"},
+      {"build art -o ''", "tusk-vol build: -o FILE is empty: it must name a file"},
+      {"list ''", "tusk-vol list: FILE is empty: it must name a file"},
+      {"check ''", "tusk-vol check: FILE is empty: it must name a file"},
   };
   for (const Case& c : cases) {
     const ToolResult r = RunTuskVol(c.line, dir);
