@@ -60,7 +60,7 @@ TEST(TuskVol, BadCommandLinesAreRefusedSayingWhy) {
       {"import x.png 4 ''", "tusk-vol import: DIR is empty: it must name a folder"},
       {"import '' 4 art", "tusk-vol import: IMAGE is empty: it must name a file"},
       {"build '' -o a.vol", "tusk-vol build: DIR is empty: it must name a folder"},
-      {"build art -o ''", "tusk-vol build: -o FILE is empty: it must name a file"},
+      {"build art -o ''", "tusk-vol build: -o needs a file name"},
       {"list ''", "tusk-vol list: FILE is empty: it must name a file"},
       {"check ''", "tusk-vol check: FILE is empty: it must name a file"},
   };

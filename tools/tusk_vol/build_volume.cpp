@@ -201,7 +201,7 @@ int BuildCommand(const Args& args) {
   line.Positional("DIR", "a directory", "what tusk-vol extract wrote", dir_arg);
   line.Once("-o", "FILE", "a file name", "the volume to write", [&output](const std::string& v) -> std::string {
     output = v;
-    return v.empty() ? "-o FILE is empty: it must name a file" : "";
+    return "";
   });
   line.Flag("--force", force, "replace FILE if it exists (only a regular file)");
   line.Flag("--palette-from-pictures", from_pictures,
