@@ -25,8 +25,8 @@ extern "C" {
 }
 
 #include "app/recording.h"
-#include "app/show.h"
-#include "app/unseen_show.h"
+#include "show/show.h"
+#include "show/unseen_show.h"
 #include "music/module_renderer.h"
 #include "music/soundtrack_player.h"
 #include "platform/posix_files.h"

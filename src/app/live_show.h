@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "app/exit_status.h"
-#include "app/show.h"
+#include "show/exit_status.h"
+#include "show/show.h"
 #include "platform/live_display.h"
 
 namespace tusk::app {

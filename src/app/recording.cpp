@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "app/unseen_show.h"
+#include "show/unseen_show.h"
 #include "music/audio_timeline.h"
 #include "platform/frame_writer.h"
 #include "platform/interrupts.h"

@@ -9,8 +9,8 @@
 
 #include <emscripten.h>
 
-#include "app/show.h"
-#include "app/unseen_show.h"
+#include "show/show.h"
+#include "show/unseen_show.h"
 #include "machine/playback_player.h"
 #include "machine/time_text.h"
 #include "web/browser_time.h"

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/show_trace.h"
+#include "show/show_trace.h"
 #include "hardening/tusk_process.h"
 #include "machine/console.h"
 #include "platform/posix_files.h"

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/player_link.h"
+#include "show/player_link.h"
 #include "music/module_renderer.h"
 #include "machine/tick_player.h"
 #include "music_fixtures.h"

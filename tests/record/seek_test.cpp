@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/player_link.h"
-#include "app/show.h"
+#include "show/player_link.h"
+#include "show/show.h"
 #include "music/audio_timeline.h"
 #include "music/soundtrack_player.h"
 #include "machine/video_device.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/unseen_show.h"
+#include "show/unseen_show.h"
 #include "machine/audio_timeline.h"
 #include "music/module_renderer.h"
 #include "platform/cp437.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/recording.h"
-#include "app/show.h"
+#include "show/show.h"
 #include "support/listed_scenes.h"
 #include "support/test_environment.h"
 #include "window_run.h"

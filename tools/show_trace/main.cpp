@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/show_trace.h"
+#include "show/show_trace.h"
 #include "platform/posix_files.h"
 
 int main(int argc, char** argv) {

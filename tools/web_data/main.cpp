@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/unseen_show.h"
+#include "show/unseen_show.h"
 #include "machine/audio_timeline.h"
 #include "music/module_renderer.h"
 #include "opus_file.h"

@@ -1,4 +1,4 @@
-#include "app/show_sequence.h"
+#include "show/show_sequence.h"
 
 #include "fx/banded_reveal_scene.h"
 #include "fx/colour_cycle_scene.h"

@@ -1,4 +1,4 @@
-#include "app/show_trace.h"
+#include "show/show_trace.h"
 
 #include <cinttypes>
 #include <cstdio>

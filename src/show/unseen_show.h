@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "app/show.h"
+#include "show/show.h"
 #include "machine/tick_player.h"
 
 namespace tusk::app {

@@ -1,4 +1,4 @@
-#include "app/player_link.h"
+#include "show/player_link.h"
 
 namespace tusk::app {
 

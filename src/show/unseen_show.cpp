@@ -1,4 +1,4 @@
-#include "app/unseen_show.h"
+#include "show/unseen_show.h"
 
 #include <cstdio>
 

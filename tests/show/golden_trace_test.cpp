@@ -10,7 +10,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "app/show_trace.h"
+#include "show/show_trace.h"
 #include "support/test_support.h"
 
 namespace tusk::app {

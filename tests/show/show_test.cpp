@@ -1,4 +1,4 @@
-#include "app/show.h"
+#include "show/show.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 
-#include "app/player_link.h"
+#include "show/player_link.h"
 #include "machine/tick_player.h"
 #include "support/test_support.h"
 

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "app/exit_status.h"
-#include "app/player_link.h"
-#include "app/show_sequence.h"
+#include "show/exit_status.h"
+#include "show/player_link.h"
+#include "show/show_sequence.h"
 #include "fx/palette_fader.h"
 #include "fx/scene_buffers.h"
 #include "fx/stage.h"

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "app/unseen_show.h"
+#include "show/unseen_show.h"
 
 namespace tusk::app {
 
