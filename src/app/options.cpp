@@ -1,6 +1,6 @@
 #include "app/options.h"
 
-#include "app/command_line.h"
+#include "command_line/command_line.h"
 #include "platform/terminal_screen.h"
 #include "platform/video_recorder.h"
 
