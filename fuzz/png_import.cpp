@@ -15,7 +15,7 @@
 #include "commands.h"
 #include "manifest.h"
 #include "memory_file.h"
-#include "platform/png_file.h"
+#include "platform/record/png_file.h"
 #include "png_import.h"
 #include "volume/entry_format.h"
 #include "volume/volume_builder.h"

@@ -12,8 +12,8 @@
 
 #include "music/audio_timeline.h"
 #include "music/module_renderer.h"
-#include "platform/data_files.h"
-#include "platform/posix_files.h"
+#include "platform/os/data_files.h"
+#include "platform/os/posix_files.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "show/exit_status.h"
 #include "show/show.h"
-#include "platform/live_display.h"
+#include "platform/live/live_display.h"
 
 namespace tusk::app {
 

@@ -16,14 +16,14 @@
 #include "show/unseen_show.h"
 #include "music/module_renderer.h"
 #include "music/soundtrack_player.h"
-#include "platform/data_files.h"
-#include "platform/fd_sink.h"
-#include "platform/out_of_memory.h"
-#include "platform/platform_notes.h"
-#include "platform/posix_files.h"
-#include "platform/standard_streams.h"
-#include "platform/terminal_display.h"
-#include "platform/window_display.h"
+#include "platform/os/data_files.h"
+#include "platform/os/fd_sink.h"
+#include "platform/os/out_of_memory.h"
+#include "platform/os/platform_notes.h"
+#include "platform/os/posix_files.h"
+#include "platform/os/standard_streams.h"
+#include "platform/terminal/terminal_display.h"
+#include "platform/window/window_display.h"
 
 namespace {
 

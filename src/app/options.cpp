@@ -1,8 +1,8 @@
 #include "app/options.h"
 
 #include "command_line/command_line.h"
-#include "platform/terminal_screen.h"
-#include "platform/video_recorder.h"
+#include "platform/terminal/terminal_screen.h"
+#include "platform/record/video_recorder.h"
 
 namespace tusk::app {
 

@@ -6,11 +6,11 @@
 
 #include "show/unseen_show.h"
 #include "music/audio_timeline.h"
-#include "platform/frame_writer.h"
-#include "platform/interrupts.h"
-#include "platform/output_file.h"
-#include "platform/progress_bar.h"
-#include "platform/video_recorder.h"
+#include "platform/record/frame_writer.h"
+#include "platform/os/interrupts.h"
+#include "platform/os/output_file.h"
+#include "platform/record/progress_bar.h"
+#include "platform/record/video_recorder.h"
 
 namespace tusk::app {
 

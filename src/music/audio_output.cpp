@@ -6,7 +6,7 @@
 #include <new>
 
 #include "music/audio_timeline.h"
-#include "platform/out_of_memory.h"
+#include "platform/os/out_of_memory.h"
 
 namespace tusk::music {
 

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "hardening/tusk_process.h"
-#include "platform/output_file.h"
+#include "platform/os/output_file.h"
 #include "support/test_support.h"
 
 namespace tusk::hardening {

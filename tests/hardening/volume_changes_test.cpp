@@ -14,7 +14,7 @@
 #include "show/show_trace.h"
 #include "hardening/tusk_process.h"
 #include "machine/console.h"
-#include "platform/posix_files.h"
+#include "platform/os/posix_files.h"
 #include "support/test_support.h"
 #include "volume/volume_directory.h"
 

@@ -1,5 +1,5 @@
 // Reading module files and rendering them without dither.
-#include "platform/posix_files.h"
+#include "platform/os/posix_files.h"
 #include "music/module_renderer.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Where outputs are written: through a symbolic link to the file it names, never over
 // anything but a regular file; and the temporary files of runs that were killed are
 // told apart from everything else by their exact name and a process that has ended.
-#include "platform/output_file.h"
+#include "platform/os/output_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

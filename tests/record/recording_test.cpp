@@ -18,7 +18,7 @@
 
 #include "app/recording.h"
 #include "music/audio_timeline.h"
-#include "platform/frame_writer.h"
+#include "platform/record/frame_writer.h"
 #include "record_fixtures.h"
 
 namespace tusk::testing {

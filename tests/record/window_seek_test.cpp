@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "app/recording.h"
-#include "platform/frame_writer.h"
+#include "platform/record/frame_writer.h"
 #include "record_fixtures.h"
 #include "support/test_environment.h"
 #include "window/window_run.h"

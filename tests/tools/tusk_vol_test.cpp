@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <map>
 
-#include "platform/output_file.h"
-#include "platform/png_file.h"
+#include "platform/os/output_file.h"
+#include "platform/record/png_file.h"
 #include "support/test_support.h"
 #include "tool_run.h"
 #include "volume/rle.h"

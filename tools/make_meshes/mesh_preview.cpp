@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "machine/video_device.h"
-#include "platform/png_file.h"
+#include "platform/record/png_file.h"
 #include "render3d/object_scenes.h"
 #include "render3d/renderer.h"
 #include "support/stage_rig.h"

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "artwork.h"
-#include "platform/png_file.h"
+#include "platform/record/png_file.h"
 #include "machine/vga_palette.h"
 #include "volume/entry_format.h"
 #include "volume/rle_encoder.h"

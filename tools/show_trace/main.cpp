@@ -4,7 +4,7 @@
 #include <string>
 
 #include "show/show_trace.h"
-#include "platform/posix_files.h"
+#include "platform/os/posix_files.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

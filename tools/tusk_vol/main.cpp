@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "commands.h"
-#include "platform/out_of_memory.h"
-#include "platform/standard_streams.h"
+#include "platform/os/out_of_memory.h"
+#include "platform/os/standard_streams.h"
 
 namespace {
 
