@@ -10,15 +10,15 @@
 #include <system_error>
 #include <vector>
 
-#include "music/audio_timeline.h"
+#include "machine/audio_timeline.h"
 #include "music/module_renderer.h"
 #include "platform/os/data_files.h"
 #include "platform/os/posix_files.h"
 
 namespace {
 
-using tusk::music::kAudioChannels;
-using tusk::music::kSampleRateHz;
+using tusk::machine::kAudioChannels;
+using tusk::machine::kSampleRateHz;
 
 // The built soundtrack: the data directory, beside the program, or beside the build's
 // tusk (one directory up from the benchmarks).

@@ -108,6 +108,9 @@ int MakeOutputs(Machine& m, const app::Options& options) {
   return Code(app::RunOutputs(ports, m.settings, app::MakeOutputRequest(options)));
 }
 
+// Running out of memory on the audio device's thread, which has nobody to hand it to.
+void EndOutOfMemoryOnTheAudioThread() { platform::EndOutOfMemory("tusk"); }
+
 // Watching from `start_retrace` (0: from the start) on a display the viewer sees: the
 // clock runs in real time, or in virtual time up to a late start, where it goes live
 // and the music with it. `console` receives the console text outside the show's text
@@ -117,7 +120,8 @@ int Watch(Machine& m, platform::LiveDisplay& display, machine::ByteSink& console
   machine::FrameClock clock(late ? machine::ClockMode::Virtual : machine::ClockMode::RealTime);
   std::unique_ptr<music::SoundtrackPlayer> player;
   if (m.player_resident) {
-    player = std::make_unique<music::SoundtrackPlayer>(clock, m.soundtrack, m.mute, &m.notes, late);
+    player = std::make_unique<music::SoundtrackPlayer>(clock, m.soundtrack, m.mute, &m.notes, late,
+                                                       EndOutOfMemoryOnTheAudioThread);
   }
   music::SoundtrackPlayer* live_player = player.get();
   clock.GoLiveAt(start_retrace, [live_player] {

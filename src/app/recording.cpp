@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "show/unseen_show.h"
-#include "music/audio_timeline.h"
+#include "machine/audio_timeline.h"
 #include "platform/record/frame_writer.h"
 #include "platform/os/interrupts.h"
 #include "platform/os/output_file.h"
@@ -109,8 +109,8 @@ class RecordingSink final : public OutputSink {
   RecordingSink(platform::VideoRecorder& recorder, music::SoundtrackPlayer* player, machine::FrameClock& clock,
                 Stretch stretch)
       : recorder_(recorder), player_(player), clock_(clock), stretch_(stretch),
-        audio_from_(music::TimelineFrameAtRetrace(stretch.From())) {
-    audio_.resize(static_cast<size_t>(kAudioChunkFrames) * music::kAudioChannels);
+        audio_from_(machine::TimelineFrameAtRetrace(stretch.From())) {
+    audio_.resize(static_cast<size_t>(kAudioChunkFrames) * machine::kAudioChannels);
   }
 
   uint64_t LastNeeded() const override { return stretch_.Last(); }
@@ -119,7 +119,7 @@ class RecordingSink final : public OutputSink {
     const uint64_t retrace = frame.retrace;
     if (stretch_.Holds(retrace)) {
       // The sound up to this retrace first, so both streams stay side by side.
-      if (!PullAudio(music::TimelineFrameAtRetrace(retrace), error)) return false;
+      if (!PullAudio(machine::TimelineFrameAtRetrace(retrace), error)) return false;
       // Virtual time presents every retrace; should one ever be missing, the picture
       // before it stands for it, as on a real display.
       for (uint64_t r = std::max(next_retrace_, stretch_.From()); r < retrace && frames_ > 0; ++r) {
@@ -138,7 +138,7 @@ class RecordingSink final : public OutputSink {
     if (!stretch_.Reached(next_retrace, error)) return false;
     const uint64_t end = std::min(next_retrace, stretch_.To());
     while (clock_.Retrace() < end) clock_.WaitNextRetrace();
-    if (!PullAudio(music::TimelineFrameAtRetrace(end), error)) return false;
+    if (!PullAudio(machine::TimelineFrameAtRetrace(end), error)) return false;
     return recorder_.Finish() || Failed(error);
   }
 
@@ -163,13 +163,13 @@ class RecordingSink final : public OutputSink {
       } else {
         // No player resident: the show is silent.
         got = static_cast<size_t>(std::min<uint64_t>(until - audio_at_, kAudioChunkFrames));
-        std::fill_n(audio_.data(), got * music::kAudioChannels, int16_t{0});
+        std::fill_n(audio_.data(), got * machine::kAudioChannels, int16_t{0});
       }
       const uint64_t begin = audio_at_;
       audio_at_ += got;
       if (audio_at_ <= audio_from_) continue;
       const size_t skip = begin < audio_from_ ? static_cast<size_t>(audio_from_ - begin) : 0;
-      if (!recorder_.AddAudio(audio_.data() + skip * music::kAudioChannels, got - skip)) return Failed(error);
+      if (!recorder_.AddAudio(audio_.data() + skip * machine::kAudioChannels, got - skip)) return Failed(error);
     }
     return true;
   }
@@ -308,7 +308,7 @@ ExitStatus RunOutputs(const OutputPorts& ports, const ShowSettings& settings, co
     rs.lossless = request.lossless;
     rs.overwrite = request.overwrite;
     rs.every_retrace = request.every_retrace;
-    rs.sample_rate_hz = music::kSampleRateHz;
+    rs.sample_rate_hz = machine::kSampleRateHz;
     recorder = platform::VideoRecorder::Open(rs, error);
     if (recorder == nullptr) {
       notes.Note(error);

@@ -12,7 +12,7 @@
 #include <limits>
 #include <sstream>
 
-#include "music/audio_timeline.h"
+#include "machine/audio_timeline.h"
 #include "music/module_renderer.h"
 #include "music/soundtrack_player.h"
 
@@ -180,8 +180,8 @@ class KeepingDisplay final : public machine::Display {
     if (player_ != nullptr && frame.retrace <= to_) Pull(frame.retrace);
   }
   void Pull(uint64_t retrace) {
-    const uint64_t until = music::TimelineFrameAtRetrace(retrace);
-    const uint64_t keep_from = music::TimelineFrameAtRetrace(from_);
+    const uint64_t until = machine::TimelineFrameAtRetrace(retrace);
+    const uint64_t keep_from = machine::TimelineFrameAtRetrace(from_);
     std::vector<int16_t> chunk(8192);
     while (true) {
       const uint64_t at = player_->RenderedUpTo();
