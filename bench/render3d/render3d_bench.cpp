@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "machine/tick_player.h"
+#include "machine/playback_player.h"
 #include "render3d/object_scenes.h"
 #include "render3d/renderer.h"
 #include "support/stage_rig.h"
@@ -65,7 +65,7 @@ struct SceneRun {
 SceneRun RecordScene(Bench& bench, void (*scene)(fx::Stage&, render3d::Renderer&),
                      render3d::RotationAngles start_angles) {
   // The music clock as the show runs it: 50 ticks a second of virtual time.
-  machine::TickPlayer clock(bench.clock);
+  machine::PlaybackPlayer clock(bench.clock, nullptr);
   clock.Call(machine::kPlayerStart);
   testing::ScriptedPlayer ticks(bench.clock, [&clock](size_t, uint64_t) { return clock.Ticks(); });
   bench.UsePlayer(&ticks);

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "show/show.h"
-#include "machine/tick_player.h"
+#include "machine/playback_player.h"
 
 namespace tusk::app {
 
@@ -32,7 +32,7 @@ class UnseenShow {
   machine::NullSink nowhere_;
   machine::Diagnostics quiet_{nowhere_};
   machine::FrameClock clock_{machine::ClockMode::Virtual};
-  machine::TickPlayer player_{clock_};
+  machine::PlaybackPlayer player_{clock_, nullptr};
   std::unique_ptr<Show> show_;
 };
 

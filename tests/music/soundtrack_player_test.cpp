@@ -17,7 +17,7 @@
 
 #include "show/player_link.h"
 #include "music/module_renderer.h"
-#include "machine/tick_player.h"
+#include "machine/playback_player.h"
 #include "music_fixtures.h"
 #include "machine/display.h"
 #include "machine/video_device.h"
@@ -61,7 +61,7 @@ TEST(SoundtrackPlayer, InVirtualTimeTheStartWaitEndsAtTickTwentyFiveAndTheClockR
 TEST(SoundtrackPlayer, InVirtualTimeCountsExactlyAsTheClockAlonePlayer) {
   machine::FrameClock clock(machine::ClockMode::Virtual);
   SoundtrackPlayer player(clock, testing::ShortModule(), false);
-  machine::TickPlayer reference(clock);
+  machine::PlaybackPlayer reference(clock, nullptr);
   for (machine::Player* p : {static_cast<machine::Player*>(&player), static_cast<machine::Player*>(&reference)}) {
     p->SetTicks(9);  // before the start the count stands still
   }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fx/scene_buffers.h"
-#include "machine/tick_player.h"
+#include "machine/playback_player.h"
 #include "machine/frame_clock.h"
 #include "machine/memory_arena.h"
 #include "machine/video_device.h"
@@ -243,7 +243,7 @@ TEST(ObjectScenes, WholeScenesInVirtualTimeEndAtTheFirstFramePastTheirLimits) {
   const Case cases[] = {{DuckScene, -250, {0, 0, 0}, {1, 2, 1}}, {RocketScene, -320, {0, 90, 0}, {0, 2, 0}}};
   for (const Case& c : cases) {
     SceneRig rig(false);
-    machine::TickPlayer ticks(rig.clock);
+    machine::PlaybackPlayer ticks(rig.clock, nullptr);
     ticks.Call(machine::kPlayerStart);
     rig.follow = &ticks;
     rig.renderer->angles = {0, 0, 0};

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "show/player_link.h"
-#include "machine/tick_player.h"
+#include "machine/playback_player.h"
 #include "support/test_support.h"
 
 namespace tusk::app {
@@ -33,7 +33,7 @@ struct ShowRun {
   machine::StringSink err;
   machine::Diagnostics notes{err};
   machine::FrameClock clock{machine::ClockMode::Virtual};
-  machine::TickPlayer player{clock};
+  machine::PlaybackPlayer player{clock, nullptr};
   testing::RecordingDisplay display{false};
   ExitStatus status = ExitStatus::Complete;
   uint64_t retraces = 0;
@@ -46,7 +46,7 @@ TEST(PlayerLink, StartWaitCountsTwentyFiveTicksThenSetsTheClockToZero) {
   machine::FrameClock clock(machine::ClockMode::Virtual);
   machine::NullDisplay display;
   machine::VideoDevice video(clock, display);
-  machine::TickPlayer player(clock);
+  machine::PlaybackPlayer player(clock, nullptr);
   machine::MusicClock music_clock(video);
   PlayerLink link(music_clock, &player);
   EXPECT_EQ(link.ReadClock(), 0u) << "no control block before detection";
@@ -129,7 +129,7 @@ TEST(Show, ConsoleTextThatCannotBeWrittenIsSaidOnceAndTheRunIsNotComplete) {
   machine::StringSink err;
   const machine::Diagnostics notes(err);
   machine::FrameClock clock(machine::ClockMode::Virtual);
-  machine::TickPlayer player(clock);
+  machine::PlaybackPlayer player(clock, nullptr);
   machine::NullDisplay display;
   Show show({clock, display, &player, broken, notes, files});
   EXPECT_EQ(show.Run(), ExitStatus::OutputFailed);
