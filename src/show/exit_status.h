@@ -1,6 +1,8 @@
 #pragma once
 // The program's exit statuses, each with one meaning.
 
+#include "machine/out_of_memory.h"
+
 namespace tusk::app {
 
 enum class ExitStatus : int {
@@ -10,7 +12,7 @@ enum class ExitStatus : int {
   Usage = 2,          // a bad command line, or a music file that cannot be played
   NoMemory = 3,       // the show's memory cannot be reserved
   OutputFailed = 4,   // console text, a recording or a picture could not be written
-  OutOfMemory = 5,    // memory ran out, anywhere
+  OutOfMemory = machine::kOutOfMemoryStatus,  // memory ran out, anywhere
   Interrupted = 130,  // Ctrl+C (or SIGTERM, a hang-up)
 };
 

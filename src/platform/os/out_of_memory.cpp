@@ -8,17 +8,20 @@
 namespace tusk::platform {
 
 void SayOutOfMemory(int fd, const char* program) noexcept {
-  static constexpr char kWords[] = ": out of memory; nothing more can be done\n";
-  // One write of two pieces, so the line stays whole beside other threads' output;
+  static constexpr char kSeparator[] = ": ";
+  static constexpr char kLineEnd[] = "\n";
+  // One write of four pieces, so the line stays whole beside other threads' output;
   // nothing here may allocate.
-  iovec pieces[2] = {{const_cast<char*>(program), std::strlen(program)},
-                     {const_cast<char*>(kWords), sizeof kWords - 1}};
-  (void)!::writev(fd, pieces, 2);
+  iovec pieces[4] = {{const_cast<char*>(program), std::strlen(program)},
+                     {const_cast<char*>(kSeparator), sizeof kSeparator - 1},
+                     {const_cast<char*>(machine::kOutOfMemoryWords), sizeof machine::kOutOfMemoryWords - 1},
+                     {const_cast<char*>(kLineEnd), sizeof kLineEnd - 1}};
+  (void)!::writev(fd, pieces, 4);
 }
 
 void EndOutOfMemory(const char* program) noexcept {
   SayOutOfMemory(2, program);
-  ::_exit(kOutOfMemoryStatus);
+  ::_exit(machine::kOutOfMemoryStatus);
 }
 
 }  // namespace tusk::platform
