@@ -14,6 +14,7 @@
 
 #include "commands.h"
 #include "manifest.h"
+#include "machine/vga_palette.h"
 #include "memory_file.h"
 #include "platform/record/png_file.h"
 #include "png_import.h"
@@ -55,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(image.width >= 1 && image.width <= tusk::platform::kLargestPngSide);
     Check(image.height >= 1 && image.height <= tusk::platform::kLargestPngSide);
     Check(image.indices.size() == static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
-    Check(image.palette_rgb8.size() % 3 == 0 && image.palette_rgb8.size() >= 3 && image.palette_rgb8.size() <= 768);
+    Check(image.palette_rgb8.size() % 3 == 0 && image.palette_rgb8.size() >= 3 && image.palette_rgb8.size() <= tusk::machine::kPaletteBytes);
     const size_t colours = image.palette_rgb8.size() / 3;
     Check(std::all_of(image.indices.begin(), image.indices.end(), [&](uint8_t i) { return i < colours; }));
   }

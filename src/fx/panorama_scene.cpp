@@ -65,7 +65,7 @@ void PanoramaScene(Stage& stage, PaletteFader& fader) {
   FillStrip(strip, buffers.picture_slot_a, buffers.picture_slot_b);
 
   // Picture 1 goes up under a black palette, then rises from black.
-  video.UploadPalette(0, 256, kBlackPalette.data());
+  video.UploadPalette(kBlackPalette);
   uint8_t* const back_buffer = video.BackBuffer();
   std::memcpy(back_buffer, PicturePixels(buffers.picture_slot_a), machine::kScreenBytes);
   video.FlipBackBuffer();

@@ -77,7 +77,7 @@ void DuckScene(fx::Stage& stage, Renderer& renderer) {
 void RocketScene(fx::Stage& stage, Renderer& renderer) {
   StartShading(renderer);
   volume::LoadEntry(stage.volume, kRocketPaletteEntry, stage.buffers.scene_palette);
-  stage.video.UploadPalette(0, 256, stage.buffers.scene_palette.data());
+  stage.video.UploadPalette(stage.buffers.scene_palette);
   renderer.angles = {0, 90, 0};
   RunFrames(stage, renderer, kRocketScene);
 }
