@@ -24,13 +24,14 @@
 #include <string>
 
 #include "machine/display.h"
+#include "machine/frame_clock.h"
 #include "platform/record/picture_scaler.h"
 
 namespace tusk::platform {
 
-// The retrace rate as an exact fraction: 25175000 / 359200 = 125875 / 1796 frames a second.
-inline constexpr int kRetraceRateNumerator = 125875;
-inline constexpr int kRetraceRateDenominator = 1796;
+// The retrace rate (the frame clock's) as FFmpeg takes it: frames a second, exactly.
+inline constexpr int kRetraceRateNumerator = static_cast<int>(machine::kRetraceRateNumerator);
+inline constexpr int kRetraceRateDenominator = static_cast<int>(machine::kRetraceRateDenominator);
 
 inline constexpr int kDefaultRecordWidth = kSharpPictureWidth;
 inline constexpr int kDefaultRecordHeight = kSharpPictureHeight;
