@@ -34,7 +34,7 @@ void Declare(CommandLine& line, Options& o) {
   auto time = [](const std::string& name, uint64_t& us) {
     return [name, &us](const std::string& v) -> std::string {
       if (ParseSeconds(v, us)) return {};
-      return name + " needs a time in seconds, like 12.5 or 1:30, not '" + v + "'";
+      return machine::NotATimeText(name, v);
     };
   };
   auto text = [](std::string& field) {
@@ -94,7 +94,7 @@ void Declare(CommandLine& line, Options& o) {
              [&o](const std::string& when, const std::string& path) -> std::string {
                Options::ScreenshotOption shot;
                if (!ParseSeconds(when, shot.microseconds)) {
-                 return "--screenshot needs a time in seconds, like 12.5 or 1:30, not '" + when + "'";
+                 return machine::NotATimeText("--screenshot", when);
                }
                for (const Options::ScreenshotOption& other : o.screenshots) {
                  if (other.path == path) return "--screenshot names '" + path + "' twice";

@@ -59,7 +59,7 @@ bool StartRetrace(Page& page, const char* start_text, uint64_t& retrace) {
   if (start_text == nullptr || *start_text == '\0') return true;
   uint64_t us = 0;
   if (!machine::ParseSeconds(start_text, us)) {
-    page.notes.Note(std::string("start needs a time in seconds, like 12.5 or 1:30, not '") + start_text + "'");
+    page.notes.Note(machine::NotATimeText("start", start_text));
     return false;
   }
   retrace = machine::RetraceAtMicroseconds(us);
