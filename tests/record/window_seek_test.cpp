@@ -16,7 +16,7 @@
 #include "platform/record/frame_writer.h"
 #include "record_fixtures.h"
 #include "support/test_environment.h"
-#include "window/window_run.h"
+#include "window_support/window_run.h"
 
 namespace tusk::testing {
 namespace {

@@ -19,7 +19,7 @@
 #include "show/show.h"
 #include "support/listed_scenes.h"
 #include "support/test_environment.h"
-#include "window_run.h"
+#include "window_support/window_run.h"
 
 namespace tusk::testing {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "support/test_environment.h"
 #include "support/test_support.h"
-#include "window_run.h"
+#include "window_support/window_run.h"
 
 namespace tusk::testing {
 namespace {

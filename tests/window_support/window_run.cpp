@@ -1,4 +1,4 @@
-#include "window_run.h"
+#include "window_support/window_run.h"
 
 #include <signal.h>
 #include <sys/wait.h>
