@@ -1,5 +1,7 @@
 #include "window_support/window_run.h"
 
+#include "window_support/window_fixture.h"
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,6 +38,22 @@ pid_t StartTuskInWindow(const TempDir& dir, const std::string& display, const st
 bool WindowHelper(const std::string& display, const std::string& verb) {
   const std::string command = "DISPLAY=" + display + " '" + std::string(TUSK_X11_HELPER) + "' " + verb + " tusk";
   return std::system(command.c_str()) == 0;
+}
+
+void PressKey(const std::string& display, const std::string& key) {
+  const std::string command =
+      "DISPLAY=" + display + " xdotool search --name '^tusk$' windowfocus key " + key + " >/dev/null 2>&1";
+  const int pressed = std::system(command.c_str());
+  (void)pressed;
+}
+
+std::string WhyNoWindowTests() {
+  if (!HaveProgram("Xvfb") || !HaveProgram("xdotool")) return "Xvfb or xdotool is not installed";
+#ifdef TUSK_SANITIZED_BUILD
+  return "the window's system libraries keep blocks the leak checker reports; run in the normal build";
+#else
+  return {};
+#endif
 }
 
 bool HasEnded(pid_t pid) {

@@ -19,6 +19,9 @@ pid_t StartTuskInWindow(const TempDir& dir, const std::string& display, const st
 
 // The x11_window helper on the program's window: "find" or "close".
 bool WindowHelper(const std::string& display, const std::string& verb);
+// Focuses the program's window and presses `key` there (xdotool's names: "F12",
+// "ctrl+q"); a press may be lost while the window is not yet focused.
+void PressKey(const std::string& display, const std::string& key);
 // Waits for the window of process `pid` to appear: true once it has, false when the
 // process ended first. However slow the machine, it does one or the other.
 bool WaitForWindow(const std::string& display, pid_t pid);
