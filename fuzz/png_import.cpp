@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto within_a_megapixel = [](int width, int height) {
     return int64_t{width} * height <= kMostPixels ? std::string() : std::string("too large");
   };
-  const bool read = tusk::platform::ReadPngIndexed(input.path(), image, error, within_a_megapixel);
+  const bool read = tusk::platform::ReadPngIndexed(input.Path(), image, error, within_a_megapixel);
   if (!read) {
     Check(!error.empty() && image.width == 0 && image.height == 0 && image.indices.empty() &&
           image.palette_rgb8.empty());
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int picture_entry = FirstOf(vol::EntryKind::Picture);
   std::vector<uint8_t> picture;
   const bool picture_ok =
-      tusk::tools::ReadPicture(input.path(), picture_entry, tusk::tools::ManifestEntry{}, picture, error);
+      tusk::tools::ReadPicture(input.Path(), picture_entry, tusk::tools::ManifestEntry{}, picture, error);
   Check(picture_ok == (read && image.width == 320 && image.height == 200));
   if (picture_ok) {
     Check(picture.size() == vol::Entry(picture_entry).size && same_indices(picture, vol::kPictureHeaderBytes));
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const int palette_entry = FirstOf(vol::EntryKind::Palette);
   std::vector<uint8_t> palette;
-  const bool palette_ok = tusk::tools::ReadSwatch(input.path(), palette_entry, palette, error);
+  const bool palette_ok = tusk::tools::ReadSwatch(input.Path(), palette_entry, palette, error);
   Check(palette_ok == (read && image.width >= 16 && image.height >= 16 && image.width % 16 == 0 &&
                        image.height % 16 == 0 && image.width <= tusk::tools::kLargestSwatchSide &&
                        image.height <= tusk::tools::kLargestSwatchSide));
@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const int sprite_entry = FirstOf(vol::EntryKind::Sprite);
   std::vector<uint8_t> sprite;
-  const bool sprite_ok = tusk::tools::ReadSprite(input.path(), sprite_entry, sprite, error);
+  const bool sprite_ok = tusk::tools::ReadSprite(input.Path(), sprite_entry, sprite, error);
   const size_t sprite_pixels = vol::Entry(sprite_entry).size - 4;
   Check(sprite_ok == (read && image.indices.size() == sprite_pixels));
   if (sprite_ok) {

@@ -37,9 +37,9 @@ std::vector<uint8_t> Soundtrack() {
 }
 
 void BM_RenderOneSecondOfTheSoundtrack(benchmark::State& state) {
-  static const std::vector<uint8_t> bytes = Soundtrack();
+  static const std::vector<uint8_t> kBytes = Soundtrack();
   std::string error;
-  auto renderer = tusk::music::ModuleRenderer::Open(bytes, error);
+  auto renderer = tusk::music::ModuleRenderer::Open(kBytes, error);
   if (renderer == nullptr) {
     state.SkipWithError(("no default soundtrack: " + error).c_str());
     return;

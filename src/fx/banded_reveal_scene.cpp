@@ -19,8 +19,8 @@ constexpr int kClosingRetraces = 2000;
 void ClearFrame(machine::VideoDevice& video) { std::memset(video.FrameBuffer(), 0, machine::kScreenBytes); }
 
 void Fade(machine::VideoDevice& video, PaletteFader& fader, const Palette& from, const Palette& to, int32_t steps) {
-  fader.begin(from.data(), to.data(), steps);
-  for (int32_t i = 0; i < steps; ++i) fader.step(video);
+  fader.Begin(from.data(), to.data(), steps);
+  for (int32_t i = 0; i < steps; ++i) fader.Step(video);
 }
 
 }  // namespace

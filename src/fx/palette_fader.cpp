@@ -2,7 +2,7 @@
 
 namespace tusk::fx {
 
-void PaletteFader::begin(const uint8_t* from, const uint8_t* to, int32_t steps) {
+void PaletteFader::Begin(const uint8_t* from, const uint8_t* to, int32_t steps) {
   length = steps;
   for (size_t i = 0; i < output.size(); ++i) {
     current[i] = static_cast<int32_t>(static_cast<uint32_t>(from[i]) << 16);
@@ -11,7 +11,7 @@ void PaletteFader::begin(const uint8_t* from, const uint8_t* to, int32_t steps) 
   }
 }
 
-void PaletteFader::step(machine::VideoDevice& video) {
+void PaletteFader::Step(machine::VideoDevice& video) {
   // Every component is ready before the upload starts waiting for the retrace.
   for (size_t i = 0; i < output.size(); ++i) {
     output[i] = static_cast<uint8_t>(static_cast<uint32_t>(current[i]) >> 16);

@@ -18,9 +18,9 @@ struct PaletteFader {
   int32_t length = 0;                  // steps of the fade being prepared
 
   // Prepares a fade of `steps` (at least 1) steps; uploads nothing.
-  void begin(const uint8_t* from, const uint8_t* to, int32_t steps);
+  void Begin(const uint8_t* from, const uint8_t* to, int32_t steps);
   // Computes the next palette into `output`, then uploads it (taking one retrace).
-  void step(machine::VideoDevice& video);
+  void Step(machine::VideoDevice& video);
 };
 
 }  // namespace tusk::fx

@@ -69,8 +69,8 @@ void PanoramaScene(Stage& stage, PaletteFader& fader) {
   uint8_t* const back_buffer = video.BackBuffer();
   std::memcpy(back_buffer, PicturePixels(buffers.picture_slot_a), machine::kScreenBytes);
   video.FlipBackBuffer();
-  fader.begin(kBlackPalette.data(), buffers.scene_palette.data(), kFadeInSteps);
-  for (int32_t i = 0; i < kFadeInSteps; ++i) fader.step(video);
+  fader.Begin(kBlackPalette.data(), buffers.scene_palette.data(), kFadeInSteps);
+  for (int32_t i = 0; i < kFadeInSteps; ++i) fader.Step(video);
 
   // As fast as frames can be drawn; the video device paces the clock reads and flips,
   // so each frame lasts until the next retrace and what is shown is the latest frame.

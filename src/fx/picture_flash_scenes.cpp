@@ -29,8 +29,8 @@ void ShowPicture(machine::VideoDevice& video, const uint8_t* picture) {
 }
 
 void Fade(machine::VideoDevice& video, PaletteFader& fader, const Palette& from, const Palette& to, int32_t steps) {
-  fader.begin(from.data(), to.data(), steps);
-  for (int32_t i = 0; i < steps; ++i) fader.step(video);
+  fader.Begin(from.data(), to.data(), steps);
+  for (int32_t i = 0; i < steps; ++i) fader.Step(video);
 }
 
 }  // namespace

@@ -430,7 +430,7 @@ constexpr Vertex3 kRocketNormals[] = {
 
 }  // namespace
 
-const Mesh DuckMesh{kDuckVertices, kDuckFaces, kDuckNormals, 302, 592};
-const Mesh RocketMesh{kRocketVertices, kRocketFaces, kRocketNormals, 301, 598};
+const Mesh kDuckMesh{kDuckVertices, kDuckFaces, kDuckNormals, 302, 592};
+const Mesh kRocketMesh{kRocketVertices, kRocketFaces, kRocketNormals, 301, 598};
 
 }  // namespace tusk::render3d

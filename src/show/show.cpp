@@ -69,7 +69,7 @@ ExitStatus Show::RunScenes() {
   video_.SetGraphicsMode();
   video_.AllocateBackBuffer(arena_);
   if (!volume::OpenVolume(volume_, arena_, console_, files_, settings_.volume_path)) return ExitStatus::VolumeFailure;
-  renderer_.sorter.prepare(arena_, render3d::kMaxFaces);
+  renderer_.sorter.Prepare(arena_, render3d::kMaxFaces);
 
   SceneKit kit{stage_, fader_, renderer_};
   for (size_t scene = 0; scene < kShowSequence.size(); ++scene) {

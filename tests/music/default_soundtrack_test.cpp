@@ -24,13 +24,13 @@ namespace {
 using machine::kFramesPerTick;
 
 const std::vector<uint8_t>& Built() {
-  static const std::vector<uint8_t> bytes = testing::ReadFile(testing::DefaultSoundtrackPath());
-  return bytes;
+  static const std::vector<uint8_t> kBytes = testing::ReadFile(testing::DefaultSoundtrackPath());
+  return kBytes;
 }
 
 // The whole soundtrack rendered once, 48 kHz stereo.
 const std::vector<int16_t>& Audio() {
-  static const std::vector<int16_t> audio = [] {
+  static const std::vector<int16_t> kAudio = [] {
     std::string error;
     auto renderer = music::ModuleRenderer::Open(Built(), error);
     EXPECT_NE(renderer, nullptr) << error;
@@ -38,7 +38,7 @@ const std::vector<int16_t>& Audio() {
     if (renderer != nullptr) renderer->Render(out.data(), out.size() / 2);
     return out;
   }();
-  return audio;
+  return kAudio;
 }
 
 // RMS over the soundtrack's ticks [from, to).

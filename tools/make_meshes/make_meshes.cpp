@@ -575,9 +575,9 @@ int main(int argc, char** argv) {
   WriteMesh(out, "Duck", duck);
   WriteMesh(out, "Rocket", rocket);
   out += "\n}  // namespace\n\n";
-  out += "const Mesh DuckMesh{kDuckVertices, kDuckFaces, kDuckNormals, " + std::to_string(duck.vertices.size()) + ", " +
+  out += "const Mesh kDuckMesh{kDuckVertices, kDuckFaces, kDuckNormals, " + std::to_string(duck.vertices.size()) + ", " +
          std::to_string(duck.faces.size()) + "};\n";
-  out += "const Mesh RocketMesh{kRocketVertices, kRocketFaces, kRocketNormals, " +
+  out += "const Mesh kRocketMesh{kRocketVertices, kRocketFaces, kRocketNormals, " +
          std::to_string(rocket.vertices.size()) + ", " + std::to_string(rocket.faces.size()) + "};\n";
   out += "\n}  // namespace tusk::render3d\n";
 

@@ -58,7 +58,7 @@ struct PreviewStage {
   explicit PreviewStage(uint8_t* background) {
     video.SetGraphicsMode();
     video.AllocateBackBuffer(arena);
-    renderer->sorter.prepare(arena, render3d::kMaxFaces);
+    renderer->sorter.Prepare(arena, render3d::kMaxFaces);
     renderer->shade_settings = {render3d::kObjectShadeScale, render3d::kObjectShadeBase};
     buffers->picture_slot_b = background;
   }
@@ -84,7 +84,7 @@ struct Pose {
 
 // `halve` draws the mesh at half its size, to see it whole.
 bool Sheet(const std::string& path, const render3d::Mesh& compiled, bool halve, const std::vector<Pose>& poses) {
-  std::vector<render3d::Vertex3> halved(compiled.vertices, compiled.vertices + compiled.vertexCount);
+  std::vector<render3d::Vertex3> halved(compiled.vertices, compiled.vertices + compiled.vertex_count);
   for (render3d::Vertex3& v : halved) v = {static_cast<int16_t>(v.x / 2), static_cast<int16_t>(v.y / 2), static_cast<int16_t>(v.z / 2)};
   render3d::Mesh mesh = compiled;
   if (halve) mesh.vertices = halved.data();
@@ -98,7 +98,7 @@ bool Sheet(const std::string& path, const render3d::Mesh& compiled, bool halve, 
   std::vector<uint8_t> sheet(static_cast<size_t>(kColumns * kTileWidth * kRows * kTileHeight), 255);
   for (size_t i = 0; i < poses.size() && i < kColumns * kRows; ++i) {
     renderer->angles = poses[i].angles;
-    render3d::renderObjectFrame(stage, *renderer, still, poses[i].offset);
+    render3d::RenderObjectFrame(stage, *renderer, still, poses[i].offset);
     const int left = static_cast<int>(i % kColumns) * kTileWidth;
     const int top = static_cast<int>(i / kColumns) * kTileHeight;
     for (int y = 0; y < kTileHeight; ++y) {
@@ -143,11 +143,11 @@ int main(int argc, char** argv) {
                           static_cast<int16_t>(250 - ticks)});
     rocket_scene.push_back({{0, static_cast<int16_t>((90 + 2 * k) % 360), 0}, static_cast<int16_t>(250 - ticks)});
   }
-  const bool ok = Sheet(dir + "/duck.png", render3d::DuckMesh, false, duck_poses) &&
-                  Sheet(dir + "/duck_half.png", render3d::DuckMesh, true, duck_poses) &&
-                  Sheet(dir + "/duck_scene.png", render3d::DuckMesh, false, duck_scene) &&
-                  Sheet(dir + "/rocket.png", render3d::RocketMesh, false, rocket_poses) &&
-                  Sheet(dir + "/rocket_half.png", render3d::RocketMesh, true, rocket_poses) &&
-                  Sheet(dir + "/rocket_scene.png", render3d::RocketMesh, false, rocket_scene);
+  const bool ok = Sheet(dir + "/duck.png", render3d::kDuckMesh, false, duck_poses) &&
+                  Sheet(dir + "/duck_half.png", render3d::kDuckMesh, true, duck_poses) &&
+                  Sheet(dir + "/duck_scene.png", render3d::kDuckMesh, false, duck_scene) &&
+                  Sheet(dir + "/rocket.png", render3d::kRocketMesh, false, rocket_poses) &&
+                  Sheet(dir + "/rocket_half.png", render3d::kRocketMesh, true, rocket_poses) &&
+                  Sheet(dir + "/rocket_scene.png", render3d::kRocketMesh, false, rocket_scene);
   return ok ? 0 : 1;
 }

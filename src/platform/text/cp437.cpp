@@ -116,8 +116,8 @@ bool CompleteCp437FromTable(const std::string& path, Cp437Map& map, std::string&
 }
 
 const Cp437Map& Cp437() {
-  static const Cp437Map map = Build();
-  return map;
+  static const Cp437Map kMap = Build();
+  return kMap;
 }
 
 }  // namespace tusk::platform

@@ -273,7 +273,7 @@ bool LoadTextFont(const std::vector<std::string>& paths, const Cp437Map& map, Te
 }
 
 const TextFont& Cp437Font() {
-  static const TextFont font = [] {
+  static const TextFont kFont = [] {
     TextFont loaded;
     std::string errors;
     if (!LoadTextFont({kConsoleDataFont, kUnifontHex}, Cp437(), loaded, errors)) {
@@ -284,7 +284,7 @@ const TextFont& Cp437Font() {
     }
     return loaded;
   }();
-  return font;
+  return kFont;
 }
 
 }  // namespace tusk::platform
