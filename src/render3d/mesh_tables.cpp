@@ -1,5 +1,6 @@
 // The duck and rocket meshes, written by tools/make_meshes from its procedural models.
 // Do not edit: change the generator and run it again.
+// clang-format off
 
 #include "render3d/meshes.h"
 

@@ -569,7 +569,8 @@ int main(int argc, char** argv) {
 
   std::string out;
   out += "// The duck and rocket meshes, written by tools/make_meshes from its procedural models.\n";
-  out += "// Do not edit: change the generator and run it again.\n\n";
+  out += "// Do not edit: change the generator and run it again.\n";
+  out += "// clang-format off\n\n";
   out += "#include \"render3d/meshes.h\"\n\n";
   out += "namespace tusk::render3d {\n\nnamespace {\n";
   WriteMesh(out, "Duck", duck);
