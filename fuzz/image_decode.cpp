@@ -35,7 +35,7 @@ void ReadAs(const std::string& path, int width, int height) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const tusk::fuzz::MemoryFile input(data, size);
-  ReadAs(input.path(), 320, 200);
-  ReadAs(input.path(), 85, 77);
+  ReadAs(input.Path(), 320, 200);
+  ReadAs(input.Path(), 85, 77);
   return 0;
 }

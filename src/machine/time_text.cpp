@@ -42,4 +42,11 @@ bool ParseSeconds(const std::string& text, uint64_t& microseconds) {
   return true;
 }
 
+std::string NotATimeText(std::string_view name, std::string_view text) {
+  std::string said(name);
+  said += " needs a time in seconds, like 12.5 or 1:30, not '";
+  said += text;
+  return said + "'";
+}
+
 }  // namespace tusk::machine

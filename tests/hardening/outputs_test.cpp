@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "hardening/tusk_process.h"
-#include "platform/output_file.h"
+#include "platform/os/output_file.h"
 #include "support/held_file.h"
 #include "support/test_support.h"
 
@@ -305,7 +305,7 @@ TEST(Outputs, WhatAKilledRecordingLeftIsTakenAwayByTheNextRun) {
   for (const std::string& name : held) testing::WriteFile(dir / name, bytes);
   const testing::HeldFile held_here((dir / held[0]).string());
   const testing::HeldFile held_elsewhere((dir / held[1]).string());
-  ASSERT_TRUE(held_here.held() && held_elsewhere.held());
+  ASSERT_TRUE(held_here.Held() && held_elsewhere.Held());
   std::vector<std::string> kept = {
       ".clip.mkv.tusk-" + std::to_string(recording.pid) + "-0.partial",
       "clip.mkv.tusk-" + std::to_string(recording.pid) + "-0.part",
@@ -344,7 +344,7 @@ TEST(Outputs, TuskVolTakesAwayWhatKilledRunsLeftWhereItWrites) {
   const std::vector<uint8_t> bytes = {'p', 'a', 'r', 't'};
   for (const std::string& name : {leftover, live}) testing::WriteFile(dir / "out" / name, bytes);
   const testing::HeldFile held((dir / "out" / live).string());  // as its writer holds it
-  ASSERT_TRUE(held.held());
+  ASSERT_TRUE(held.Held());
   testing::WriteFile(dir / leftover, bytes);  // beside the link: not where build writes
 
   const RunResult built = RunTusk(dir, {"build", "art", "-o", "new.vol", "--force"}, tool);

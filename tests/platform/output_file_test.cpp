@@ -1,7 +1,7 @@
 // Where outputs are written: through a symbolic link to the file it names, never over
 // anything but a regular file; and the temporary files of runs that were killed are
 // told apart from everything else by their exact name and a process that has ended.
-#include "platform/output_file.h"
+#include "platform/os/output_file.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -98,7 +98,7 @@ TEST(TemporaryNames, OnlyLeftoversOfEndedProcessesAreRemoved) {
   const std::string elsewhere_name = Leftover("shot.png", ended, 8);
   testing::WriteFile(dir / elsewhere_name, bytes);
   const testing::HeldFile elsewhere((dir / elsewhere_name).string());
-  ASSERT_TRUE(elsewhere.held());
+  ASSERT_TRUE(elsewhere.Held());
 
   const std::vector<std::string> removed = RemoveLeftoverTemporaries(dir.Path().string() + "/");
   std::vector<std::string> expected;

@@ -35,15 +35,15 @@ Function Real(const char* name) {
 extern "C" {
 
 int rename(const char* from, const char* to) {
-  static const auto real = Real<int (*)(const char*, const char*)>("rename");
+  static const auto kReal = Real<int (*)(const char*, const char*)>("rename");
   Count();
-  return real(from, to);
+  return kReal(from, to);
 }
 
 int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsigned int flags) {
-  static const auto real = Real<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+  static const auto kReal = Real<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
   Count();
-  return real(from_dir, from, to_dir, to, flags);
+  return kReal(from_dir, from, to_dir, to, flags);
 }
 
 }  // extern "C"

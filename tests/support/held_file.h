@@ -11,7 +11,7 @@ namespace tusk::testing {
 
 class HeldFile {
  public:
-  // Holds `path` (an existing file) until destroyed; held() says whether the lock was taken.
+  // Holds `path` (an existing file) until destroyed; Held() says whether the lock was taken.
   explicit HeldFile(const std::string& path) : fd_(::open(path.c_str(), O_WRONLY | O_CLOEXEC)) {
     struct flock lock {};
     lock.l_type = F_WRLCK;
@@ -23,7 +23,7 @@ class HeldFile {
   }
   HeldFile(const HeldFile&) = delete;
   HeldFile& operator=(const HeldFile&) = delete;
-  bool held() const { return held_; }
+  bool Held() const { return held_; }
 
  private:
   int fd_;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/png_file.h"
+#include "platform/record/png_file.h"
 #include "support/test_support.h"
 #include "tool_run.h"
 

@@ -4,7 +4,7 @@
 
 #include "commands.h"
 #include "manifest.h"
-#include "platform/png_file.h"
+#include "platform/record/png_file.h"
 #include "machine/vga_palette.h"
 #include "volume/entry_format.h"
 #include "volume/rle.h"

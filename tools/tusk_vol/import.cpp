@@ -11,7 +11,7 @@
 #include "manifest.h"
 #include "palette_agreement.h"
 #include "palette_fit.h"
-#include "platform/png_file.h"
+#include "platform/record/png_file.h"
 #include "png_import.h"
 #include "volume/volume_builder.h"
 #include "volume_files.h"

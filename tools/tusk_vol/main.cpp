@@ -6,8 +6,8 @@
 #include <exception>
 
 #include "commands.h"
-#include "platform/out_of_memory.h"
-#include "platform/standard_streams.h"
+#include "platform/os/out_of_memory.h"
+#include "platform/os/standard_streams.h"
 
 namespace {
 

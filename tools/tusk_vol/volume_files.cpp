@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "machine/file_read.h"
-#include "platform/posix_files.h"
-#include "platform/output_file.h"
+#include "platform/os/posix_files.h"
+#include "platform/os/output_file.h"
 #include "volume/volume_directory.h"
 
 namespace tusk::tools {

@@ -11,7 +11,7 @@ extern "C" {
 
 #include <unistd.h>
 
-#include "platform/output_file.h"
+#include "platform/os/output_file.h"
 
 namespace tusk::web_data {
 
