@@ -3,7 +3,7 @@
 # stops the configuration when any of the targets links, directly or through another
 # target, one of the native backends or their libraries.
 
-set(TUSK_BACKEND_TARGETS tusk_platform tusk_music tusk_app)
+set(TUSK_BACKEND_TARGETS tusk_platform tusk_os tusk_text tusk_record tusk_live tusk_window tusk_terminal tusk_music tusk_app)
 # Libraries by their names, however they are spelled (imported targets, -l flags, paths).
 set(TUSK_BACKEND_LIBRARY_PATTERN "SDL2|[Pp][Nn][Gg]|ZLIB|(^|[/:-])l?z$|libz\\.|LIBAV|avcodec|avformat|avutil|swscale|swresample|OPENMPT|openmpt|[Ff]ree[Tt]ype")
 

@@ -63,8 +63,8 @@ void CheckRead(const tusk::app::ParseResult& parsed) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string help = tusk::app::UsageText();
-  Check(!help.empty());
+  static const std::string kHelp = tusk::app::UsageText();
+  Check(!kHelp.empty());
   const std::vector<std::string> args = Arguments(data, size);
   try {
     const tusk::app::ParseResult first = tusk::app::ParseOptions(args);

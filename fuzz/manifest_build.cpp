@@ -42,13 +42,13 @@ std::set<std::string> Names(const fs::path& dir) {
 // each input would only flood the fuzzer's log.
 template <typename Command>
 int Quietly(Command&& command) {
-  static const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  static const int kNowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   std::fflush(stdout);
   std::fflush(stderr);
   const int out = ::dup(1);
   const int err = ::dup(2);
-  ::dup2(nowhere, 1);
-  ::dup2(nowhere, 2);
+  ::dup2(kNowhere, 1);
+  ::dup2(kNowhere, 2);
   const int status = command();
   std::fflush(stdout);
   std::fflush(stderr);
@@ -60,7 +60,7 @@ int Quietly(Command&& command) {
 }
 
 const Unpacked& Directory() {
-  static const Unpacked unpacked = [] {
+  static const Unpacked kUnpacked = [] {
     Unpacked u;
     std::string root = (fs::temp_directory_path() / "tusk-fuzz-manifest-XXXXXX").string();
     Check(::mkdtemp(root.data()) != nullptr);
@@ -74,7 +74,7 @@ const Unpacked& Directory() {
     });
     return u;
   }();
-  return unpacked;
+  return kUnpacked;
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "machine/file_read.h"
-#include "music/audio_timeline.h"
+#include "machine/audio_timeline.h"
 #include "music/module_renderer.h"
 
 namespace {
@@ -49,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string why;
   const auto renderer = tusk::music::ModuleRenderer::Open(bytes, why);
   Check(renderer != nullptr);
-  std::vector<int16_t> sound(kTicksRendered * tusk::music::kFramesPerTick * tusk::music::kAudioChannels);
-  renderer->Render(sound.data(), kTicksRendered * tusk::music::kFramesPerTick);
+  std::vector<int16_t> sound(kTicksRendered * tusk::machine::kFramesPerTick * tusk::machine::kAudioChannels);
+  renderer->Render(sound.data(), kTicksRendered * tusk::machine::kFramesPerTick);
   (void)renderer->DurationSeconds();
   return 0;
 }

@@ -14,8 +14,9 @@
 
 #include "commands.h"
 #include "manifest.h"
+#include "machine/vga_palette.h"
 #include "memory_file.h"
-#include "platform/png_file.h"
+#include "platform/record/png_file.h"
 #include "png_import.h"
 #include "volume/entry_format.h"
 #include "volume/volume_builder.h"
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto within_a_megapixel = [](int width, int height) {
     return int64_t{width} * height <= kMostPixels ? std::string() : std::string("too large");
   };
-  const bool read = tusk::platform::ReadPngIndexed(input.path(), image, error, within_a_megapixel);
+  const bool read = tusk::platform::ReadPngIndexed(input.Path(), image, error, within_a_megapixel);
   if (!read) {
     Check(!error.empty() && image.width == 0 && image.height == 0 && image.indices.empty() &&
           image.palette_rgb8.empty());
@@ -55,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(image.width >= 1 && image.width <= tusk::platform::kLargestPngSide);
     Check(image.height >= 1 && image.height <= tusk::platform::kLargestPngSide);
     Check(image.indices.size() == static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
-    Check(image.palette_rgb8.size() % 3 == 0 && image.palette_rgb8.size() >= 3 && image.palette_rgb8.size() <= 768);
+    Check(image.palette_rgb8.size() % 3 == 0 && image.palette_rgb8.size() >= 3 && image.palette_rgb8.size() <= tusk::machine::kPaletteBytes);
     const size_t colours = image.palette_rgb8.size() / 3;
     Check(std::all_of(image.indices.begin(), image.indices.end(), [&](uint8_t i) { return i < colours; }));
   }
@@ -67,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int picture_entry = FirstOf(vol::EntryKind::Picture);
   std::vector<uint8_t> picture;
   const bool picture_ok =
-      tusk::tools::ReadPicture(input.path(), picture_entry, tusk::tools::ManifestEntry{}, picture, error);
+      tusk::tools::ReadPicture(input.Path(), picture_entry, tusk::tools::ManifestEntry{}, picture, error);
   Check(picture_ok == (read && image.width == 320 && image.height == 200));
   if (picture_ok) {
     Check(picture.size() == vol::Entry(picture_entry).size && same_indices(picture, vol::kPictureHeaderBytes));
@@ -76,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const int palette_entry = FirstOf(vol::EntryKind::Palette);
   std::vector<uint8_t> palette;
-  const bool palette_ok = tusk::tools::ReadSwatch(input.path(), palette_entry, palette, error);
+  const bool palette_ok = tusk::tools::ReadSwatch(input.Path(), palette_entry, palette, error);
   Check(palette_ok == (read && image.width >= 16 && image.height >= 16 && image.width % 16 == 0 &&
                        image.height % 16 == 0 && image.width <= tusk::tools::kLargestSwatchSide &&
                        image.height <= tusk::tools::kLargestSwatchSide));
@@ -87,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const int sprite_entry = FirstOf(vol::EntryKind::Sprite);
   std::vector<uint8_t> sprite;
-  const bool sprite_ok = tusk::tools::ReadSprite(input.path(), sprite_entry, sprite, error);
+  const bool sprite_ok = tusk::tools::ReadSprite(input.Path(), sprite_entry, sprite, error);
   const size_t sprite_pixels = vol::Entry(sprite_entry).size - 4;
   Check(sprite_ok == (read && image.indices.size() == sprite_pixels));
   if (sprite_ok) {

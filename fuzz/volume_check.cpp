@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> file;
   uint64_t file_size = 0;
   std::string error;
-  Check(tusk::tools::ReadVolumeFile(input.path(), file, file_size, error));
+  Check(tusk::tools::ReadVolumeFile(input.Path(), file, file_size, error));
   Check(file_size == size);
   Check(file.size() == std::min<size_t>(size, vol::kVolumeSize));
   Check(std::equal(file.begin(), file.end(), data));

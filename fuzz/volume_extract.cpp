@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(::mkdtemp(dir.data()) != nullptr);
   const fs::path unpacked = fs::path(dir) / "unpacked";
   const fs::path rebuilt = fs::path(dir) / "rebuilt.vol";
-  Check(tusk::tools::ExtractCommand({input.path(), unpacked.string()}) == 0);
+  Check(tusk::tools::ExtractCommand({input.Path(), unpacked.string()}) == 0);
   Check(tusk::tools::BuildCommand({unpacked.string(), "-o", rebuilt.string()}) == 0);
   std::vector<uint8_t> bytes;
   uint64_t rebuilt_size = 0;

@@ -33,10 +33,10 @@ void BM_FaderStep(benchmark::State& state) {
   int left = 0;
   for (auto _ : state) {
     if (left == 0) {
-      fader.begin(fx::kBlackPalette.data(), ramp.data(), 256);
+      fader.Begin(fx::kBlackPalette.data(), ramp.data(), 256);
       left = 256;
     }
-    fader.step(video);
+    fader.Step(video);
     --left;
     benchmark::DoNotOptimize(video.Palette().data());
   }

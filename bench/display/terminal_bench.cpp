@@ -14,7 +14,7 @@
 #include "machine/player.h"
 #include "machine/console.h"
 #include "machine/frame_clock.h"
-#include "platform/terminal_screen.h"
+#include "platform/terminal/terminal_screen.h"
 #include "machine/video_device.h"
 #include "support/test_support.h"
 

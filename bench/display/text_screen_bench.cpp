@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/screen_image.h"
-#include "platform/text_font.h"
-#include "platform/text_screen_utf8.h"
+#include "platform/text/screen_image.h"
+#include "platform/text/text_font.h"
+#include "platform/text/text_screen_utf8.h"
 
 namespace {
 

@@ -10,15 +10,15 @@
 #include <system_error>
 #include <vector>
 
-#include "music/audio_timeline.h"
+#include "machine/audio_timeline.h"
 #include "music/module_renderer.h"
-#include "platform/data_files.h"
-#include "platform/posix_files.h"
+#include "platform/os/data_files.h"
+#include "platform/os/posix_files.h"
 
 namespace {
 
-using tusk::music::kAudioChannels;
-using tusk::music::kSampleRateHz;
+using tusk::machine::kAudioChannels;
+using tusk::machine::kSampleRateHz;
 
 // The built soundtrack: the data directory, beside the program, or beside the build's
 // tusk (one directory up from the benchmarks).
@@ -37,9 +37,9 @@ std::vector<uint8_t> Soundtrack() {
 }
 
 void BM_RenderOneSecondOfTheSoundtrack(benchmark::State& state) {
-  static const std::vector<uint8_t> bytes = Soundtrack();
+  static const std::vector<uint8_t> kBytes = Soundtrack();
   std::string error;
-  auto renderer = tusk::music::ModuleRenderer::Open(bytes, error);
+  auto renderer = tusk::music::ModuleRenderer::Open(kBytes, error);
   if (renderer == nullptr) {
     state.SkipWithError(("no default soundtrack: " + error).c_str());
     return;

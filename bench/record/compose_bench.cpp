@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/screen_image.h"
-#include "platform/video_recorder.h"
-#include "platform/yuv_picture.h"
+#include "platform/text/screen_image.h"
+#include "platform/record/video_recorder.h"
+#include "platform/record/yuv_picture.h"
 #include "support/test_support.h"
 
 namespace {

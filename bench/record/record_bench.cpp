@@ -25,14 +25,14 @@ extern "C" {
 }
 
 #include "app/recording.h"
-#include "app/show.h"
-#include "app/unseen_show.h"
+#include "show/show.h"
+#include "show/unseen_show.h"
 #include "music/module_renderer.h"
 #include "music/soundtrack_player.h"
-#include "platform/posix_files.h"
-#include "platform/screen_image.h"
-#include "platform/video_recorder.h"
-#include "platform/yuv_picture.h"
+#include "platform/os/posix_files.h"
+#include "platform/text/screen_image.h"
+#include "platform/record/video_recorder.h"
+#include "platform/record/yuv_picture.h"
 
 namespace {
 

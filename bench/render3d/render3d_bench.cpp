@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "machine/tick_player.h"
+#include "machine/playback_player.h"
 #include "render3d/object_scenes.h"
 #include "render3d/renderer.h"
 #include "support/stage_rig.h"
@@ -45,7 +45,7 @@ struct Bench : testing::StageRig {
 void ObjectFrame(benchmark::State& state, const render3d::ObjectSceneParameters& scene) {
   Bench bench;
   for (auto _ : state) {
-    render3d::renderObjectFrame(bench.stage, *bench.renderer, scene, 0);
+    render3d::RenderObjectFrame(bench.stage, *bench.renderer, scene, 0);
     benchmark::DoNotOptimize(bench.video.FrameBuffer());
   }
 }
@@ -65,7 +65,7 @@ struct SceneRun {
 SceneRun RecordScene(Bench& bench, void (*scene)(fx::Stage&, render3d::Renderer&),
                      render3d::RotationAngles start_angles) {
   // The music clock as the show runs it: 50 ticks a second of virtual time.
-  machine::TickPlayer clock(bench.clock);
+  machine::PlaybackPlayer clock(bench.clock, nullptr);
   clock.Call(machine::kPlayerStart);
   testing::ScriptedPlayer ticks(bench.clock, [&clock](size_t, uint64_t) { return clock.Ticks(); });
   bench.UsePlayer(&ticks);
@@ -74,7 +74,7 @@ SceneRun RecordScene(Bench& bench, void (*scene)(fx::Stage&, render3d::Renderer&
   bench.UsePlayer(nullptr);
   SceneRun run{start_angles, {}};
   const std::vector<uint32_t>& reads = ticks.Reads();
-  for (size_t i = 1; i < reads.size(); ++i) run.offsets.push_back(render3d::horizontalOffset(reads[i], reads[0]));
+  for (size_t i = 1; i < reads.size(); ++i) run.offsets.push_back(render3d::HorizontalOffset(reads[i], reads[0]));
   return run;
 }
 
@@ -90,7 +90,7 @@ void SceneFrames(benchmark::State& state, const render3d::ObjectSceneParameters&
   size_t next = 0;
   for (auto _ : state) {
     if (next == 0) bench.renderer->angles = run.start_angles;
-    render3d::renderObjectFrame(bench.stage, *bench.renderer, scene, run.offsets[next]);
+    render3d::RenderObjectFrame(bench.stage, *bench.renderer, scene, run.offsets[next]);
     benchmark::DoNotOptimize(bench.video.FrameBuffer());
     next = next + 1 == run.offsets.size() ? 0 : next + 1;
   }
@@ -101,11 +101,11 @@ void BM_RocketSceneFrames(benchmark::State& state) { SceneFrames(state, render3d
 BENCHMARK(BM_DuckSceneFrames);
 BENCHMARK(BM_RocketSceneFrames);
 
-// The triangles of the current frame as drawObjectFrame hands them to the filler.
+// The triangles of the current frame as DrawObjectFrame hands them to the filler.
 void CollectTriangles(const render3d::Renderer& r, const render3d::Mesh& mesh, int32_t offset,
                       std::vector<render3d::ShadedTriangle>& triangles) {
-  for (uint32_t i = 0; i < mesh.faceCount; ++i) {
-    const render3d::Face& f = mesh.faces[render3d::sortFaceIndex(r.sorter.sortedRecords()[i])];
+  for (uint32_t i = 0; i < mesh.face_count; ++i) {
+    const render3d::Face& f = mesh.faces[render3d::SortFaceIndex(r.sorter.SortedRecords()[i])];
     const render3d::ScreenPoint& a = r.screen_points[f.index0];
     const render3d::ScreenPoint& b = r.screen_points[f.index1];
     const render3d::ScreenPoint& c = r.screen_points[f.index2];
@@ -124,22 +124,22 @@ void FillSceneFaces(benchmark::State& state, const render3d::ObjectSceneParamete
   std::vector<render3d::ShadedTriangle> triangles;
   bench.renderer->angles = run.start_angles;
   for (size_t i = 0; i < run.offsets.size(); ++i) {
-    render3d::renderObjectFrame(bench.stage, *bench.renderer, scene, run.offsets[i]);
+    render3d::RenderObjectFrame(bench.stage, *bench.renderer, scene, run.offsets[i]);
     if (i % kEvery == 0) CollectTriangles(*bench.renderer, mesh, run.offsets[i], triangles);
   }
-  const size_t frames = triangles.size() / mesh.faceCount;
+  const size_t frames = triangles.size() / mesh.face_count;
   std::vector<uint8_t> frame(64000);
   render3d::TriangleFiller filler;
   size_t next = 0;
   for (auto _ : state) {
-    const render3d::ShadedTriangle* first = triangles.data() + next * mesh.faceCount;
-    for (const render3d::ShadedTriangle* t = first; t != first + mesh.faceCount; ++t) filler.fillTriangle(*t, frame.data());
+    const render3d::ShadedTriangle* first = triangles.data() + next * mesh.face_count;
+    for (const render3d::ShadedTriangle* t = first; t != first + mesh.face_count; ++t) filler.FillTriangle(*t, frame.data());
     benchmark::DoNotOptimize(frame.data());
     benchmark::ClobberMemory();
     next = next + 1 == frames ? 0 : next + 1;
   }
   state.counters["frames"] = static_cast<double>(frames);
-  state.counters["faces"] = static_cast<double>(mesh.faceCount);
+  state.counters["faces"] = static_cast<double>(mesh.face_count);
 }
 void BM_FillDuckSceneFaces(benchmark::State& state) { FillSceneFaces(state, render3d::kDuckScene, RecordDuck); }
 void BM_FillRocketSceneFaces(benchmark::State& state) { FillSceneFaces(state, render3d::kRocketScene, RecordRocket); }
@@ -150,12 +150,12 @@ BENCHMARK(BM_FillRocketSceneFaces);
 void BM_FillDuckFaces(benchmark::State& state) {
   Bench bench;
   bench.renderer->angles = {29, 58, 29};
-  render3d::renderObjectFrame(bench.stage, *bench.renderer, render3d::kDuckScene, 0);
+  render3d::RenderObjectFrame(bench.stage, *bench.renderer, render3d::kDuckScene, 0);
   const render3d::Renderer& r = *bench.renderer;
-  const render3d::Mesh& duck = render3d::DuckMesh;
+  const render3d::Mesh& duck = render3d::kDuckMesh;
   std::vector<render3d::ShadedTriangle> triangles;
-  for (uint32_t i = 0; i < duck.faceCount; ++i) {
-    const render3d::Face& f = duck.faces[render3d::sortFaceIndex(r.sorter.sortedRecords()[i])];
+  for (uint32_t i = 0; i < duck.face_count; ++i) {
+    const render3d::Face& f = duck.faces[render3d::SortFaceIndex(r.sorter.SortedRecords()[i])];
     const render3d::ScreenPoint& a = r.screen_points[f.index0];
     const render3d::ScreenPoint& b = r.screen_points[f.index1];
     const render3d::ScreenPoint& c = r.screen_points[f.index2];
@@ -165,7 +165,7 @@ void BM_FillDuckFaces(benchmark::State& state) {
   std::vector<uint8_t> frame(64000);
   render3d::TriangleFiller filler;
   for (auto _ : state) {
-    for (const render3d::ShadedTriangle& t : triangles) filler.fillTriangle(t, frame.data());
+    for (const render3d::ShadedTriangle& t : triangles) filler.FillTriangle(t, frame.data());
     benchmark::DoNotOptimize(frame.data());
     benchmark::ClobberMemory();
   }

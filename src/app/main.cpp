@@ -15,18 +15,18 @@
 #include "app/options.h"
 #include "app/output_checks.h"
 #include "app/recording.h"
-#include "app/show.h"
-#include "app/unseen_show.h"
+#include "show/show.h"
+#include "show/unseen_show.h"
 #include "music/module_renderer.h"
 #include "music/soundtrack_player.h"
-#include "platform/data_files.h"
-#include "platform/fd_sink.h"
-#include "platform/out_of_memory.h"
-#include "platform/platform_notes.h"
-#include "platform/posix_files.h"
-#include "platform/standard_streams.h"
-#include "platform/terminal_display.h"
-#include "platform/window_display.h"
+#include "platform/os/data_files.h"
+#include "platform/os/fd_sink.h"
+#include "platform/os/out_of_memory.h"
+#include "platform/os/platform_notes.h"
+#include "platform/os/posix_files.h"
+#include "platform/os/standard_streams.h"
+#include "platform/terminal/terminal_display.h"
+#include "platform/window/window_display.h"
 
 namespace {
 
@@ -147,6 +147,9 @@ int MakeOutputs(Machine& m, const app::OutputRequest& request) {
   return Code(app::RunOutputs(ports, m.settings, request));
 }
 
+// Running out of memory on the audio device's thread, which has nobody to hand it to.
+void EndOutOfMemoryOnTheAudioThread() { platform::EndOutOfMemory("tusk"); }
+
 // Watching from `start_retrace` (0: from the start) on a display the viewer sees: the
 // clock runs in real time, or in virtual time up to a late start, where it goes live
 // and the music with it. `console` receives the console text outside the show's text
@@ -156,7 +159,8 @@ int WatchLive(Machine& m, platform::LiveDisplay& display, machine::ByteSink& con
   machine::FrameClock clock(late ? machine::ClockMode::Virtual : machine::ClockMode::RealTime);
   std::unique_ptr<music::SoundtrackPlayer> player;
   if (m.player_resident) {
-    player = std::make_unique<music::SoundtrackPlayer>(clock, m.soundtrack, m.mute, &m.notes, late);
+    player = std::make_unique<music::SoundtrackPlayer>(clock, m.soundtrack, m.mute, &m.notes, late,
+                                                       EndOutOfMemoryOnTheAudioThread);
   }
   music::SoundtrackPlayer* live_player = player.get();
   clock.GoLiveAt(start_retrace, [live_player] {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "app/command_line.h"
-#include "app/exit_status.h"
-#include "platform/terminal_screen.h"
-#include "platform/video_recorder.h"
-#include "platform/window_keys.h"
+#include "command_line/command_line.h"
+#include "show/exit_status.h"
+#include "platform/terminal/terminal_screen.h"
+#include "platform/record/video_recorder.h"
+#include "platform/window/window_keys.h"
 
 namespace tusk::app {
 
@@ -48,7 +48,7 @@ void Declare(CommandLine& line, Options& o, Reading& reading) {
     return [name, &us, &typed](const std::string& v) -> std::string {
       typed = v;
       if (ParseSeconds(v, us)) return {};
-      return name + " needs a time in seconds, like 12.5 or 1:30, not '" + v + "'";
+      return machine::NotATimeText(name, v);
     };
   };
   auto text = [](std::string& field) {
@@ -108,7 +108,7 @@ void Declare(CommandLine& line, Options& o, Reading& reading) {
              [&out](const std::string& when, const std::string& path) -> std::string {
                uint64_t us = 0;
                if (!ParseSeconds(when, us)) {
-                 return "--screenshot needs a time in seconds, like 12.5 or 1:30, not '" + when + "'";
+                 return machine::NotATimeText("--screenshot", when);
                }
                for (const Screenshot& other : out.screenshots) {
                  if (other.path == path) return "--screenshot names '" + path + "' twice";

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/file_identity.h"
-#include "platform/frame_writer.h"
+#include "platform/os/file_identity.h"
+#include "platform/record/frame_writer.h"
 
 namespace tusk::app {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/output_request.h"
-#include "app/unseen_show.h"
+#include "show/unseen_show.h"
 
 namespace tusk::app {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "machine/audio_timeline.h"
-#include "platform/video_recorder.h"
+#include "platform/record/video_recorder.h"
 
 namespace tusk::app {
 

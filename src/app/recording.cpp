@@ -6,14 +6,14 @@
 #include <cstdio>
 #include <utility>
 
-#include "app/unseen_show.h"
-#include "music/audio_timeline.h"
-#include "platform/file_identity.h"
-#include "platform/frame_writer.h"
-#include "platform/interrupts.h"
-#include "platform/output_file.h"
-#include "platform/progress_bar.h"
-#include "platform/video_recorder.h"
+#include "show/unseen_show.h"
+#include "machine/audio_timeline.h"
+#include "platform/os/file_identity.h"
+#include "platform/record/frame_writer.h"
+#include "platform/os/interrupts.h"
+#include "platform/os/output_file.h"
+#include "platform/record/progress_bar.h"
+#include "platform/record/video_recorder.h"
 
 namespace tusk::app {
 
@@ -161,8 +161,8 @@ class RecordingSink final : public OutputSink {
   RecordingSink(platform::VideoRecorder& recorder, music::SoundtrackPlayer* player, machine::FrameClock& clock,
                 Stretch stretch)
       : recorder_(recorder), player_(player), clock_(clock), stretch_(stretch),
-        audio_from_(music::TimelineFrameAtRetrace(stretch.From())) {
-    audio_.resize(static_cast<size_t>(kAudioChunkFrames) * music::kAudioChannels);
+        audio_from_(machine::TimelineFrameAtRetrace(stretch.From())) {
+    audio_.resize(static_cast<size_t>(kAudioChunkFrames) * machine::kAudioChannels);
   }
 
   uint64_t LastNeeded() const override { return stretch_.Last(); }
@@ -171,7 +171,7 @@ class RecordingSink final : public OutputSink {
     const uint64_t retrace = frame.retrace;
     if (stretch_.Holds(retrace)) {
       // The sound up to this retrace first, so both streams stay side by side.
-      if (!PullAudio(music::TimelineFrameAtRetrace(retrace), error)) return false;
+      if (!PullAudio(machine::TimelineFrameAtRetrace(retrace), error)) return false;
       // Virtual time presents every retrace; should one ever be missing, the picture
       // before it stands for it, as on a real display.
       for (uint64_t r = std::max(next_retrace_, stretch_.From()); r < retrace && frames_ > 0; ++r) {
@@ -190,7 +190,7 @@ class RecordingSink final : public OutputSink {
     if (!stretch_.Reached(next_retrace, error)) return false;
     const uint64_t end = std::min(next_retrace, stretch_.To());
     while (clock_.Retrace() < end) clock_.WaitNextRetrace();
-    if (!PullAudio(music::TimelineFrameAtRetrace(end), error)) return false;
+    if (!PullAudio(machine::TimelineFrameAtRetrace(end), error)) return false;
     return recorder_.Finish() || Failed(error);
   }
 
@@ -215,13 +215,13 @@ class RecordingSink final : public OutputSink {
       } else {
         // No player resident: the show is silent.
         got = static_cast<size_t>(std::min<uint64_t>(until - audio_at_, kAudioChunkFrames));
-        std::fill_n(audio_.data(), got * music::kAudioChannels, int16_t{0});
+        std::fill_n(audio_.data(), got * machine::kAudioChannels, int16_t{0});
       }
       const uint64_t begin = audio_at_;
       audio_at_ += got;
       if (audio_at_ <= audio_from_) continue;
       const size_t skip = begin < audio_from_ ? static_cast<size_t>(audio_from_ - begin) : 0;
-      if (!recorder_.AddAudio(audio_.data() + skip * music::kAudioChannels, got - skip)) return Failed(error);
+      if (!recorder_.AddAudio(audio_.data() + skip * machine::kAudioChannels, got - skip)) return Failed(error);
     }
     return true;
   }

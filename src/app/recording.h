@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/output_request.h"
-#include "app/show.h"
+#include "show/show.h"
 #include "music/soundtrack_player.h"
 
 namespace tusk::app {

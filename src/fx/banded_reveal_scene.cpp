@@ -19,8 +19,8 @@ constexpr int kClosingRetraces = 2000;
 void ClearFrame(machine::VideoDevice& video) { std::memset(video.FrameBuffer(), 0, machine::kScreenBytes); }
 
 void Fade(machine::VideoDevice& video, PaletteFader& fader, const Palette& from, const Palette& to, int32_t steps) {
-  fader.begin(from.data(), to.data(), steps);
-  for (int32_t i = 0; i < steps; ++i) fader.step(video);
+  fader.Begin(from.data(), to.data(), steps);
+  for (int32_t i = 0; i < steps; ++i) fader.Step(video);
 }
 
 }  // namespace
@@ -28,7 +28,7 @@ void Fade(machine::VideoDevice& video, PaletteFader& fader, const Palette& from,
 void BandedRevealScene(Stage& stage, PaletteFader& fader) {
   machine::VideoDevice& video = stage.video;
   SceneBuffers& buffers = stage.buffers;
-  video.UploadPalette(0, 256, kBlackPalette.data());
+  video.UploadPalette(kBlackPalette);
   ClearFrame(video);
   volume::LoadEntry(stage.volume, kRevealPictureEntry, buffers.scene_picture);
   volume::LoadEntry(stage.volume, kRevealPaletteEntry, buffers.scene_palette);
@@ -49,7 +49,7 @@ void ClosingPictureScene(Stage& stage) {
   SceneBuffers& buffers = stage.buffers;
   volume::LoadEntry(stage.volume, kClosingPictureEntry, buffers.scene_picture);
   volume::LoadEntry(stage.volume, kClosingPaletteEntry, buffers.scene_palette);
-  video.UploadPalette(0, 256, buffers.scene_palette.data());
+  video.UploadPalette(buffers.scene_palette);
   std::memcpy(video.FrameBuffer(), PicturePixels(buffers.scene_picture.data()), machine::kScreenBytes);
   for (int i = 0; i < kClosingRetraces; ++i) video.WaitRetrace();
 }

@@ -32,7 +32,7 @@ void PaletteStep(machine::VideoDevice& video, SceneBuffers& buffers, uint8_t& cy
   std::memcpy(buffers.scene_palette.data(), buffers.doubled_palette.data() + window, volume::kPaletteEntryBytes);
   std::memcpy(buffers.scene_palette.data(), kHeldColour0, 3);
   std::memcpy(buffers.scene_palette.data() + 3, kHeldColour1, 3);
-  video.UploadPalette(0, 256, buffers.scene_palette.data());
+  video.UploadPalette(buffers.scene_palette);
   cycle_phase = static_cast<uint8_t>(cycle_phase + 1);  // 255 wraps to 0
 }
 

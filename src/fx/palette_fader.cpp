@@ -2,22 +2,22 @@
 
 namespace tusk::fx {
 
-void PaletteFader::begin(const uint8_t* from, const uint8_t* to, int32_t steps) {
+void PaletteFader::Begin(const uint8_t* from, const uint8_t* to, int32_t steps) {
   length = steps;
-  for (size_t i = 0; i < 768; ++i) {
+  for (size_t i = 0; i < output.size(); ++i) {
     current[i] = static_cast<int32_t>(static_cast<uint32_t>(from[i]) << 16);
     const int32_t d = static_cast<int32_t>(to[i]) - static_cast<int32_t>(from[i]);
     delta[i] = (d * 65536) / steps;  // truncated toward zero, alike for rises and falls
   }
 }
 
-void PaletteFader::step(machine::VideoDevice& video) {
+void PaletteFader::Step(machine::VideoDevice& video) {
   // Every component is ready before the upload starts waiting for the retrace.
-  for (size_t i = 0; i < 768; ++i) {
+  for (size_t i = 0; i < output.size(); ++i) {
     output[i] = static_cast<uint8_t>(static_cast<uint32_t>(current[i]) >> 16);
     current[i] = static_cast<int32_t>(static_cast<uint32_t>(current[i]) + static_cast<uint32_t>(delta[i]));
   }
-  video.UploadPalette(0, 256, output.data());
+  video.UploadPalette(output);
 }
 
 }  // namespace tusk::fx

@@ -12,15 +12,15 @@
 namespace tusk::fx {
 
 struct PaletteFader {
-  std::array<uint8_t, 768> output{};   // the palette produced by the latest step
-  std::array<int32_t, 768> current{};  // 16.16, its integer part is output next
-  std::array<int32_t, 768> delta{};    // 16.16, added after each step
+  machine::PaletteBytes output{};                          // the palette produced by the latest step
+  std::array<int32_t, machine::kPaletteBytes> current{};  // 16.16, its integer part is output next
+  std::array<int32_t, machine::kPaletteBytes> delta{};    // 16.16, added after each step
   int32_t length = 0;                  // steps of the fade being prepared
 
   // Prepares a fade of `steps` (at least 1) steps; uploads nothing.
-  void begin(const uint8_t* from, const uint8_t* to, int32_t steps);
+  void Begin(const uint8_t* from, const uint8_t* to, int32_t steps);
   // Computes the next palette into `output`, then uploads it (taking one retrace).
-  void step(machine::VideoDevice& video);
+  void Step(machine::VideoDevice& video);
 };
 
 }  // namespace tusk::fx

@@ -65,12 +65,12 @@ void PanoramaScene(Stage& stage, PaletteFader& fader) {
   FillStrip(strip, buffers.picture_slot_a, buffers.picture_slot_b);
 
   // Picture 1 goes up under a black palette, then rises from black.
-  video.UploadPalette(0, 256, kBlackPalette.data());
+  video.UploadPalette(kBlackPalette);
   uint8_t* const back_buffer = video.BackBuffer();
   std::memcpy(back_buffer, PicturePixels(buffers.picture_slot_a), machine::kScreenBytes);
   video.FlipBackBuffer();
-  fader.begin(kBlackPalette.data(), buffers.scene_palette.data(), kFadeInSteps);
-  for (int32_t i = 0; i < kFadeInSteps; ++i) fader.step(video);
+  fader.Begin(kBlackPalette.data(), buffers.scene_palette.data(), kFadeInSteps);
+  for (int32_t i = 0; i < kFadeInSteps; ++i) fader.Step(video);
 
   // As fast as frames can be drawn; the video device paces the clock reads and flips,
   // so each frame lasts until the next retrace and what is shown is the latest frame.

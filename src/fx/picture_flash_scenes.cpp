@@ -29,8 +29,8 @@ void ShowPicture(machine::VideoDevice& video, const uint8_t* picture) {
 }
 
 void Fade(machine::VideoDevice& video, PaletteFader& fader, const Palette& from, const Palette& to, int32_t steps) {
-  fader.begin(from.data(), to.data(), steps);
-  for (int32_t i = 0; i < steps; ++i) fader.step(video);
+  fader.Begin(from.data(), to.data(), steps);
+  for (int32_t i = 0; i < steps; ++i) fader.Step(video);
 }
 
 }  // namespace
@@ -41,7 +41,7 @@ void AlternatingPicturesScene(Stage& stage) {
   volume::LoadRlePicture(stage.volume, kAlternatingFirstEntry, PictureSpan(buffers.picture_slot_a));
   volume::LoadRlePicture(stage.volume, kAlternatingSecondEntry, PictureSpan(buffers.picture_slot_b));
   volume::LoadEntry(stage.volume, kAlternatingPaletteEntry, buffers.scene_palette);
-  video.UploadPalette(0, 256, buffers.scene_palette.data());
+  video.UploadPalette(buffers.scene_palette);
   for (int i = 0; i < kAlternations; ++i) {
     ShowPicture(video, buffers.picture_slot_a);
     video.WaitFrames(kAlternationRetraces);
@@ -64,7 +64,7 @@ void WhitePulseScene(Stage& stage, PaletteFader& fader) {
   volume::LoadEntry(stage.volume, kPulsePictureEntry, buffers.scene_picture);
   volume::LoadEntry(stage.volume, kPulsePaletteEntry, buffers.scene_palette);
   // The palette first, so picture 15 never shows in the palette before it.
-  video.UploadPalette(0, 256, buffers.scene_palette.data());
+  video.UploadPalette(buffers.scene_palette);
   ShowPicture(video, buffers.scene_picture.data());
   for (int i = 0; i < kPulses; ++i) {
     Fade(video, fader, buffers.scene_palette, kWhitePalette, kPulseSteps);

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "machine/out_of_memory.h"
+
 namespace tusk::machine {
 
 class VideoDevice;
@@ -48,7 +50,7 @@ class StringSink final : public ByteSink {
 class Diagnostics {
  public:
   explicit Diagnostics(ByteSink& sink, std::string_view program = "tusk")
-      : sink_(&sink), program_(program), out_of_memory_(program_ + ": out of memory; nothing more can be done\n") {}
+      : sink_(&sink), program_(program), out_of_memory_(program_ + ": " + kOutOfMemoryWords + "\n") {}
   void Note(std::string_view note) const;
   // "PROGRAM: out of memory; nothing more can be done", without asking for memory
   // (none may be left).

@@ -5,7 +5,7 @@
 namespace tusk::machine {
 
 namespace {
-__extension__ typedef unsigned __int128 u128;
+__extension__ typedef unsigned __int128 Uint128;
 
 class SteadyTimeSource final : public TimeSource {
  public:
@@ -20,29 +20,29 @@ class SteadyTimeSource final : public TimeSource {
 }  // namespace
 
 std::chrono::nanoseconds RetraceTime(uint64_t retrace) {
-  const u128 num = static_cast<u128>(retrace) * kDotsPerFrame * 1000000000u;
-  const u128 ns = (num + kDotClockHz - 1) / kDotClockHz;
+  const Uint128 num = static_cast<Uint128>(retrace) * kDotsPerFrame * 1000000000u;
+  const Uint128 ns = (num + kDotClockHz - 1) / kDotClockHz;
   return std::chrono::nanoseconds(static_cast<int64_t>(ns));
 }
 
 uint64_t RetraceAt(std::chrono::nanoseconds since_origin) {
   if (since_origin.count() <= 0) return 0;
-  const u128 ns = static_cast<u128>(since_origin.count());
-  return static_cast<uint64_t>(ns * kDotClockHz / (u128{1000000000} * kDotsPerFrame));
+  const Uint128 ns = static_cast<Uint128>(since_origin.count());
+  return static_cast<uint64_t>(ns * kDotClockHz / (Uint128{1000000000} * kDotsPerFrame));
 }
 
 uint64_t UnitsAtRetrace(uint64_t retrace, uint64_t units_per_second) {
-  const u128 num = static_cast<u128>(retrace) * kDotsPerFrame * units_per_second;
+  const Uint128 num = static_cast<Uint128>(retrace) * kDotsPerFrame * units_per_second;
   return static_cast<uint64_t>(num / kDotClockHz);
 }
 
 uint64_t RetraceAtMicroseconds(uint64_t microseconds) {
-  const u128 num = static_cast<u128>(microseconds) * kDotClockHz;
-  return static_cast<uint64_t>(num / (u128{1000000} * kDotsPerFrame));
+  const Uint128 num = static_cast<Uint128>(microseconds) * kDotClockHz;
+  return static_cast<uint64_t>(num / (Uint128{1000000} * kDotsPerFrame));
 }
 
 uint64_t RetraceMillisecondsUp(uint64_t retrace) {
-  const u128 num = static_cast<u128>(retrace) * kDotsPerFrame * 1000;
+  const Uint128 num = static_cast<Uint128>(retrace) * kDotsPerFrame * 1000;
   return static_cast<uint64_t>((num + kDotClockHz - 1) / kDotClockHz);
 }
 
@@ -83,7 +83,7 @@ uint64_t FrameClock::Elapsed(uint64_t units_per_second) const {
   if (mode_ == ClockMode::Virtual) return UnitsAtRetrace(virtual_retrace_, units_per_second);
   const std::chrono::nanoseconds ns = time_->Now() - origin_;
   if (ns.count() <= 0) return 0;
-  return static_cast<uint64_t>(static_cast<u128>(ns.count()) * units_per_second / 1000000000u);
+  return static_cast<uint64_t>(static_cast<Uint128>(ns.count()) * units_per_second / 1000000000u);
 }
 
 void FrameClock::GoLiveAt(uint64_t retrace, std::function<void()> going_live) {

@@ -12,11 +12,15 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <numeric>
 
 namespace tusk::machine {
 
 inline constexpr uint64_t kDotClockHz = 25175000;
 inline constexpr uint64_t kDotsPerFrame = 800 * 449;
+// The retrace rate as a fraction in lowest terms, retraces a second: 125875 / 1796.
+inline constexpr uint64_t kRetraceRateNumerator = kDotClockHz / std::gcd(kDotClockHz, kDotsPerFrame);
+inline constexpr uint64_t kRetraceRateDenominator = kDotsPerFrame / std::gcd(kDotClockHz, kDotsPerFrame);
 
 // The start of retrace `retrace` from the origin, rounded up to whole nanoseconds.
 std::chrono::nanoseconds RetraceTime(uint64_t retrace);

@@ -12,6 +12,9 @@ PlaybackPlayer::PlaybackPlayer(FrameClock& clock, SoundPlayback* playback, const
 
 void PlaybackPlayer::Call(uint16_t function) {
   switch (function) {
+    case kPlayerLoad:
+      Load();
+      break;
     case kPlayerStart:
       Start();
       break;
@@ -19,33 +22,56 @@ void PlaybackPlayer::Call(uint16_t function) {
       (void)Ticks();
       break;
     default:
-      break;  // loading has nothing to do: the soundtrack was rendered ahead
+      break;  // the player answers no other function
   }
 }
 
+void PlaybackPlayer::Load() {
+  if (loaded_) return;
+  loaded_ = true;
+  if (mode_ == PlaybackMode::Playback) (void)Prepare();
+}
+
+bool PlaybackPlayer::Prepare() {
+  if (prepared_) return true;
+  std::string error;
+  if (playback_->Prepare(error)) {
+    prepared_ = true;
+    return true;
+  }
+  NoteNoSound(error);
+  mode_ = PlaybackMode::SteadyClock;
+  return false;
+}
+
 void PlaybackPlayer::Play(uint64_t music_frame, uint64_t timeline_frame) {
+  if (!Prepare()) return;
   std::string error;
   if (playback_->Play(music_frame, error)) {
     played_from_ = timeline_frame;
     mode_ = PlaybackMode::Playback;
     return;
   }
-  NoteNoAudio(error);
+  NoteNoSound(error);
   mode_ = PlaybackMode::SteadyClock;
 }
 
-void PlaybackPlayer::NoteNoAudio(const std::string& reason) const {
-  if (notes_ != nullptr) notes_->Note("no audio (" + reason + "); playing silent, timed by the steady clock");
+void PlaybackPlayer::NoteNoSound(const std::string& reason) const {
+  if (notes_ == nullptr) return;
+  std::string note = "no ";
+  note.append(playback_->Name());
+  notes_->Note(note + " (" + reason + "); playing silent, timed by the steady clock");
 }
 
 void PlaybackPlayer::SoundLost(const std::string& reason) {
   if (playback_ == nullptr) return;
-  NoteNoAudio(reason);
+  NoteNoSound(reason);
   Silence();
 }
 
 void PlaybackPlayer::Start() {
   if (started_) return;
+  Load();
   started_ = true;
   // Until now the count stood still at what was last written; it runs from here.
   const uint32_t count = counter_.At(0);
@@ -64,11 +90,15 @@ void PlaybackPlayer::Start() {
 void PlaybackPlayer::GoLive() {
   if (mode_ != PlaybackMode::Virtual) return;
   mode_ = playback_ != nullptr ? PlaybackMode::Playback : PlaybackMode::SteadyClock;
-  // Not started: function 3 plays the music from its start, as in any real-time run.
-  // Started: the music goes on from the frame the timeline has reached.
-  if (!started_ || mode_ == PlaybackMode::SteadyClock) return;
-  // Either way the position goes on from the same frame of the timeline, so the count
-  // runs on unbroken.
+  // The steady clock goes on from the frame clock's present, which is the timeline's.
+  if (mode_ == PlaybackMode::SteadyClock) return;
+  if (!started_) {
+    // Function 3 plays the music from its start, as in any real-time run; readied as
+    // function 0 would have readied it.
+    if (loaded_) (void)Prepare();
+    return;
+  }
+  // The music goes on from the frame the timeline has reached, and so does the count.
   const uint64_t now = clock_.Elapsed(kSampleRateHz);
   Play(now - start_frame_, now);
 }
@@ -79,15 +109,17 @@ void PlaybackPlayer::Silence() {
   playback_ = nullptr;
   if (mode_ != PlaybackMode::Playback) return;
   mode_ = PlaybackMode::SteadyClock;
-  if (started_) {
-    start_frame_ = clock_.Elapsed(kSampleRateHz);
-    counter_.Set(count, start_frame_);
-  }
+  if (started_) counter_.Set(count, clock_.Elapsed(kSampleRateHz));
 }
 
 uint64_t PlaybackPlayer::Position() {
   if (mode_ == PlaybackMode::Playback) return played_from_ + playback_->HeardFrames();
   return clock_.Elapsed(kSampleRateHz);
+}
+
+uint64_t PlaybackPlayer::MusicFrames() {
+  if (!started_) return 0;
+  return Position() - start_frame_;
 }
 
 uint32_t PlaybackPlayer::Ticks() {

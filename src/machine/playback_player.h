@@ -1,18 +1,25 @@
 #pragma once
-// A music player whose soundtrack is rendered ahead and played by someone else (the
-// browser's audio), counting 50 ticks for every second of it heard.
+// The music player as every host has it: 50 ticks for every second of music heard,
+// whoever plays the sound. The host supplies only where the listener is in the music
+// (a `SoundPlayback`: the native audio device, the page's WebAudio), or nothing at all;
+// the counting, its three modes and the late start are this one class.
 //
-// The player asks its `SoundPlayback` to play the soundtrack from a frame and reads
-// how many frames have been heard since; it renders nothing itself. Its clock is the
-// native player's: function 3 starts the music from its first frame; with playback
-// the count comes from the frames heard (so the pictures follow the sound), without it
-// from the frame clock's steady time, and in virtual time from the virtual clock. A
-// late start runs in virtual time and goes live at a retrace: the playback then starts
+// Function 0 gets the sound ready (a device opens, paused), function 3 starts the music
+// from its first frame, 2 polls. Where the count comes from:
+// - Playback: real time with sound; the frames the listener has heard, so the pictures
+//   follow the sound.
+// - SteadyClock: real time without sound (none given, or it could not be played): the
+//   frame clock's steady time.
+// - Virtual: the frame clock's virtual time; nothing plays.
+// In every mode the count is floor(frames / 960) at 48 kHz: 50 ticks a second.
+//
+// A late start runs in virtual time and goes live at a retrace: the sound then starts
 // at the very frame the music has reached on the timeline, so from there it sounds and
 // counts exactly as if it had played from the start.
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "machine/audio_timeline.h"
 #include "machine/console.h"
@@ -21,10 +28,18 @@
 
 namespace tusk::machine {
 
-// The soundtrack as rendered ahead (48 kHz), played somewhere else.
+// The soundtrack (48 kHz), played somewhere else: a source of heard frames.
 class SoundPlayback {
  public:
   virtual ~SoundPlayback() = default;
+  // What the note calls this sound when it cannot be had ("no audio device (...)").
+  virtual std::string_view Name() const { return "audio"; }
+  // Gets ready to play, paused (function 0). False, with the reason in `error`, when
+  // it cannot be had.
+  virtual bool Prepare(std::string& error) {
+    (void)error;
+    return true;
+  }
   // Plays the soundtrack from frame `from_frame` of the music, starting now. False,
   // with the reason in `error`, when it cannot be played.
   virtual bool Play(uint64_t from_frame, std::string& error) = 0;
@@ -49,6 +64,11 @@ class PlaybackPlayer final : public Player {
 
   PlaybackMode Mode() const { return mode_; }
   bool Started() const { return started_; }
+  // The timeline frame the music started at, in the clock's modes (0 when it started
+  // with its sound).
+  uint64_t StartFrame() const { return start_frame_; }
+  // Frames of music heard since the start (0 before it).
+  uint64_t MusicFrames();
 
   // Virtual time only; call while the frame clock is still virtual, right before it
   // switches to real time (FrameClock::GoLiveAt). The music goes on from the
@@ -61,15 +81,21 @@ class PlaybackPlayer final : public Player {
   void SoundLost(const std::string& reason);
 
  private:
+  void Load();
   void Start();
+  // Readies the sound; false (said, and by the steady clock from now on) when it
+  // cannot be had.
+  bool Prepare();
   void Play(uint64_t music_frame, uint64_t timeline_frame);
-  void NoteNoAudio(const std::string& reason) const;
+  void NoteNoSound(const std::string& reason) const;
   uint64_t Position();
 
   FrameClock& clock_;
   SoundPlayback* playback_;
   const Diagnostics* notes_;
   PlaybackMode mode_;
+  bool loaded_ = false;
+  bool prepared_ = false;
   bool started_ = false;
   uint64_t start_frame_ = 0;   // timeline frame of the music's start
   uint64_t played_from_ = 0;   // timeline frame where the playback's first frame stands

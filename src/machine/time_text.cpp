@@ -60,4 +60,11 @@ std::string TimeTextLike(uint64_t microseconds, const std::string& typed) {
   return std::to_string(seconds / 60) + ":" + second_text + "." + fraction;
 }
 
+std::string NotATimeText(std::string_view name, std::string_view text) {
+  std::string said(name);
+  said += " needs a time in seconds, like 12.5 or 1:30, not '";
+  said += text;
+  return said + "'";
+}
+
 }  // namespace tusk::machine

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tusk::machine {
 
@@ -15,5 +16,9 @@ bool ParseSeconds(const std::string& text, uint64_t& microseconds);
 // ("172.99 s"); with as many decimals as it has, at least two, rounded up, so that the
 // time said is never before the one meant.
 std::string TimeTextLike(uint64_t microseconds, const std::string& typed);
+
+// Why `text`, given as `name` ("--start", "start"), is no time: "NAME needs a time in
+// seconds, like 12.5 or 1:30, not 'TEXT'".
+std::string NotATimeText(std::string_view name, std::string_view text);
 
 }  // namespace tusk::machine

@@ -54,8 +54,8 @@ PaletteBytes Build() {
 }  // namespace
 
 const PaletteBytes& DefaultVgaPalette() {
-  static const PaletteBytes palette = Build();
-  return palette;
+  static const PaletteBytes kPalette = Build();
+  return kPalette;
 }
 
 }  // namespace tusk::machine

@@ -8,7 +8,9 @@
 
 namespace tusk::machine {
 
-inline constexpr int kPaletteBytes = 768;
+// 256 colours of three 6-bit intensities (red, green, blue), a byte each.
+inline constexpr int kPaletteColours = 256;
+inline constexpr int kPaletteBytes = kPaletteColours * 3;
 using PaletteBytes = std::array<uint8_t, kPaletteBytes>;
 
 // The standard VGA default palette: 16 text colours, 16 greys, nine 24-colour hue

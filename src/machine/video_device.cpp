@@ -34,7 +34,7 @@ void VideoDevice::WaitFrames(int count) {
 
 void VideoDevice::UploadPalette(int first, int count, const uint8_t* source) {
   // Written so that no sum of two ints can overflow.
-  if (first < 0 || count < 0 || first > 256 || count > 256 - first) return;
+  if (first < 0 || count < 0 || first > kPaletteColours || count > kPaletteColours - first) return;
   WaitRetrace();
   std::memcpy(frame_.palette.data() + first * 3, source, static_cast<size_t>(count) * 3);
 }

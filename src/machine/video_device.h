@@ -18,7 +18,8 @@
 
 namespace tusk::machine {
 
-inline constexpr uint32_t kBackBufferBytes = 0xFA00;
+// The off-screen frame: a whole graphics screen.
+inline constexpr uint32_t kBackBufferBytes = kScreenBytes;
 
 enum class Poll : uint8_t { ClockRead, Flip };
 
@@ -37,8 +38,11 @@ class VideoDevice {
   // Retraces.
   void WaitRetrace();
   void WaitFrames(int count);
-  // first + count must not pass 256 colours; the source holds 3 x count bytes.
+  // first + count must not pass 256 colours (else nothing changes); the source holds
+  // 3 x count bytes.
   void UploadPalette(int first, int count, const uint8_t* source);
+  // The whole palette, all 256 colours.
+  void UploadPalette(const PaletteBytes& palette) { UploadPalette(0, kPaletteColours, palette.data()); }
 
   // Modes.
   void SetGraphicsMode();

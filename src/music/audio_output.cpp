@@ -3,12 +3,15 @@
 #include <SDL.h>
 #include <dlfcn.h>
 
+#include <exception>
 #include <new>
 
-#include "music/audio_timeline.h"
-#include "platform/out_of_memory.h"
+#include "machine/audio_timeline.h"
 
 namespace tusk::music {
+
+using machine::kAudioChannels;
+using machine::kSampleRateHz;
 
 namespace {
 // 1024 frames: 21 ms a buffer, short enough for the clock, long enough not to starve.
@@ -35,8 +38,11 @@ std::chrono::nanoseconds AudioOutput::Now() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
 }
 
-AudioOutput::AudioOutput(Source source, uint32_t buffer_frames)
-    : source_(std::move(source)), buffer_frames_(buffer_frames), heard_(buffer_frames, kSampleRateHz) {}
+AudioOutput::AudioOutput(Source source, OutOfMemory on_out_of_memory, uint32_t buffer_frames)
+    : source_(std::move(source)),
+      on_out_of_memory_(on_out_of_memory),
+      buffer_frames_(buffer_frames),
+      heard_(buffer_frames, kSampleRateHz) {}
 
 bool AudioOutput::PrepareSystem() {
   SilenceAlsaMessages();
@@ -45,7 +51,7 @@ bool AudioOutput::PrepareSystem() {
 void AudioOutput::ReleaseSystem() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
 void AudioOutput::ReleaseThreadState() { SDL_TLSCleanup(); }
 
-std::unique_ptr<AudioOutput> AudioOutput::Open(Source source, std::string& error) {
+std::unique_ptr<AudioOutput> AudioOutput::Open(Source source, OutOfMemory on_out_of_memory, std::string& error) {
   SilenceAlsaMessages();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
@@ -59,7 +65,7 @@ std::unique_ptr<AudioOutput> AudioOutput::Open(Source source, std::string& error
   want.callback = &AudioOutput::Callback;
   // The object's address is fixed before the device exists, so the callback's pointer
   // is good from its first call.
-  std::unique_ptr<AudioOutput> output(new AudioOutput(std::move(source), kRequestedBufferFrames));
+  std::unique_ptr<AudioOutput> output(new AudioOutput(std::move(source), on_out_of_memory, kRequestedBufferFrames));
   want.userdata = output.get();
   SDL_AudioSpec have{};
   // SDL converts rate, format and channels if the device wants others; only the buffer
@@ -123,7 +129,8 @@ void AudioOutput::Callback(void* user, uint8_t* stream, int bytes) {
   try {
     self->source_(reinterpret_cast<int16_t*>(stream), frames);
   } catch (const std::bad_alloc&) {
-    platform::EndOutOfMemory("tusk");
+    if (self->on_out_of_memory_ != nullptr) self->on_out_of_memory_();
+    std::terminate();
   }
   std::lock_guard<std::mutex> lock(self->mutex_);
   self->delivered_ = delivered_before + frames;

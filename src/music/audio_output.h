@@ -18,6 +18,9 @@ class AudioOutput {
  public:
   // Fills `frames` frames; called on the audio thread only.
   using Source = std::function<void(int16_t* interleaved, size_t frames)>;
+  // What the program does when the source runs out of memory on the audio thread,
+  // which has nobody to hand the failure to: says so and ends the program.
+  using OutOfMemory = void (*)();
 
   // Starts SDL's audio subsystem ahead of Open, on the thread that owns SDL (the main
   // thread), so Open from another thread only takes a reference. Each successful call
@@ -29,7 +32,9 @@ class AudioOutput {
   static void ReleaseThreadState();
 
   // Opens the default device, paused; nullptr with the reason in `error` when none opens.
-  static std::unique_ptr<AudioOutput> Open(Source source, std::string& error);
+  // `on_out_of_memory` is called should `source` run out of memory (nullptr: the
+  // program ends as on any exception nobody catches).
+  static std::unique_ptr<AudioOutput> Open(Source source, OutOfMemory on_out_of_memory, std::string& error);
   ~AudioOutput();
   AudioOutput(const AudioOutput&) = delete;
   AudioOutput& operator=(const AudioOutput&) = delete;
@@ -47,11 +52,12 @@ class AudioOutput {
   std::string DriverName() const { return driver_; }
 
  private:
-  AudioOutput(Source source, uint32_t buffer_frames);
+  AudioOutput(Source source, OutOfMemory on_out_of_memory, uint32_t buffer_frames);
   static void Callback(void* user, uint8_t* stream, int bytes);
   static std::chrono::nanoseconds Now();
 
   Source source_;
+  OutOfMemory on_out_of_memory_;
   uint32_t buffer_frames_;
   std::string driver_;
   std::atomic<uint32_t> device_{0};

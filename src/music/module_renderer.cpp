@@ -10,11 +10,15 @@
 #include <sstream>
 #include <streambuf>
 
-#include "music/audio_timeline.h"
-#include "music/module_remarks.h"
+#include "machine/audio_timeline.h"
 #include "machine/file_read.h"
+#include "music/module_remarks.h"
 
 namespace tusk::music {
+
+using machine::kAudioChannels;
+using machine::kFramesPerTick;
+using machine::kSampleRateHz;
 
 namespace {
 

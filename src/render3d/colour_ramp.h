@@ -26,10 +26,10 @@
 namespace tusk::render3d {
 
 // Columns first..last (0 <= first <= last <= 319) of the 320-byte row, one at a time.
-inline void writeRampByColumn(uint8_t* row, int32_t first, int32_t last, int32_t colour, int32_t step) {
+inline void WriteRampByColumn(uint8_t* row, int32_t first, int32_t last, int32_t colour, int32_t step) {
   for (int32_t x = first; x <= last; ++x) {
-    row[x] = colourByte(colour);
-    colour = wrapAdd(colour, step);
+    row[x] = ColourByte(colour);
+    colour = WrapAdd(colour, step);
   }
 }
 
@@ -94,7 +94,7 @@ inline void WriteLongRamp(uint8_t* row, int32_t first, int32_t last, uint32_t co
 // The same columns, sixteen at a time. A ramp of up to 16 columns, as nearly every row
 // of the object scenes has, is written as one 16-byte window of the row that holds it,
 // the window's other bytes written back as they were read.
-[[gnu::always_inline]] inline void writeRampByWindow(uint8_t* row, int32_t first, int32_t last, int32_t colour, int32_t step) {
+[[gnu::always_inline]] inline void WriteRampByWindow(uint8_t* row, int32_t first, int32_t last, int32_t colour, int32_t step) {
   using namespace ramp_detail;
   const auto c = static_cast<uint32_t>(colour);
   const auto s = static_cast<uint32_t>(step);
@@ -102,20 +102,20 @@ inline void WriteLongRamp(uint8_t* row, int32_t first, int32_t last, uint32_t co
     WriteLongRamp(row, first, last, c, s);
     return;
   }
-  const int32_t window = lesserOf(first, kFrameWidth - kWindow);
+  const int32_t window = LesserOf(first, kFrameWidth - kWindow);
   const int32_t lead = first - window;
   const int32_t tail = last - window;
   WriteWindow(row, window, lead, tail, RampBytes(c - static_cast<uint32_t>(lead) * s, s));
 }
 
-[[gnu::always_inline]] inline void writeRamp(uint8_t* row, int32_t first, int32_t last, int32_t colour, int32_t step) {
-  writeRampByWindow(row, first, last, colour, step);
+[[gnu::always_inline]] inline void WriteRamp(uint8_t* row, int32_t first, int32_t last, int32_t colour, int32_t step) {
+  WriteRampByWindow(row, first, last, colour, step);
 }
 
 #else
 
-[[gnu::always_inline]] inline void writeRamp(uint8_t* row, int32_t first, int32_t last, int32_t colour, int32_t step) {
-  writeRampByColumn(row, first, last, colour, step);
+[[gnu::always_inline]] inline void WriteRamp(uint8_t* row, int32_t first, int32_t last, int32_t colour, int32_t step) {
+  WriteRampByColumn(row, first, last, colour, step);
 }
 
 #endif

@@ -1,6 +1,6 @@
 #pragma once
 // Orders a mesh's faces far to near with a three-pass radix sort on 12-bit depth keys.
-// Its storage is taken once from the high pool by prepare, so no frame allocates.
+// Its storage is taken once from the high pool by Prepare, so no frame allocates.
 
 #include <cstdint>
 
@@ -10,17 +10,17 @@
 namespace tusk::render3d {
 
 inline constexpr uint32_t kMaxFaces = 2096;
-inline constexpr int16_t DepthKeyBias = 1500;
+inline constexpr int16_t kDepthKeyBias = 1500;
 inline constexpr uint32_t kBucketCount = 16;
 
 // The low 16 bits are the depth key, the high 16 bits the face's index in its table.
 using SortRecord = uint32_t;
 
-constexpr SortRecord makeSortRecord(uint16_t key, uint16_t faceIndex) {
-  return static_cast<SortRecord>(faceIndex) << 16 | key;
+constexpr SortRecord MakeSortRecord(uint16_t key, uint16_t face_index) {
+  return static_cast<SortRecord>(face_index) << 16 | key;
 }
-constexpr uint16_t sortKey(SortRecord record) { return static_cast<uint16_t>(record & 0xFFFFu); }
-constexpr uint16_t sortFaceIndex(SortRecord record) { return static_cast<uint16_t>(record >> 16); }
+constexpr uint16_t SortKey(SortRecord record) { return static_cast<uint16_t>(record & 0xFFFFu); }
+constexpr uint16_t SortFaceIndex(SortRecord record) { return static_cast<uint16_t>(record >> 16); }
 
 struct DepthSorter {
   uint32_t max_faces = 0;
@@ -32,19 +32,19 @@ struct DepthSorter {
   uint32_t count = 0;
 
   // Takes the bucket block, then the record array, from the high pool.
-  void prepare(machine::MemoryArena& arena, uint32_t faces);
+  void Prepare(machine::MemoryArena& arena, uint32_t faces);
 
   // One record per face (count 1..max_faces), key = the three rotated z values plus
-  // DepthKeyBias in 16-bit arithmetic, then sorted by the key's low 12 bits, ascending
-  // and stable: the farthest faces come first. The order is the one radixPass gives
+  // kDepthKeyBias in 16-bit arithmetic, then sorted by the key's low 12 bits, ascending
+  // and stable: the farthest faces come first. The order is the one RadixPass gives
   // with shifts 0, 4 and 8; the records pass through the first bucket's room.
-  void sortFaces(const Vertex3* vertices, const Face* faces, uint32_t faceCount);
+  void SortFaces(const Vertex3* vertices, const Face* faces, uint32_t face_count);
 
   // One stable distribution of the current records by the 4-bit digit at `shift`.
-  void radixPass(uint32_t shift);
+  void RadixPass(uint32_t shift);
 
-  // The record array; its first `count` entries are in drawing order after sortFaces.
-  const SortRecord* sortedRecords() const { return records; }
+  // The record array; its first `count` entries are in drawing order after SortFaces.
+  const SortRecord* SortedRecords() const { return records; }
 };
 
 }  // namespace tusk::render3d

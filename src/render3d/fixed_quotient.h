@@ -22,7 +22,7 @@ inline constexpr int32_t kTableNumeratorLimit = 32767;
 // 0 <= n <= 32767, n * entry / 2^31 = n * 65536 / d + n * e / 2^31, and the last term is
 // below 2^-16 <= 1/d, less than the distance from n * 65536 / d up to the next whole
 // number, so the floor is the exact quotient. n * entry stays below 2^63.
-inline constexpr std::array<uint64_t, kTableDivisors> ReciprocalTable = [] {
+inline constexpr std::array<uint64_t, kTableDivisors> kReciprocalTable = [] {
   std::array<uint64_t, kTableDivisors> table{};
   for (size_t d = 1; d < table.size(); ++d) table[d] = (uint64_t{1} << 47) / d + 1;
   return table;
@@ -30,10 +30,10 @@ inline constexpr std::array<uint64_t, kTableDivisors> ReciprocalTable = [] {
 
 // The quotient from the table: |numerator| <= kTableNumeratorLimit and
 // 0 <= divisor < kTableDivisors; a divisor of 0 gives 0.
-constexpr int32_t tableFixedQuotient(int32_t numerator, int32_t divisor) {
+constexpr int32_t TableFixedQuotient(int32_t numerator, int32_t divisor) {
   const uint32_t negative = static_cast<uint32_t>(numerator >> 31);  // all ones or zero
   const uint32_t magnitude = (static_cast<uint32_t>(numerator) ^ negative) - negative;
-  const auto quotient = static_cast<uint32_t>((uint64_t{magnitude} * ReciprocalTable[static_cast<uint32_t>(divisor)]) >> 31);
+  const auto quotient = static_cast<uint32_t>((uint64_t{magnitude} * kReciprocalTable[static_cast<uint32_t>(divisor)]) >> 31);
   return static_cast<int32_t>((quotient ^ negative) - negative);
 }
 
@@ -46,25 +46,25 @@ constexpr int32_t tableFixedQuotient(int32_t numerator, int32_t divisor) {
 // every pair).
 inline constexpr int32_t kSpanDivisors = 320;
 inline constexpr int32_t kSpanNumeratorLimit = 255;
-inline constexpr std::array<double, kSpanDivisors> SpanReciprocals = [] {
+inline constexpr std::array<double, kSpanDivisors> kSpanReciprocals = [] {
   std::array<double, kSpanDivisors> table{};
   constexpr uint64_t kScale = uint64_t{1} << 52;
   for (size_t d = 1; d < table.size(); ++d) table[d] = static_cast<double>(kScale / d + 1) / static_cast<double>(kScale);
   return table;
 }();
 
-constexpr int32_t spanFixedQuotient(int32_t numerator, int32_t divisor) {
-  return static_cast<int32_t>(static_cast<double>(toFixed(numerator)) * SpanReciprocals[static_cast<uint32_t>(divisor)]);
+constexpr int32_t SpanFixedQuotient(int32_t numerator, int32_t divisor) {
+  return static_cast<int32_t>(static_cast<double>(ToFixed(numerator)) * kSpanReciprocals[static_cast<uint32_t>(divisor)]);
 }
 
-// toFixed(numerator) / divisor for any numerator and any divisor >= 0 (0 gives 0),
+// ToFixed(numerator) / divisor for any numerator and any divisor >= 0 (0 gives 0),
 // taking the table where it is exact.
-constexpr int32_t fixedQuotient(int32_t numerator, int32_t divisor) {
+constexpr int32_t FixedQuotient(int32_t numerator, int32_t divisor) {
   if (static_cast<uint32_t>(divisor) < static_cast<uint32_t>(kTableDivisors) && numerator >= -kTableNumeratorLimit &&
       numerator <= kTableNumeratorLimit) {
-    return tableFixedQuotient(numerator, divisor);
+    return TableFixedQuotient(numerator, divisor);
   }
-  return divisor == 0 ? 0 : toFixed(numerator) / divisor;
+  return divisor == 0 ? 0 : ToFixed(numerator) / divisor;
 }
 
 }  // namespace tusk::render3d

@@ -1,5 +1,6 @@
 // The duck and rocket meshes, written by tools/make_meshes from its procedural models.
 // Do not edit: change the generator and run it again.
+// clang-format off
 
 #include "render3d/meshes.h"
 
@@ -430,7 +431,7 @@ constexpr Vertex3 kRocketNormals[] = {
 
 }  // namespace
 
-const Mesh DuckMesh{kDuckVertices, kDuckFaces, kDuckNormals, 302, 592};
-const Mesh RocketMesh{kRocketVertices, kRocketFaces, kRocketNormals, 301, 598};
+const Mesh kDuckMesh{kDuckVertices, kDuckFaces, kDuckNormals, 302, 592};
+const Mesh kRocketMesh{kRocketVertices, kRocketFaces, kRocketNormals, 301, 598};
 
 }  // namespace tusk::render3d

@@ -13,7 +13,7 @@
 
 namespace tusk::render3d {
 
-inline constexpr Vertex3 LightVector{38, 57, 247};
+inline constexpr Vertex3 kLightVector{38, 57, 247};
 inline constexpr int32_t kObjectShadeScale = 60;
 inline constexpr uint8_t kObjectShadeBase = 63;
 inline constexpr int16_t kStartOffset = 250;
@@ -22,28 +22,28 @@ inline constexpr int kRocketPaletteEntry = volume::entries::kRocketPalette;
 // What sets the two scenes apart.
 struct ObjectSceneParameters {
   const Mesh* mesh = nullptr;
-  int16_t step_x = 0;  // stepAngles per frame
+  int16_t step_x = 0;  // StepAngles per frame
   int16_t step_y = 0;
   int16_t step_z = 0;
   int16_t lowest_offset = 0;  // the lowest horizontal offset that goes on to another frame
 };
 
-inline constexpr ObjectSceneParameters kDuckScene{&DuckMesh, 1, 2, 1, -250};
-inline constexpr ObjectSceneParameters kRocketScene{&RocketMesh, 0, 2, 0, -320};
+inline constexpr ObjectSceneParameters kDuckScene{&kDuckMesh, 1, 2, 1, -250};
+inline constexpr ObjectSceneParameters kRocketScene{&kRocketMesh, 0, 2, 0, -320};
 
 void DuckScene(fx::Stage& stage, Renderer& renderer);
 void RocketScene(fx::Stage& stage, Renderer& renderer);
 
 // 250 - (now - clock at scene start), formed in 32 bits, kept as its low 16 bits.
-int16_t horizontalOffset(uint32_t now, uint32_t sceneStart);
+int16_t HorizontalOffset(uint32_t now, uint32_t scene_start);
 
 // One frame after its clock read: rotates the mesh's vertices and normals one step
 // further, projects, sorts, shades, draws at `offset` and presents.
-void renderObjectFrame(fx::Stage& stage, Renderer& renderer, const ObjectSceneParameters& scene, int16_t offset);
+void RenderObjectFrame(fx::Stage& stage, Renderer& renderer, const ObjectSceneParameters& scene, int16_t offset);
 
 // Copies the background into the BackBuffer, fills the faces in the order of the
 // sorter's records from the work arrays with `offset` added to every x, then waits
 // for the retrace and flips.
-void drawObjectFrame(fx::Stage& stage, Renderer& renderer, const Face* faces, uint16_t faceCount, int16_t offset);
+void DrawObjectFrame(fx::Stage& stage, Renderer& renderer, const Face* faces, uint16_t face_count, int16_t offset);
 
 }  // namespace tusk::render3d

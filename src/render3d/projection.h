@@ -8,11 +8,11 @@
 
 namespace tusk::render3d {
 
-inline constexpr int16_t ViewerDistance = 600;
+inline constexpr int16_t kViewerDistance = 600;
 inline constexpr int16_t kScreenCentreX = 160;
 inline constexpr int16_t kScreenCentreY = 100;
 
 // One ScreenPoint per vertex (count >= 1). z must stay below 600.
-void projectVertices(const Vertex3* source, ScreenPoint* destination, uint32_t count);
+void ProjectVertices(const Vertex3* source, ScreenPoint* destination, uint32_t count);
 
 }  // namespace tusk::render3d

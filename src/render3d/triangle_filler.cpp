@@ -28,9 +28,9 @@ inline void OrderByX(Corner& a, Corner& b) {
   if (!(a.x < b.x)) std::swap(a, b);
 }
 
-// drawSpan for any values: the span from xa to xb, both included, with colours ca at xa
+// DrawSpan for any values: the span from xa to xb, both included, with colours ca at xa
 // and cb at xb.
-inline void AnySpan(uint8_t* rowStart, int32_t xa, int32_t xb, int32_t ca, int32_t cb) {
+inline void AnySpan(uint8_t* row_start, int32_t xa, int32_t xb, int32_t ca, int32_t cb) {
   // Equal ends keep their order: the single column gets ca (the step over no width is 0).
   const bool reversed = xb < xa;
   const int32_t left = reversed ? xb : xa;
@@ -40,36 +40,36 @@ inline void AnySpan(uint8_t* rowStart, int32_t xa, int32_t xb, int32_t ca, int32
   if (first > last) return;
   const int32_t left_colour = reversed ? cb : ca;
   const int32_t right_colour = reversed ? ca : cb;
-  const int32_t width = wrapSub(right, left);
-  const int32_t step = fixedQuotient(wrapSub(right_colour, left_colour), width);
+  const int32_t width = WrapSub(right, left);
+  const int32_t step = FixedQuotient(WrapSub(right_colour, left_colour), width);
   // The columns left of the frame only advance the colour: one product gives the same
   // wrapped sum as adding the step once a column.
-  const int32_t colour = wrapAdd(toFixed(left_colour), wrapMul(step, wrapSub(first, left)));
-  writeRamp(rowStart, first, last, colour, step);
+  const int32_t colour = WrapAdd(ToFixed(left_colour), WrapMul(step, WrapSub(first, left)));
+  WriteRamp(row_start, first, last, colour, step);
 }
 
 // The same for a row of a triangle whose x values fit 16 bits: ends within 16 bits and
 // colours 0..255. The ends are put in order by arithmetic, not by a branch, as the order
 // changes from row to row in no pattern a branch could learn.
-[[gnu::always_inline]] inline void RowSpan(uint8_t* rowStart, int32_t xa, int32_t xb, int32_t ca, int32_t cb) {
+[[gnu::always_inline]] inline void RowSpan(uint8_t* row_start, int32_t xa, int32_t xb, int32_t ca, int32_t cb) {
   const int32_t signed_width = xb - xa;
   const int32_t reversed = signed_width >> 31;  // all ones when xb < xa
   const int32_t left = xa + (signed_width & reversed);
   const int32_t width = (signed_width ^ reversed) - reversed;
   const int32_t right = left + width;
-  const int32_t first = greaterOf(left, 0);
-  const int32_t last = lesserOf(right, kFrameWidth - 1);
+  const int32_t first = GreaterOf(left, 0);
+  const int32_t last = LesserOf(right, kFrameWidth - 1);
   if (first > last) return;
   const int32_t signed_change = cb - ca;
   const int32_t left_colour = ca + (signed_change & reversed);
   const int32_t change = (signed_change ^ reversed) - reversed;
-  const int32_t step = width < kTableDivisors ? tableFixedQuotient(change, width) : toFixed(change) / width;
-  const int32_t colour = wrapAdd(toFixed(left_colour), wrapMul(step, first - left));
-  writeRamp(rowStart, first, last, colour, step);
+  const int32_t step = width < kTableDivisors ? TableFixedQuotient(change, width) : ToFixed(change) / width;
+  const int32_t colour = WrapAdd(ToFixed(left_colour), WrapMul(step, first - left));
+  WriteRamp(row_start, first, last, colour, step);
 }
 
 // Edge values carry half a pixel (half a colour step) added, so that the nearest whole
-// number, halves going up, is a shift: nearest16(v) = (v + 1/2) >> 16. The half can
+// number, halves going up, is a shift: Nearest16(v) = (v + 1/2) >> 16. The half can
 // carry out of 32 bits only for values of 32767.5 and more, which a triangle whose x
 // values fit 16 bits never reaches; other triangles round their x values exactly.
 constexpr int32_t kHalf = kFixedOne / 2;
@@ -84,9 +84,9 @@ struct EdgeValues {
 // A triangle's x values and the differences between them fit 16 bits (Narrow), or not.
 enum class Columns { Wide, Narrow };
 
-// `count` rows (>= 1) from `rowStart` on, all of them inside the frame.
+// `count` rows (>= 1) from `row_start` on, all of them inside the frame.
 template <Columns kColumns>
-[[gnu::always_inline]] inline void DrawRows(uint8_t* rowStart, int32_t count, EdgeValues at, const EdgeValues& slope) {
+[[gnu::always_inline]] inline void DrawRows(uint8_t* row_start, int32_t count, EdgeValues at, const EdgeValues& slope) {
   // Slopes in locals: the frame's bytes could alias them, which would reload them a row.
   const int32_t short_x_slope = slope.short_x;
   const int32_t long_x_slope = slope.long_x;
@@ -96,22 +96,22 @@ template <Columns kColumns>
     const int32_t ca = at.short_colour >> 16;
     const int32_t cb = at.long_colour >> 16;
     if constexpr (kColumns == Columns::Wide) {
-      AnySpan(rowStart, nearest16(wrapSub(at.short_x, kHalf)), nearest16(wrapSub(at.long_x, kHalf)), ca, cb);
+      AnySpan(row_start, Nearest16(WrapSub(at.short_x, kHalf)), Nearest16(WrapSub(at.long_x, kHalf)), ca, cb);
     } else {
-      RowSpan(rowStart, at.short_x >> 16, at.long_x >> 16, ca, cb);
+      RowSpan(row_start, at.short_x >> 16, at.long_x >> 16, ca, cb);
     }
-    at.short_x = wrapAdd(at.short_x, short_x_slope);
-    at.long_x = wrapAdd(at.long_x, long_x_slope);
-    at.short_colour = wrapAdd(at.short_colour, short_colour_slope);
-    at.long_colour = wrapAdd(at.long_colour, long_colour_slope);
-    rowStart += kFrameWidth;
+    at.short_x = WrapAdd(at.short_x, short_x_slope);
+    at.long_x = WrapAdd(at.long_x, long_x_slope);
+    at.short_colour = WrapAdd(at.short_colour, short_colour_slope);
+    at.long_colour = WrapAdd(at.long_colour, long_colour_slope);
+    row_start += kFrameWidth;
   } while (--count > 0);
 }
 
 // x or colour on an edge from corner value `start`, `rows` rows on: one product wraps
 // exactly as that many additions of the slope do. With the half added.
 inline int32_t EdgeValue(int32_t start, int32_t slope, int32_t rows) {
-  return wrapAdd(wrapAdd(toFixed(start), kHalf), wrapMul(slope, rows));
+  return WrapAdd(WrapAdd(ToFixed(start), kHalf), WrapMul(slope, rows));
 }
 
 #if TUSK_RENDER3D_VECTORS
@@ -136,17 +136,17 @@ inline Lanes FourRows(int32_t value, int32_t slope) {
 }
 
 // (change * 65536) / width, truncated toward zero, |change| <= 255. Widths of 0..319
-// (rows within the frame) multiply by SpanReciprocals; any width below 65536 divides in
+// (rows within the frame) multiply by kSpanReciprocals; any width below 65536 divides in
 // double precision, where the quotient's distance from the next whole number (at least
 // 1 / width) is far more than rounding can move it. Widths of 0 give 0.
 template <bool kWithinFrame>
 inline SignedLanes Steps(SignedLanes change, SignedLanes width) {
   const Doubles numerator = __builtin_convertvector(change << 16, Doubles);
   if constexpr (kWithinFrame) {
-    const Doubles reciprocal{SpanReciprocals[static_cast<uint32_t>(width[0])],
-                             SpanReciprocals[static_cast<uint32_t>(width[1])],
-                             SpanReciprocals[static_cast<uint32_t>(width[2])],
-                             SpanReciprocals[static_cast<uint32_t>(width[3])]};
+    const Doubles reciprocal{kSpanReciprocals[static_cast<uint32_t>(width[0])],
+                             kSpanReciprocals[static_cast<uint32_t>(width[1])],
+                             kSpanReciprocals[static_cast<uint32_t>(width[2])],
+                             kSpanReciprocals[static_cast<uint32_t>(width[3])]};
     return __builtin_convertvector(numerator * reciprocal, SignedLanes);
   } else {
     const SignedLanes nonzero = width != 0;
@@ -170,7 +170,7 @@ inline SignedLanes Steps(SignedLanes change, SignedLanes width) {
 // The slope of an edge of a triangle whose x values and their differences fit 16 bits
 // (so does every difference of colours), dy >= 0: the table serves every numerator.
 inline int32_t NarrowSlope(int32_t difference, int32_t dy) {
-  return dy < kTableDivisors ? tableFixedQuotient(difference, dy) : toFixed(difference) / dy;
+  return dy < kTableDivisors ? TableFixedQuotient(difference, dy) : ToFixed(difference) / dy;
 }
 
 // Rows y0 to y2 of a triangle whose x values fit 16 bits (ordered by y, y0 < y2,
@@ -190,10 +190,10 @@ void FillGroups(const Corner& c0, const Corner& c1, const Corner& c2, uint8_t* d
   const int32_t long_x_slope = NarrowSlope(c2.x - c0.x, dy02);
   const int32_t long_colour_slope = NarrowSlope(c2.colour - c0.colour, dy02);
 
-  const int32_t first_row = greaterOf(c0.y, 0);
-  int32_t count = lesserOf(c2.y, kFrameHeight - 1) + 1 - first_row;
-  const int32_t from0 = wrapSub(first_row, c0.y);
-  const int32_t from1 = wrapSub(first_row, c1.y);
+  const int32_t first_row = GreaterOf(c0.y, 0);
+  int32_t count = LesserOf(c2.y, kFrameHeight - 1) + 1 - first_row;
+  const int32_t from0 = WrapSub(first_row, c0.y);
+  const int32_t from1 = WrapSub(first_row, c1.y);
   Lanes upper_x = FourRows(EdgeValue(c0.x, upper_x_slope, from0), upper_x_slope);
   Lanes upper_colour = FourRows(EdgeValue(c0.colour, upper_colour_slope, from0), upper_colour_slope);
   Lanes lower_x = FourRows(EdgeValue(c1.x, lower_x_slope, from1), lower_x_slope);
@@ -207,8 +207,8 @@ void FillGroups(const Corner& c0, const Corner& c1, const Corner& c2, uint8_t* d
   const Lanes long_x_step = Lanes{} + static_cast<uint32_t>(long_x_slope) * kGroupRows;
   const Lanes long_colour_step = Lanes{} + static_cast<uint32_t>(long_colour_slope) * kGroupRows;
   // Rows still above y1 in the group.
-  SignedLanes rows_to_middle = (SignedLanes{} + wrapSub(c1.y, first_row)) - kLaneNumber;
-  uint8_t* row_start = destination + RowOffsetTable[static_cast<uint32_t>(first_row)];
+  SignedLanes rows_to_middle = (SignedLanes{} + WrapSub(c1.y, first_row)) - kLaneNumber;
+  uint8_t* row_start = destination + kRowOffsetTable[static_cast<uint32_t>(first_row)];
 
   for (;;) {
     const Lanes upper = reinterpret_cast<Lanes>(rows_to_middle > 0);
@@ -292,41 +292,41 @@ void FillRows(const Corner& c0, const Corner& c1, const Corner& c2, uint8_t* des
   const int32_t dy01 = c1.y - c0.y;
   const int32_t dy12 = c2.y - c1.y;
   const int32_t dy02 = c2.y - c0.y;
-  const int32_t long_x_slope = fixedQuotient(c2.x - c0.x, dy02);
-  const int32_t long_colour_slope = fixedQuotient(c2.colour - c0.colour, dy02);
+  const int32_t long_x_slope = FixedQuotient(c2.x - c0.x, dy02);
+  const int32_t long_colour_slope = FixedQuotient(c2.colour - c0.colour, dy02);
 
   // Upper part: rows y0 up to, not including, y1; those above the frame only step.
-  const int32_t upper_first = greaterOf(c0.y, 0);
-  const int32_t upper_end = lesserOf(c1.y, kFrameHeight);
+  const int32_t upper_first = GreaterOf(c0.y, 0);
+  const int32_t upper_end = LesserOf(c1.y, kFrameHeight);
   if (upper_first < upper_end) {
-    const EdgeValues slope{fixedQuotient(c1.x - c0.x, dy01), long_x_slope, fixedQuotient(c1.colour - c0.colour, dy01),
+    const EdgeValues slope{FixedQuotient(c1.x - c0.x, dy01), long_x_slope, FixedQuotient(c1.colour - c0.colour, dy01),
                            long_colour_slope};
-    const int32_t rows = wrapSub(upper_first, c0.y);
+    const int32_t rows = WrapSub(upper_first, c0.y);
     const EdgeValues at{EdgeValue(c0.x, slope.short_x, rows), EdgeValue(c0.x, long_x_slope, rows),
                         EdgeValue(c0.colour, slope.short_colour, rows), EdgeValue(c0.colour, long_colour_slope, rows)};
-    DrawRows<kColumns>(destination + RowOffsetTable[static_cast<uint32_t>(upper_first)], upper_end - upper_first, at,
+    DrawRows<kColumns>(destination + kRowOffsetTable[static_cast<uint32_t>(upper_first)], upper_end - upper_first, at,
                      slope);
   }
   // A triangle reaching past the bottom row ends there.
   if (c1.y >= kFrameHeight) return;
 
   // Lower part: rows y1 to y2, both included, the short edge starting again at corner 1.
-  const int32_t lower_first = greaterOf(c1.y, 0);
-  const int32_t lower_end = lesserOf(c2.y, kFrameHeight - 1) + 1;
-  const EdgeValues slope{fixedQuotient(c2.x - c1.x, dy12), long_x_slope, fixedQuotient(c2.colour - c1.colour, dy12),
+  const int32_t lower_first = GreaterOf(c1.y, 0);
+  const int32_t lower_end = LesserOf(c2.y, kFrameHeight - 1) + 1;
+  const EdgeValues slope{FixedQuotient(c2.x - c1.x, dy12), long_x_slope, FixedQuotient(c2.colour - c1.colour, dy12),
                          long_colour_slope};
-  const int32_t short_rows = wrapSub(lower_first, c1.y);
-  const int32_t long_rows = wrapSub(lower_first, c0.y);
+  const int32_t short_rows = WrapSub(lower_first, c1.y);
+  const int32_t long_rows = WrapSub(lower_first, c0.y);
   const EdgeValues at{EdgeValue(c1.x, slope.short_x, short_rows), EdgeValue(c0.x, long_x_slope, long_rows),
                       EdgeValue(c1.colour, slope.short_colour, short_rows),
                       EdgeValue(c0.colour, long_colour_slope, long_rows)};
-  DrawRows<kColumns>(destination + RowOffsetTable[static_cast<uint32_t>(lower_first)], lower_end - lower_first, at, slope);
+  DrawRows<kColumns>(destination + kRowOffsetTable[static_cast<uint32_t>(lower_first)], lower_end - lower_first, at, slope);
 }
 
 }  // namespace
 
-void TriangleFiller::drawSpan(uint8_t* rowStart, int32_t xa, int32_t xb, int32_t ca, int32_t cb) {
-  AnySpan(rowStart, xa, xb, ca, cb);
+void TriangleFiller::DrawSpan(uint8_t* row_start, int32_t xa, int32_t xb, int32_t ca, int32_t cb) {
+  AnySpan(row_start, xa, xb, ca, cb);
 }
 
 namespace {
@@ -345,8 +345,8 @@ void Fill(const ShadedTriangle& triangle, uint8_t* destination) {
 
   // When every x and every difference of two fits 16 bits, the edges' 16.16 values never
   // wrap and every row lies between the leftmost and the rightmost corner.
-  const int32_t min_x = lesserOf(c0.x, lesserOf(c1.x, c2.x));
-  const int32_t max_x = greaterOf(c0.x, greaterOf(c1.x, c2.x));
+  const int32_t min_x = LesserOf(c0.x, LesserOf(c1.x, c2.x));
+  const int32_t max_x = GreaterOf(c0.x, GreaterOf(c1.x, c2.x));
   const bool narrow = min_x >= -32768 && max_x <= 32767 && max_x - min_x <= 32767;
   if (narrow && (max_x < 0 || min_x >= kFrameWidth)) return;
 
@@ -355,7 +355,7 @@ void Fill(const ShadedTriangle& triangle, uint8_t* destination) {
     OrderByX(c0, c1);
     OrderByX(c0, c2);
     OrderByX(c1, c2);
-    TriangleFiller::drawSpan(destination + RowOffsetTable[static_cast<uint32_t>(c0.y)], c2.x, c0.x, c2.colour,
+    TriangleFiller::DrawSpan(destination + kRowOffsetTable[static_cast<uint32_t>(c0.y)], c2.x, c0.x, c2.colour,
                              c0.colour);
     return;
   }
@@ -378,11 +378,11 @@ void Fill(const ShadedTriangle& triangle, uint8_t* destination) {
 
 }  // namespace
 
-void TriangleFiller::fillTriangle(const ShadedTriangle& triangle, uint8_t* destination) {
+void TriangleFiller::FillTriangle(const ShadedTriangle& triangle, uint8_t* destination) {
   Fill<TUSK_RENDER3D_VECTORS != 0>(triangle, destination);
 }
 
-void TriangleFiller::fillTriangleRowByRow(const ShadedTriangle& triangle, uint8_t* destination) {
+void TriangleFiller::FillTriangleRowByRow(const ShadedTriangle& triangle, uint8_t* destination) {
   Fill<false>(triangle, destination);
 }
 

@@ -28,7 +28,7 @@ struct ShadedTriangle {
 };
 
 // Entry y is y * 320: row starts are looked up, not multiplied.
-inline constexpr std::array<uint32_t, kFrameHeight> RowOffsetTable = [] {
+inline constexpr std::array<uint32_t, kFrameHeight> kRowOffsetTable = [] {
   std::array<uint32_t, kFrameHeight> table{};
   for (uint32_t y = 0; y < table.size(); ++y) table[y] = y * static_cast<uint32_t>(kFrameWidth);
   return table;
@@ -46,16 +46,16 @@ struct TriangleFiller {
   // Draws the triangle into `destination` (the first byte of the frame). Writes only
   // bytes of rows 0..199, columns 0..319; bytes beside a short span in its row may be
   // read and written back as they were.
-  void fillTriangle(const ShadedTriangle& triangle, uint8_t* destination);
+  void FillTriangle(const ShadedTriangle& triangle, uint8_t* destination);
 
-  // The same, one row after the other: what fillTriangle does where the compiler has no
+  // The same, one row after the other: what FillTriangle does where the compiler has no
   // vector extensions (it draws four rows at a time otherwise).
-  static void fillTriangleRowByRow(const ShadedTriangle& triangle, uint8_t* destination);
+  static void FillTriangleRowByRow(const ShadedTriangle& triangle, uint8_t* destination);
 
   // Draws the row segment from xa to xb, both ends included, into the row that starts
-  // at `rowStart` (320 bytes, of which bytes beside the segment may be written back as
+  // at `row_start` (320 bytes, of which bytes beside the segment may be written back as
   // they were); ca and cb are the colours (0..255) at xa and xb.
-  static void drawSpan(uint8_t* rowStart, int32_t xa, int32_t xb, int32_t ca, int32_t cb);
+  static void DrawSpan(uint8_t* row_start, int32_t xa, int32_t xb, int32_t ca, int32_t cb);
 };
 
 }  // namespace tusk::render3d

@@ -31,17 +31,17 @@ AxisTrig TrigOf(const RotationAngles& angles) {
   const auto ax = static_cast<uint16_t>(angles.x);
   const auto ay = static_cast<uint16_t>(angles.y);
   const auto az = static_cast<uint16_t>(angles.z);
-  return {sinFixed(ax), cosFixed(ax), sinFixed(ay), cosFixed(ay), sinFixed(az), cosFixed(az)};
+  return {SinFixed(ax), CosFixed(ax), SinFixed(ay), CosFixed(ay), SinFixed(az), CosFixed(az)};
 }
 
 // (a*c - b*s) >> 16 and (a*s + b*c) >> 16, low 16 bits stored.
 inline void Turn(int16_t& a, int16_t& b, int32_t s, int32_t c) {
   const int32_t a32 = a;
   const int32_t b32 = b;
-  const int32_t new_a = floorShift16(wrapSub(wrapMul(a32, c), wrapMul(b32, s)));
-  const int32_t new_b = floorShift16(wrapAdd(wrapMul(a32, s), wrapMul(b32, c)));
-  a = low16(new_a);
-  b = low16(new_b);
+  const int32_t new_a = FloorShift16(WrapSub(WrapMul(a32, c), WrapMul(b32, s)));
+  const int32_t new_b = FloorShift16(WrapAdd(WrapMul(a32, s), WrapMul(b32, c)));
+  a = Low16(new_a);
+  b = Low16(new_b);
 }
 
 inline void Rotate(const AxisTrig& t, Vertex3& v) {
@@ -51,7 +51,7 @@ inline void Rotate(const AxisTrig& t, Vertex3& v) {
 }
 
 int16_t StepAngle(int16_t angle, int16_t delta) {
-  int16_t a = low16(static_cast<int32_t>(angle) + delta);
+  int16_t a = Low16(static_cast<int32_t>(angle) + delta);
   if (a >= 360) a = static_cast<int16_t>(a - 360);
   if (a <= -1) a = static_cast<int16_t>(a + 360);
   return a;
@@ -61,30 +61,30 @@ int16_t Reversed(int16_t angle) { return angle != 0 ? static_cast<int16_t>(360 -
 
 }  // namespace
 
-const std::array<int32_t, kDegreesPerTurn> SinTable = BuildTable(false);
-const std::array<int32_t, kDegreesPerTurn> CosTable = BuildTable(true);
+const std::array<int32_t, kDegreesPerTurn> kSinTable = BuildTable(false);
+const std::array<int32_t, kDegreesPerTurn> kCosTable = BuildTable(true);
 
-void copyVertices(const Vertex3* source, Vertex3* destination, uint32_t count) {
+void CopyVertices(const Vertex3* source, Vertex3* destination, uint32_t count) {
   std::memcpy(destination, source, static_cast<size_t>(count) * sizeof(Vertex3));
 }
 
-void stepAngles(RotationAngles& angles, int16_t deltaX, int16_t deltaY, int16_t deltaZ) {
-  angles.x = StepAngle(angles.x, deltaX);
-  angles.y = StepAngle(angles.y, deltaY);
-  angles.z = StepAngle(angles.z, deltaZ);
+void StepAngles(RotationAngles& angles, int16_t delta_x, int16_t delta_y, int16_t delta_z) {
+  angles.x = StepAngle(angles.x, delta_x);
+  angles.y = StepAngle(angles.y, delta_y);
+  angles.z = StepAngle(angles.z, delta_z);
 }
 
-void rotateVertex(const RotationAngles& angles, Vertex3& vertex) { Rotate(TrigOf(angles), vertex); }
+void RotateVertex(const RotationAngles& angles, Vertex3& vertex) { Rotate(TrigOf(angles), vertex); }
 
-void rotateVertices(const RotationAngles& angles, Vertex3* vertices, uint32_t count) {
+void RotateVertices(const RotationAngles& angles, Vertex3* vertices, uint32_t count) {
   const AxisTrig trig = TrigOf(angles);
   for (uint32_t i = 0; i < count; ++i) Rotate(trig, vertices[i]);
 }
 
-void rotateVerticesReversed(RotationAngles& angles, Vertex3* vertices, uint32_t count) {
+void RotateVerticesReversed(RotationAngles& angles, Vertex3* vertices, uint32_t count) {
   const RotationAngles saved = angles;
   angles = {Reversed(saved.x), Reversed(saved.y), Reversed(saved.z)};
-  rotateVertices(angles, vertices, count);
+  RotateVertices(angles, vertices, count);
   angles = saved;
 }
 

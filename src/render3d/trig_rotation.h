@@ -11,13 +11,13 @@ namespace tusk::render3d {
 
 inline constexpr uint16_t kDegreesPerTurn = 360;
 
-// Entry d is the integer nearest to 65536 * sin(d degrees) (cos for CosTable).
-extern const std::array<int32_t, kDegreesPerTurn> SinTable;
-extern const std::array<int32_t, kDegreesPerTurn> CosTable;
+// Entry d is the integer nearest to 65536 * sin(d degrees) (cos for kCosTable).
+extern const std::array<int32_t, kDegreesPerTurn> kSinTable;
+extern const std::array<int32_t, kDegreesPerTurn> kCosTable;
 
 // angle: 0..359.
-inline int32_t sinFixed(uint16_t angle) { return SinTable[angle]; }
-inline int32_t cosFixed(uint16_t angle) { return CosTable[angle]; }
+inline int32_t SinFixed(uint16_t angle) { return kSinTable[angle]; }
+inline int32_t CosFixed(uint16_t angle) { return kCosTable[angle]; }
 
 // Whole degrees about the X, Y and Z axis, each kept in 0..359.
 struct RotationAngles {
@@ -28,19 +28,19 @@ struct RotationAngles {
 };
 
 // Copies count records (count >= 1).
-void copyVertices(const Vertex3* source, Vertex3* destination, uint32_t count);
+void CopyVertices(const Vertex3* source, Vertex3* destination, uint32_t count);
 
 // Adds each delta (-360..360) in 16-bit arithmetic and brings the angle back into 0..359
 // with at most one correction each way.
-void stepAngles(RotationAngles& angles, int16_t deltaX, int16_t deltaY, int16_t deltaZ);
+void StepAngles(RotationAngles& angles, int16_t delta_x, int16_t delta_y, int16_t delta_z);
 
 // Rotates about X, then Y, then Z by the given angles; every step floors its results.
-void rotateVertex(const RotationAngles& angles, Vertex3& vertex);
-void rotateVertices(const RotationAngles& angles, Vertex3* vertices, uint32_t count);
+void RotateVertex(const RotationAngles& angles, Vertex3& vertex);
+void RotateVertices(const RotationAngles& angles, Vertex3* vertices, uint32_t count);
 
 // Rotates with every non-zero angle a replaced by 360 - a, still X, then Y, then Z (so
-// not the inverse of rotateVertices when several angles are set). The angles are
+// not the inverse of RotateVertices when several angles are set). The angles are
 // changed for the duration of the call and read as before afterwards.
-void rotateVerticesReversed(RotationAngles& angles, Vertex3* vertices, uint32_t count);
+void RotateVerticesReversed(RotationAngles& angles, Vertex3* vertices, uint32_t count);
 
 }  // namespace tusk::render3d

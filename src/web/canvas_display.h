@@ -14,6 +14,10 @@
 
 namespace tusk::web {
 
+// The page's canvas is never made larger than this a side, however large the screen
+// it fills: the picture is drawn at a whole multiple of the screen's size up to it.
+inline constexpr int kLargestCanvasSide = 8192;
+
 class CanvasDisplay final : public machine::Display {
  public:
   explicit CanvasDisplay(const machine::GlyphTable& glyphs) : glyphs_(glyphs) {}

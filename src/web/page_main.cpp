@@ -9,8 +9,8 @@
 
 #include <emscripten.h>
 
-#include "app/show.h"
-#include "app/unseen_show.h"
+#include "show/show.h"
+#include "show/unseen_show.h"
 #include "machine/playback_player.h"
 #include "machine/time_text.h"
 #include "web/browser_time.h"
@@ -59,7 +59,7 @@ bool StartRetrace(Page& page, const char* start_text, uint64_t& retrace) {
   if (start_text == nullptr || *start_text == '\0') return true;
   uint64_t us = 0;
   if (!machine::ParseSeconds(start_text, us)) {
-    page.notes.Note(std::string("start needs a time in seconds, like 12.5 or 1:30, not '") + start_text + "'");
+    page.notes.Note(machine::NotATimeText("start", start_text));
     return false;
   }
   retrace = machine::RetraceAtMicroseconds(us);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/show_trace.h"
+#include "show/show_trace.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

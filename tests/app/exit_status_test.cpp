@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/exit_status.h"
+#include "show/exit_status.h"
 
 namespace tusk::app {
 namespace {

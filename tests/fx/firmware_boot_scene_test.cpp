@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fx/scene_buffers.h"
-#include "machine/tick_player.h"
+#include "machine/playback_player.h"
 #include "support/stage_rig.h"
 
 namespace tusk::fx {
@@ -248,11 +248,11 @@ TEST(FirmwareBootScene, WaitsWhileTheClockIsBelow3136) {
   EXPECT_EQ(player.Reads().size(), 300 - 7 + 1);
 }
 
-TEST(FirmwareBootScene, StartsWithTheMusicTimeOfATickPlayer) {
+TEST(FirmwareBootScene, StartsWithTheMusicTimeOfAPlayerWithoutSound) {
   // The player counts 50 ticks a second of virtual time from its start; the banner is
   // printed at the first retrace by which 3136 ticks have passed.
   SceneRig rig;
-  machine::TickPlayer player(rig.clock);
+  machine::PlaybackPlayer player(rig.clock, nullptr);
   player.Call(machine::kPlayerStart);
   const uint64_t started = rig.clock.Elapsed(machine::kTicksPerSecond);
   rig.UsePlayer(&player);

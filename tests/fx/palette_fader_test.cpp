@@ -20,10 +20,10 @@ std::vector<PaletteBytes> Fade(const Palette& from, const Palette& to, int steps
   video.SetGraphicsMode();
   PaletteFader fader;
   std::vector<PaletteBytes> uploads;
-  fader.begin(from.data(), to.data(), steps);
+  fader.Begin(from.data(), to.data(), steps);
   EXPECT_EQ(video.Palette(), machine::DefaultVgaPalette()) << "begin alone uploads nothing";
   for (int i = 0; i < steps; ++i) {
-    fader.step(video);
+    fader.Step(video);
     uploads.push_back(video.Palette());
     EXPECT_TRUE(std::equal(fader.output.begin(), fader.output.end(), video.Palette().begin()));
   }

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "app/unseen_show.h"
+#include "show/unseen_show.h"
 #include "hardening/tusk_process.h"
 #include "machine/frame_clock.h"
-#include "platform/posix_files.h"
+#include "platform/os/posix_files.h"
 #include "support/test_support.h"
 
 namespace tusk::hardening {

@@ -26,7 +26,8 @@
 #include <vector>
 
 #include "hardening/tusk_process.h"
-#include "platform/output_file.h"
+#include "platform/os/output_file.h"
+#include "support/held_file.h"
 #include "support/test_support.h"
 
 namespace tusk::hardening {
@@ -295,15 +296,23 @@ TEST(Outputs, WhatAKilledRecordingLeftIsTakenAwayByTheNextRun) {
   EXPECT_TRUE(fs::exists(dir / left.front())) << "SIGKILL leaves the temporary file";
   EXPECT_FALSE(fs::exists(dir / "clip.mkv"));
 
-  // Beside it: one of a process that still runs (this test), and look-alikes.
+  // Beside it: files their writers hold (whatever process number their names give, as
+  // a recording in a container or on another host sharing the folder names its own),
+  // and look-alikes.
   const std::vector<uint8_t> bytes = {'p', 'a', 'r', 't'};
-  const std::vector<std::string> kept = {
-      ".shot.png.tusk-" + std::to_string(::getpid()) + "-0.part",
+  const std::vector<std::string> held = {".shot.png.tusk-" + std::to_string(::getpid()) + "-0.part",
+                                         ".clip.mkv.tusk-" + std::to_string(recording.pid) + "-1.part"};
+  for (const std::string& name : held) testing::WriteFile(dir / name, bytes);
+  const testing::HeldFile held_here((dir / held[0]).string());
+  const testing::HeldFile held_elsewhere((dir / held[1]).string());
+  ASSERT_TRUE(held_here.Held() && held_elsewhere.Held());
+  std::vector<std::string> kept = {
       ".clip.mkv.tusk-" + std::to_string(recording.pid) + "-0.partial",
       "clip.mkv.tusk-" + std::to_string(recording.pid) + "-0.part",
       ".clip.mkv.tusk-" + std::to_string(recording.pid) + "-0.part.mkv",
   };
   for (const std::string& name : kept) testing::WriteFile(dir / name, bytes);
+  kept.insert(kept.end(), held.begin(), held.end());
 
   const RunResult next = RunTusk(dir, {"--data", testing::BuildDir(), "--screenshot", "1", "shot.png"});
   ASSERT_TRUE(next.exited) << Describe(next);
@@ -334,6 +343,8 @@ TEST(Outputs, TuskVolTakesAwayWhatKilledRunsLeftWhereItWrites) {
   const std::string live = ".new.vol.tusk-" + std::to_string(::getpid()) + "-0.part";
   const std::vector<uint8_t> bytes = {'p', 'a', 'r', 't'};
   for (const std::string& name : {leftover, live}) testing::WriteFile(dir / "out" / name, bytes);
+  const testing::HeldFile held((dir / "out" / live).string());  // as its writer holds it
+  ASSERT_TRUE(held.Held());
   testing::WriteFile(dir / leftover, bytes);  // beside the link: not where build writes
 
   const RunResult built = RunTusk(dir, {"build", "art", "-o", "new.vol", "--force"}, tool);

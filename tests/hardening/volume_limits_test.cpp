@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix_files.h"
+#include "platform/os/posix_files.h"
 #include "support/bad_volumes.h"
 #include "support/test_support.h"
 #include "volume/data_volume.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tusk::machine {
@@ -21,9 +22,16 @@ class ManualTime final : public TimeSource {
   nanoseconds now{1000000000};
 };
 
-// Sound played out there: each Play is kept; the test says how much has been heard.
+// Sound played out there: each Prepare and Play is kept; the test says how much has
+// been heard.
 class FakePlayback final : public SoundPlayback {
  public:
+  std::string_view Name() const override { return name; }
+  bool Prepare(std::string& error) override {
+    ++prepares;
+    if (!refuse_prepare.empty()) error = refuse_prepare;
+    return refuse_prepare.empty();
+  }
   bool Play(uint64_t from_frame, std::string& error) override {
     plays.push_back(from_frame);
     if (!refuse.empty()) error = refuse;
@@ -36,7 +44,10 @@ class FakePlayback final : public SoundPlayback {
   std::vector<uint64_t> plays;
   uint64_t heard = 0;
   int stops = 0;
-  std::string refuse;  // not empty: Play fails with this reason
+  int prepares = 0;
+  std::string refuse;          // not empty: Play fails with this reason
+  std::string refuse_prepare;  // not empty: Prepare fails with this reason
+  std::string name = "audio";
 };
 
 TEST(PlaybackPlayer, TicksFollowTheFramesHeardNotTheClock) {
@@ -87,18 +98,23 @@ TEST(PlaybackPlayer, WithoutSoundTheSteadyClockCounts) {
     const char* name;
     bool with_playback;
     std::string refuse;
+    std::string refuse_prepare;
     std::string note;
   };
   const Case cases[] = {
-      {"no playback", false, "", ""},
-      {"playback that cannot play", true, "the page has no sound",
+      {"no playback", false, "", "", ""},
+      {"playback that cannot play", true, "the page has no sound", "",
        "tusk: no audio (the page has no sound); playing silent, timed by the steady clock\n"},
+      {"a device that cannot be opened", true, "", "no such driver",
+       "tusk: no audio device (no such driver); playing silent, timed by the steady clock\n"},
   };
   for (const Case& c : cases) {
     ManualTime time;
     FrameClock clock(ClockMode::RealTime, time);
     FakePlayback sound;
     sound.refuse = c.refuse;
+    sound.refuse_prepare = c.refuse_prepare;
+    if (!c.refuse_prepare.empty()) sound.name = "audio device";
     StringSink notes_out;
     const Diagnostics notes(notes_out);
     PlaybackPlayer player(clock, c.with_playback ? &sound : nullptr, &notes);
@@ -110,7 +126,45 @@ TEST(PlaybackPlayer, WithoutSoundTheSteadyClockCounts) {
     sound.heard = 960 * 1000;  // whatever the sound says, it is not listened to
     EXPECT_EQ(player.Ticks(), 100u) << c.name;
     EXPECT_EQ(notes_out.text, c.note) << c.name;
+    EXPECT_TRUE(sound.plays.empty() || c.refuse_prepare.empty()) << c.name << ": never played unready";
   }
+}
+
+TEST(PlaybackPlayer, FunctionZeroReadiesTheSoundOnceAndFunctionThreePlaysIt) {
+  ManualTime time;
+  FrameClock clock(ClockMode::RealTime, time);
+  FakePlayback sound;
+  PlaybackPlayer player(clock, &sound);
+  player.Call(kPlayerLoad);
+  EXPECT_EQ(sound.prepares, 1);
+  EXPECT_TRUE(sound.plays.empty());
+  player.Call(kPlayerLoad);
+  player.Call(kPlayerStart);
+  EXPECT_EQ(sound.prepares, 1) << "readied once";
+  EXPECT_EQ(sound.plays, std::vector<uint64_t>{0});
+
+  // Function 3 alone readies the sound first.
+  FakePlayback alone;
+  PlaybackPlayer started(clock, &alone);
+  started.Call(kPlayerStart);
+  EXPECT_EQ(alone.prepares, 1);
+  EXPECT_EQ(alone.plays, std::vector<uint64_t>{0});
+}
+
+TEST(PlaybackPlayer, ALateStartAfterFunctionZeroReadiesTheSoundAsFunctionZeroWould) {
+  ManualTime time;
+  FrameClock clock(ClockMode::Virtual, time);
+  FakePlayback sound;
+  PlaybackPlayer player(clock, &sound);
+  clock.GoLiveAt(5, [&player] { player.GoLive(); });
+  player.Call(kPlayerLoad);
+  EXPECT_EQ(sound.prepares, 0) << "nothing is readied in virtual time";
+  while (clock.Retrace() < 5) clock.WaitNextRetrace();
+  EXPECT_EQ(sound.prepares, 1) << "readied, paused, when it goes live";
+  EXPECT_TRUE(sound.plays.empty());
+  player.Call(kPlayerStart);
+  EXPECT_EQ(sound.prepares, 1);
+  EXPECT_EQ(sound.plays, std::vector<uint64_t>{0});
 }
 
 TEST(PlaybackPlayer, ALateStartPlaysFromTheFrameTheMusicHasReached) {

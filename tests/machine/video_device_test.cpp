@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 
+#include <climits>
 #include <numeric>
 
 #include "machine/console.h"
@@ -41,6 +42,35 @@ TEST(VideoDevice, UploadWaitsForTheRetraceThenReplacesThePaletteInOrder) {
   EXPECT_EQ(f.display.Frames()[0].palette, DefaultVgaPalette());
   EXPECT_TRUE(std::equal(source.begin(), source.end(), f.video.Palette().begin()));
   EXPECT_EQ(f.video.Palette()[3 * 7], source[21]) << "byte 3k is the red of colour k";
+}
+
+TEST(VideoDevice, AnUploadThatRunsPastTheLastColourChangesNothing) {
+  struct Case {
+    int first;
+    int count;
+  };
+  // Past colour 255 (by one colour, by most of the palette, from its very end), before
+  // colour 0, a count below 0, and sums that overflow an int.
+  const Case cases[] = {{1, 256}, {255, 2}, {256, 1}, {0, 257}, {-1, 1}, {0, -1}, {INT_MAX, 1}, {1, INT_MAX}};
+  std::array<uint8_t, 3 * 512> source{};
+  source.fill(7);
+  for (const Case& c : cases) {
+    Fixture f;
+    f.video.SetGraphicsMode();
+    const PaletteBytes before = f.video.Palette();
+    f.video.UploadPalette(c.first, c.count, source.data());
+    EXPECT_EQ(f.video.Palette(), before) << "first " << c.first << ", count " << c.count;
+    EXPECT_EQ(f.clock.Retrace(), 0u) << "first " << c.first << ", count " << c.count << ": no retrace waited";
+    EXPECT_TRUE(f.display.Frames().empty());
+  }
+  // Up to the last colour is within the palette: that colour changes, no other.
+  Fixture f;
+  f.video.SetGraphicsMode();
+  const PaletteBytes before = f.video.Palette();
+  f.video.UploadPalette(255, 1, source.data());
+  for (size_t i = 0; i < before.size(); ++i) {
+    ASSERT_EQ(f.video.Palette()[i], i >= 3 * 255 ? 7 : before[i]) << "byte " << i;
+  }
 }
 
 TEST(VideoDevice, FlipCopiesTheBackBufferUnchangedEvenWhenNothingWasDrawn) {

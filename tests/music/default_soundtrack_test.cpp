@@ -11,7 +11,7 @@
 
 #include "composition.h"
 #include "instruments.h"
-#include "music/audio_timeline.h"
+#include "machine/audio_timeline.h"
 #include "music/module_renderer.h"
 #include "music_fixtures.h"
 #include "machine/frame_clock.h"
@@ -21,16 +21,16 @@
 namespace tusk::soundtrack {
 namespace {
 
-using music::kFramesPerTick;
+using machine::kFramesPerTick;
 
 const std::vector<uint8_t>& Built() {
-  static const std::vector<uint8_t> bytes = testing::ReadFile(testing::DefaultSoundtrackPath());
-  return bytes;
+  static const std::vector<uint8_t> kBytes = testing::ReadFile(testing::DefaultSoundtrackPath());
+  return kBytes;
 }
 
 // The whole soundtrack rendered once, 48 kHz stereo.
 const std::vector<int16_t>& Audio() {
-  static const std::vector<int16_t> audio = [] {
+  static const std::vector<int16_t> kAudio = [] {
     std::string error;
     auto renderer = music::ModuleRenderer::Open(Built(), error);
     EXPECT_NE(renderer, nullptr) << error;
@@ -38,7 +38,7 @@ const std::vector<int16_t>& Audio() {
     if (renderer != nullptr) renderer->Render(out.data(), out.size() / 2);
     return out;
   }();
-  return audio;
+  return kAudio;
 }
 
 // RMS over the soundtrack's ticks [from, to).
@@ -130,7 +130,7 @@ TEST(DefaultSoundtrack, EverySectionStartsAPatternOnItsCue) {
 // at 50 Hz, the music started at retrace 0 and the clock reset at tick 25.
 TEST(DefaultSoundtrack, CuesAreWhereTheScenesBegin) {
   uint64_t r = 0;
-  auto tick = [&r] { return static_cast<int>(music::TimelineFrameAtRetrace(r) / kFramesPerTick); };
+  auto tick = [&r] { return static_cast<int>(machine::TimelineFrameAtRetrace(r) / kFramesPerTick); };
   auto wait_until = [&](int t) {
     while (tick() < t) ++r;
   };

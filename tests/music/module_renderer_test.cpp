@@ -1,5 +1,5 @@
 // Reading module files and rendering them without dither.
-#include "platform/posix_files.h"
+#include "platform/os/posix_files.h"
 #include "music/module_renderer.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "music/audio_timeline.h"
+#include "machine/audio_timeline.h"
 #include "music_fixtures.h"
 #include "support/test_support.h"
 
@@ -63,7 +63,7 @@ TEST(ModuleRenderer, RendersTheSameSamplesEveryTimeAndLoops) {
   EXPECT_EQ(a->Title(), "test loop");
   EXPECT_NEAR(a->DurationSeconds(), 4 * 16 * 6 / 50.0, 0.01);
   // Twice the module's length, in uneven pieces for one and whole for the other.
-  const size_t frames = 2 * 4 * 16 * 6 * kFramesPerTick;
+  const size_t frames = 2 * 4 * 16 * 6 * machine::kFramesPerTick;
   std::vector<int16_t> whole(frames * 2), pieces(frames * 2);
   b->Render(whole.data(), frames);
   size_t done = 0;

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "music/audio_timeline.h"
+#include "machine/audio_timeline.h"
 #include "music/heard_position.h"
 #include "machine/frame_clock.h"
 
@@ -30,7 +30,7 @@ TEST(TickCounter, CountsTheTickBoundariesCrossedSinceItWasSet) {
       {0xFFFFFFFFu, 0, 960, 0}, {0xFFFFFFFEu, 960, 3 * 960, 0},
   };
   for (const Case& c : cases) {
-    TickCounter counter;
+    machine::TickCounter counter;
     counter.Set(c.set_ticks, c.set_frame);
     EXPECT_EQ(counter.At(c.frame), c.want) << c.set_ticks << " at " << c.set_frame << ", read at " << c.frame;
   }
@@ -39,15 +39,15 @@ TEST(TickCounter, CountsTheTickBoundariesCrossedSinceItWasSet) {
 TEST(TickCounter, InVirtualTimeTicksAreFloorOfTimeTimesFifty) {
   // floor(frames / 960) at the frame of each retrace equals the frame clock's 50 Hz count.
   machine::FrameClock clock(machine::ClockMode::Virtual);
-  TickCounter counter;
+  machine::TickCounter counter;
   for (uint64_t retrace = 0; retrace < 20000; ++retrace) {
-    ASSERT_EQ(clock.Elapsed(kSampleRateHz), TimelineFrameAtRetrace(retrace)) << retrace;
-    ASSERT_EQ(counter.At(TimelineFrameAtRetrace(retrace)), clock.Elapsed(machine::kTicksPerSecond)) << retrace;
+    ASSERT_EQ(clock.Elapsed(machine::kSampleRateHz), machine::TimelineFrameAtRetrace(retrace)) << retrace;
+    ASSERT_EQ(counter.At(machine::TimelineFrameAtRetrace(retrace)), clock.Elapsed(machine::kTicksPerSecond)) << retrace;
     clock.WaitNextRetrace();
   }
   // 70.086 retraces a second: retrace 701 is 10.00195 s, frame 480093, tick 500.
-  EXPECT_EQ(TimelineFrameAtRetrace(701), 480093u);
-  EXPECT_EQ(counter.At(TimelineFrameAtRetrace(701)), 500u);
+  EXPECT_EQ(machine::TimelineFrameAtRetrace(701), 480093u);
+  EXPECT_EQ(counter.At(machine::TimelineFrameAtRetrace(701)), 500u);
 }
 
 TEST(HeardPosition, IsWhatWasDeliveredLessOneBufferGrowingAtTheSampleRate) {

@@ -12,7 +12,7 @@
 namespace tusk::testing {
 
 const std::vector<uint8_t>& ShortModule() {
-  static const std::vector<uint8_t> bytes = [] {
+  static const std::vector<uint8_t> kBytes = [] {
     using namespace soundtrack;
     Score s;
     const int first = s.Section(4 * 16 * 6, 64);
@@ -28,7 +28,7 @@ const std::vector<uint8_t>& ShortModule() {
     }
     return WriteXm(s.Build("test loop", MakeInstruments()));
   }();
-  return bytes;
+  return kBytes;
 }
 
 namespace {
@@ -73,7 +73,7 @@ std::vector<int16_t> FramesWritingBytes(const std::vector<uint8_t>& raw) {
 }  // namespace
 
 const std::vector<uint8_t>& ModuleWithAnUnsupportedSample() {
-  static const std::vector<uint8_t> bytes = [] {
+  static const std::vector<uint8_t> kBytes = [] {
     using namespace soundtrack;
     Module module;
     module.name = "odd sample";
@@ -96,7 +96,7 @@ const std::vector<uint8_t>& ModuleWithAnUnsupportedSample() {
     module.instruments = {odd, tone};
     return WriteXm(module);
   }();
-  return bytes;
+  return kBytes;
 }
 
 double Rms(const std::vector<int16_t>& interleaved, size_t from_frame, size_t to_frame) {

@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/player_link.h"
+#include "show/player_link.h"
 #include "music/module_renderer.h"
-#include "machine/tick_player.h"
+#include "machine/playback_player.h"
 #include "music_fixtures.h"
 #include "machine/display.h"
 #include "machine/video_device.h"
@@ -51,7 +51,7 @@ struct VirtualRig {
 TEST(SoundtrackPlayer, InVirtualTimeTheStartWaitEndsAtTickTwentyFiveAndTheClockRunsFromZero) {
   VirtualRig rig(testing::ShortModule());
   rig.StartUp();
-  EXPECT_EQ(rig.player.Mode(), AudioMode::Virtual);
+  EXPECT_EQ(rig.player.Mode(), machine::PlaybackMode::Virtual);
   EXPECT_EQ(rig.clock.Retrace(), 36u) << "25 ticks of 20 ms take 0.5 s: 36 retraces";
   EXPECT_EQ(rig.player.Ticks(), 0u);
   for (int i = 0; i < 71; ++i) rig.video.WaitRetrace();
@@ -61,7 +61,7 @@ TEST(SoundtrackPlayer, InVirtualTimeTheStartWaitEndsAtTickTwentyFiveAndTheClockR
 TEST(SoundtrackPlayer, InVirtualTimeCountsExactlyAsTheClockAlonePlayer) {
   machine::FrameClock clock(machine::ClockMode::Virtual);
   SoundtrackPlayer player(clock, testing::ShortModule(), false);
-  machine::TickPlayer reference(clock);
+  machine::PlaybackPlayer reference(clock, nullptr);
   for (machine::Player* p : {static_cast<machine::Player*>(&player), static_cast<machine::Player*>(&reference)}) {
     p->SetTicks(9);  // before the start the count stands still
   }
@@ -94,7 +94,7 @@ TEST(SoundtrackPlayer, RendersTheTimelineSampleExactAndTheSameEveryRun) {
     std::vector<int16_t> audio;
     std::vector<int16_t> chunk(2 * 4096);
     auto pull = [&] {
-      const uint64_t until = TimelineFrameAtRetrace(rig.clock.Retrace());
+      const uint64_t until = machine::TimelineFrameAtRetrace(rig.clock.Retrace());
       size_t n = 0;
       while ((n = rig.player.RenderUpTo(until, chunk.data(), chunk.size() / 2)) > 0) {
         audio.insert(audio.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(2 * n));
@@ -107,8 +107,8 @@ TEST(SoundtrackPlayer, RendersTheTimelineSampleExactAndTheSameEveryRun) {
       if (per_retrace) pull();
     }
     pull();
-    EXPECT_EQ(rig.player.RenderedUpTo(), TimelineFrameAtRetrace(rig.clock.Retrace()));
-    EXPECT_EQ(audio.size(), 2 * TimelineFrameAtRetrace(rig.clock.Retrace()));
+    EXPECT_EQ(rig.player.RenderedUpTo(), machine::TimelineFrameAtRetrace(rig.clock.Retrace()));
+    EXPECT_EQ(audio.size(), 2 * machine::TimelineFrameAtRetrace(rig.clock.Retrace()));
     return audio;
   };
   const std::vector<int16_t> first = run(true);
@@ -119,7 +119,7 @@ TEST(SoundtrackPlayer, RendersTheTimelineSampleExactAndTheSameEveryRun) {
 
   // Before the start (retrace 10, with functions 0 and 3) nothing plays; from there the
   // module plays from its beginning.
-  const size_t start = TimelineFrameAtRetrace(10);
+  const size_t start = machine::TimelineFrameAtRetrace(10);
   EXPECT_EQ(testing::Rms(first, 0, start), 0.0);
   std::string error;
   auto renderer = ModuleRenderer::Open(testing::ShortModule(), error);
@@ -136,7 +136,7 @@ TEST(SoundtrackPlayer, RendersNothingPastThePresentAndSilenceWhenMuted) {
   loud.StartUp();
   muted.StartUp();
   std::vector<int16_t> buffer(2 * 48000, 1);
-  const uint64_t now = TimelineFrameAtRetrace(loud.clock.Retrace());
+  const uint64_t now = machine::TimelineFrameAtRetrace(loud.clock.Retrace());
   EXPECT_EQ(loud.player.RenderUpTo(now + 10000, buffer.data(), 48000), now) << "up to the present only";
   EXPECT_EQ(loud.player.RenderUpTo(now + 10000, buffer.data(), 48000), 0u);
   ASSERT_EQ(muted.player.RenderUpTo(now, buffer.data(), 48000), now);
@@ -164,7 +164,7 @@ TEST(SoundtrackPlayer, PlaysThroughAnAudioDeviceAndCountsWhatWasHeard) {
   const machine::Diagnostics notes(said);
   SoundtrackPlayer player(clock, testing::ShortModule(), false, &notes);
   player.Call(machine::kPlayerLoad);
-  ASSERT_EQ(player.Mode(), AudioMode::Device);
+  ASSERT_EQ(player.Mode(), machine::PlaybackMode::Playback);
   EXPECT_EQ(player.Ticks(), 0u);
   player.Call(machine::kPlayerStart);
   WaitForTicks(player, 25);
@@ -197,7 +197,7 @@ TEST(SoundtrackPlayer, PlaysThroughAnAudioDeviceAndCountsWhatWasHeard) {
   std::memcpy(written.data(), raw.data(), written.size() * 2);
   const size_t frames = written.size() / 2;
   EXPECT_GE(frames, heard);
-  EXPECT_GE(heard, (25 + 15) * kFramesPerTick);
+  EXPECT_GE(heard, (25 + 15) * machine::kFramesPerTick);
   // A paused device plays silence: drop it, and compare what follows.
   auto first_sound = [](const std::vector<int16_t>& x) {
     return static_cast<size_t>(std::find_if(x.begin(), x.end(), [](int16_t v) { return v != 0; }) - x.begin()) & ~size_t{1};
@@ -225,7 +225,7 @@ TEST(SoundtrackPlayer, WithoutAnAudioDeviceSaysSoOnceAndKeepsTimeByTheSteadyCloc
   player.Call(machine::kPlayerLoad);
   player.Call(machine::kPlayerLoad);
   player.Call(machine::kPlayerStart);
-  EXPECT_EQ(player.Mode(), AudioMode::SteadyClock);
+  EXPECT_EQ(player.Mode(), machine::PlaybackMode::SteadyClock);
   WaitForTicks(player, 3);
   const std::string said = sink.text;
   EXPECT_EQ(said.rfind("tusk: no audio device (", 0), 0u) << said;

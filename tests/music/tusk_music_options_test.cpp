@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/data_files.h"
+#include "platform/os/data_files.h"
 #include "music_fixtures.h"
 #include "support/test_support.h"
 

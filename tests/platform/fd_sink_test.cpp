@@ -1,4 +1,4 @@
-#include "platform/fd_sink.h"
+#include "platform/os/fd_sink.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/standard_streams.h"
+#include "platform/os/standard_streams.h"
 
 namespace tusk::platform {
 namespace {

@@ -1,6 +1,6 @@
 // Files by identity: however a path is spelled, through whatever links, the file it
 // names, and where a file written there lands.
-#include "platform/file_identity.h"
+#include "platform/os/file_identity.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "fx/firmware_boot_scene.h"
-#include "platform/png_file.h"
-#include "platform/screen_image.h"
+#include "platform/record/png_file.h"
+#include "platform/text/screen_image.h"
 #include "support/stage_rig.h"
 
 namespace tusk::platform {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/frame_writer.h"
+#include "platform/record/frame_writer.h"
 
 namespace tusk::platform {
 namespace {

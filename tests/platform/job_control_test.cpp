@@ -1,6 +1,6 @@
 // Whether a stop could be undone: a process group is orphaned when no member has a
 // parent in another group of the same session, one that could continue it.
-#include "platform/job_control.h"
+#include "platform/os/job_control.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -1,9 +1,11 @@
 // Where outputs are written: through a symbolic link to the file it names, never over
 // anything but a regular file; and the temporary files of runs that were killed are
 // told apart from everything else by their exact name and a process that has ended.
-#include "platform/output_file.h"
+#include "platform/os/output_file.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/held_file.h"
 #include "support/test_support.h"
 
 namespace tusk::platform {
@@ -28,7 +31,9 @@ std::string Leftover(const std::string& name, long pid, int attempt = 0) {
 TEST(TemporaryNames, OnlyTheProgramsOwnPatternIsTakenForOne) {
   testing::TempDir dir;
   std::string error;
-  const std::string made = MakeTemporaryBeside((dir / "shot.png").string(), error);
+  TemporaryFile made_file;
+  ASSERT_TRUE(made_file.MakeBeside((dir / "shot.png").string(), error)) << error;
+  const std::string made = made_file.Path();
   ASSERT_FALSE(made.empty()) << error;
   long pid = 0;
   EXPECT_TRUE(IsTemporaryName(fs::path(made).filename().string(), pid)) << made;
@@ -74,10 +79,8 @@ TEST(TemporaryNames, OnlyLeftoversOfEndedProcessesAreRemoved) {
   // Removed: regular files of the pattern whose process has ended.
   const std::vector<std::string> gone = {Leftover("clip.mkv", ended), Leftover("shot.png", ended, 7)};
   for (const std::string& name : gone) testing::WriteFile(dir / name, bytes);
-  // Kept: a file of a running process (this one), look-alikes, and whatever is not a
-  // regular file under such a name.
+  // Kept: look-alikes, and whatever is not a regular file under such a name.
   const std::vector<std::string> kept_files = {
-      Leftover("clip.mkv", ::getpid()),
       "clip.mkv.tusk-" + std::to_string(ended) + "-0.part",
       Leftover("clip.mkv", ended) + ".bak",
       ".clip.mkv.tusk-" + std::to_string(ended) + "-0.partial",
@@ -86,6 +89,16 @@ TEST(TemporaryNames, OnlyLeftoversOfEndedProcessesAreRemoved) {
   for (const std::string& name : kept_files) testing::WriteFile(dir / name, bytes);
   fs::create_directory(dir / Leftover("folder", ended));
   fs::create_symlink("clip.mkv", dir / Leftover("link", ended));
+  // Kept too: files their writers hold, whatever process number their names give: one
+  // of this process, and one named after a process that is not running here, as a
+  // writer in another PID namespace (a container) or on another host names its files.
+  TemporaryFile held;
+  std::string error;
+  ASSERT_TRUE(held.MakeBeside((dir / "clip.mkv").string(), error)) << error;
+  const std::string elsewhere_name = Leftover("shot.png", ended, 8);
+  testing::WriteFile(dir / elsewhere_name, bytes);
+  const testing::HeldFile elsewhere((dir / elsewhere_name).string());
+  ASSERT_TRUE(elsewhere.Held());
 
   const std::vector<std::string> removed = RemoveLeftoverTemporaries(dir.Path().string() + "/");
   std::vector<std::string> expected;
@@ -94,6 +107,8 @@ TEST(TemporaryNames, OnlyLeftoversOfEndedProcessesAreRemoved) {
   EXPECT_EQ(removed, expected);
   for (const std::string& name : gone) EXPECT_FALSE(fs::exists(fs::symlink_status(dir / name))) << name;
   for (const std::string& name : kept_files) EXPECT_EQ(testing::ReadFile(dir / name), bytes) << name;
+  EXPECT_TRUE(fs::exists(held.Path()));
+  EXPECT_EQ(testing::ReadFile(dir / elsewhere_name), bytes);
   EXPECT_TRUE(fs::is_directory(dir / Leftover("folder", ended)));
   EXPECT_TRUE(fs::is_symlink(dir / Leftover("link", ended)));
   EXPECT_EQ(LeftoverRemovedNote(expected.front()),
@@ -106,6 +121,59 @@ TEST(TemporaryNames, OnlyLeftoversOfEndedProcessesAreRemoved) {
   const std::vector<std::string> again = RemoveLeftoverTemporaries(
       std::vector<std::string>{dir.Path().string() + "/", dir.Path().string() + "/./", (dir / "missing/").string()});
   EXPECT_EQ(again, std::vector<std::string>{dir.Path().string() + "/" + gone.front()});
+}
+
+// What a writer holds is taken only once the writer is gone, however it went (here
+// killed while it held a temporary file and a staging folder with a file in it); a
+// staging folder goes with its lock file.
+TEST(TemporaryNames, WhatAWriterHoldsIsTakenOnlyOnceItIsGone) {
+  testing::TempDir dir;
+  const std::string d = dir.Path().string() + "/";
+  int ready[2] = {-1, -1};
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    TemporaryFile file;
+    StagingFolder staging;
+    std::string error;
+    bool ok = file.MakeIn(d, "clip.mkv", error) && staging.Make(d, "extract", error);
+    const int fd = ok ? ::open((staging.Path() + "/new.png").c_str(), O_WRONLY | O_CREAT, 0644) : -1;
+    ok = ok && fd >= 0 && ::write(fd, "png", 3) == 3 && ::close(fd) == 0;
+    const char said = ok ? 'y' : 'n';
+    if (::write(ready[1], &said, 1) != 1) ::_exit(1);
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char said = 0;
+  ASSERT_EQ(::read(ready[0], &said, 1), 1);
+  ::close(ready[0]);
+  ASSERT_EQ(said, 'y');
+  const std::string part = Leftover("clip.mkv", writer);
+  const std::string stage = ".extract.tusk-" + std::to_string(writer) + "-0.stage";
+  const std::string stage_lock = Leftover("extract", writer);
+  std::vector<std::string> taken;
+  const auto take = [&](const std::string& path) {
+    taken.push_back(path);
+    EXPECT_TRUE(RemoveTree(path));
+  };
+
+  // Held: nothing is taken.
+  EXPECT_EQ(RemoveLeftoverTemporaries(d), std::vector<std::string>{});
+  TakeLeftoverStaging(d, take);
+  EXPECT_EQ(taken, std::vector<std::string>{});
+  for (const std::string& name : {part, stage, stage_lock}) EXPECT_TRUE(fs::exists(dir / name)) << name;
+
+  ASSERT_EQ(::kill(writer, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+  // Gone: the staging folder is taken with its lock file, then the temporary file.
+  TakeLeftoverStaging(d, take);
+  EXPECT_EQ(taken, std::vector<std::string>{d + stage});
+  EXPECT_EQ(LeftoverRemovedNote(d + stage), "removed '" + d + stage + "', left by process " + std::to_string(writer) +
+                                                ", which ended before it was done");
+  EXPECT_EQ(RemoveLeftoverTemporaries(d), std::vector<std::string>{d + part});
+  EXPECT_TRUE(fs::is_empty(dir.Path()));
 }
 
 // What an output named by a link writes, and what it refuses.
@@ -154,7 +222,9 @@ TEST(OutputTargets, ALinkStandsForTheRegularFileItNames) {
   // Written through a chain of links: the temporary file beside the file named, moved
   // over it; both links stay as they were.
   std::string error;
-  const std::string temp = MakeTemporaryBeside(d + "to-link", error);
+  TemporaryFile temp_file;
+  ASSERT_TRUE(temp_file.MakeBeside(d + "to-link", error)) << error;
+  const std::string temp = temp_file.Path();
   ASSERT_EQ(fs::path(temp).parent_path(), dir / "real") << error;
   testing::WriteFile(temp, {'n', 'e', 'w'});
   ASSERT_TRUE(MoveIntoPlace(temp, d + "to-link", true, error)) << error;
@@ -164,14 +234,18 @@ TEST(OutputTargets, ALinkStandsForTheRegularFileItNames) {
   EXPECT_FALSE(fs::exists(temp));
 
   // A link naming nothing yet: the file is made there.
-  const std::string fresh = MakeTemporaryBeside(d + "dangling", error);
+  TemporaryFile fresh_file;
+  ASSERT_TRUE(fresh_file.MakeBeside(d + "dangling", error)) << error;
+  const std::string fresh = fresh_file.Path();
   testing::WriteFile(fresh, {'m', 'a', 'd', 'e'});
   ASSERT_TRUE(MoveIntoPlace(fresh, d + "dangling", true, error)) << error;
   EXPECT_EQ(testing::ReadFile(dir / "real" / "new.png"), (std::vector<uint8_t>{'m', 'a', 'd', 'e'}));
   EXPECT_TRUE(fs::is_symlink(dir / "dangling"));
 
   // Without leave to replace, a link is an existing target: nothing moves.
-  const std::string refused = MakeTemporaryBeside(d + "plain.png", error);
+  TemporaryFile refused_file;
+  ASSERT_TRUE(refused_file.MakeBeside(d + "plain.png", error)) << error;
+  const std::string refused = refused_file.Path();
   testing::WriteFile(refused, {'x'});
   EXPECT_FALSE(MoveIntoPlace(refused, d + "to-file", false, error));
   EXPECT_EQ(error, "'" + d + "to-file' exists (--force replaces it)");
@@ -181,7 +255,9 @@ TEST(OutputTargets, ALinkStandsForTheRegularFileItNames) {
   // A link turned to another folder while the file was written replaces nothing there.
   fs::create_directory(dir / "other");
   testing::WriteFile(dir / "other" / "file.png", {'o', 't', 'h'});
-  const std::string moved = MakeTemporaryBeside(d + "to-file", error);
+  TemporaryFile moved_file;
+  ASSERT_TRUE(moved_file.MakeBeside(d + "to-file", error)) << error;
+  const std::string moved = moved_file.Path();
   fs::remove(dir / "to-file");
   fs::create_symlink("other/file.png", dir / "to-file");
   EXPECT_FALSE(MoveIntoPlace(moved, d + "to-file", true, error));

@@ -1,4 +1,4 @@
-#include "platform/png_file.h"
+#include "platform/record/png_file.h"
 
 #include <gtest/gtest.h>
 

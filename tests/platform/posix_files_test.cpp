@@ -1,5 +1,5 @@
 // The operating system's files as the show reads them.
-#include "platform/posix_files.h"
+#include "platform/os/posix_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

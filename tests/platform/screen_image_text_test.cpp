@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "platform/screen_image.h"
-#include "platform/text_font.h"
+#include "platform/text/screen_image.h"
+#include "platform/text/text_font.h"
 
 namespace tusk::platform {
 namespace {

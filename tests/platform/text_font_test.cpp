@@ -1,11 +1,11 @@
-#include "platform/text_font.h"
+#include "platform/text/text_font.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/gzip_file.h"
+#include "platform/text/gzip_file.h"
 #include "support/test_support.h"
 
 namespace tusk::platform {

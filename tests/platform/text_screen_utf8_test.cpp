@@ -1,4 +1,4 @@
-#include "platform/text_screen_utf8.h"
+#include "platform/text/text_screen_utf8.h"
 
 #include <gtest/gtest.h>
 

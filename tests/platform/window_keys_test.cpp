@@ -1,5 +1,5 @@
 // What each key does in the window.
-#include "platform/window_keys.h"
+#include "platform/window/window_keys.h"
 
 #include <SDL_keyboard.h>
 #include <gtest/gtest.h>

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+// The C library's own names, which these functions stand in for or call.
+// NOLINTBEGIN(readability-identifier-naming)
 extern "C" {
 void* __libc_malloc(size_t size);
 void* __libc_calloc(size_t count, size_t size);
@@ -68,3 +70,4 @@ int posix_memalign(void** out, size_t alignment, size_t size) {
 }
 
 }  // extern "C"
+// NOLINTEND(readability-identifier-naming)

@@ -1,6 +1,6 @@
 // Sharp scaling to 4:3: exact blocks at whole multiples, area means elsewhere, the
 // 4:3 rectangle inside any output.
-#include "platform/picture_scaler.h"
+#include "platform/record/picture_scaler.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The progress line: its figures, its bar, and silence when not on a terminal.
-#include "platform/progress_bar.h"
+#include "platform/record/progress_bar.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>

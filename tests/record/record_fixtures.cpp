@@ -12,7 +12,7 @@
 #include <limits>
 #include <sstream>
 
-#include "music/audio_timeline.h"
+#include "machine/audio_timeline.h"
 #include "music/module_renderer.h"
 #include "music/soundtrack_player.h"
 
@@ -177,22 +177,22 @@ class KeepingDisplay final : public machine::Display {
   KeepingDisplay(ReferenceRun& run, uint64_t from, uint64_t to) : run_(run), from_(from), to_(to) {}
   void Present(const machine::DisplayFrame& frame) override {
     if (frame.retrace >= from_ && frame.retrace < to_) run_.frames.push_back(frame);
-    if (player_ != nullptr && frame.retrace <= to_) Pull(frame.retrace);
+    if (player != nullptr && frame.retrace <= to_) Pull(frame.retrace);
   }
   void Pull(uint64_t retrace) {
-    const uint64_t until = music::TimelineFrameAtRetrace(retrace);
-    const uint64_t keep_from = music::TimelineFrameAtRetrace(from_);
+    const uint64_t until = machine::TimelineFrameAtRetrace(retrace);
+    const uint64_t keep_from = machine::TimelineFrameAtRetrace(from_);
     std::vector<int16_t> chunk(8192);
     while (true) {
-      const uint64_t at = player_->RenderedUpTo();
-      const size_t n = player_->RenderUpTo(until, chunk.data(), chunk.size() / 2);
+      const uint64_t at = player->RenderedUpTo();
+      const size_t n = player->RenderUpTo(until, chunk.data(), chunk.size() / 2);
       if (n == 0) break;
       for (size_t i = 0; i < n; ++i) {
         if (at + i >= keep_from) run_.audio.insert(run_.audio.end(), chunk.begin() + 2 * i, chunk.begin() + 2 * i + 2);
       }
     }
   }
-  music::SoundtrackPlayer* player_ = nullptr;
+  music::SoundtrackPlayer* player = nullptr;
 
  private:
   ReferenceRun& run_;
@@ -209,7 +209,7 @@ ReferenceRun RunReference(uint64_t from, uint64_t to, bool with_audio) {
   machine::FrameClock clock(machine::ClockMode::Virtual);
   music::SoundtrackPlayer player(clock, data.soundtrack, false);
   app::Show show({clock, display, &player, data.nowhere, data.notes, data.files}, data.settings);
-  if (with_audio) display.player_ = &player;
+  if (with_audio) display.player = &player;
   if (from == 0) run.frames.push_back(show.Video().CurrentFrame());
   show.Run();
   run.last_retrace = show.Clock().Retrace();

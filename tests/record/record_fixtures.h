@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app/show.h"
-#include "app/unseen_show.h"
+#include "show/show.h"
+#include "show/unseen_show.h"
 #include "machine/display.h"
-#include "platform/posix_files.h"
-#include "platform/screen_image.h"
+#include "platform/os/posix_files.h"
+#include "platform/text/screen_image.h"
 #include "support/test_support.h"
 
 namespace tusk::testing {

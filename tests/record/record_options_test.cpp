@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/exit_status.h"
+#include "show/exit_status.h"
 #include "app/options.h"
 #include "app/recording.h"
 

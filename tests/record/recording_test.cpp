@@ -17,8 +17,8 @@
 #include <thread>
 
 #include "app/recording.h"
-#include "music/audio_timeline.h"
-#include "platform/frame_writer.h"
+#include "machine/audio_timeline.h"
+#include "platform/record/frame_writer.h"
 #include "record_fixtures.h"
 
 namespace tusk::testing {
@@ -178,7 +178,7 @@ TEST(Recording, ALosslessRecordingIsExactlyWhatTheDisplayShowedAndThePlayerPlaye
       EXPECT_TRUE(decoded.At(i) == composer.Compose(reference.frames[i]).pixels) << s.what << ": retrace " << from + i;
     }
     const auto audio = DecodeAudio(dir / "exact.mkv");
-    EXPECT_EQ(audio.size(), 2 * (music::TimelineFrameAtRetrace(to) - music::TimelineFrameAtRetrace(from))) << s.what;
+    EXPECT_EQ(audio.size(), 2 * (machine::TimelineFrameAtRetrace(to) - machine::TimelineFrameAtRetrace(from))) << s.what;
     EXPECT_TRUE(audio == reference.audio) << s.what;
   }
 }

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/player_link.h"
-#include "app/show.h"
-#include "music/audio_timeline.h"
+#include "show/player_link.h"
+#include "show/show.h"
+#include "machine/audio_timeline.h"
 #include "music/soundtrack_player.h"
 #include "machine/video_device.h"
 #include "record_fixtures.h"
@@ -47,9 +47,9 @@ std::vector<int16_t> TimelineSound(const std::vector<uint8_t>& module, uint64_t 
   for (uint64_t r = 0; r < start_retrace; ++r) clock.WaitNextRetrace();
   player.Call(machine::kPlayerLoad);
   player.Call(machine::kPlayerStart);
-  const uint64_t from = music::TimelineFrameAtRetrace(from_retrace);
+  const uint64_t from = machine::TimelineFrameAtRetrace(from_retrace);
   const uint64_t to = from + frames;
-  while (music::TimelineFrameAtRetrace(clock.Retrace()) < to) clock.WaitNextRetrace();
+  while (machine::TimelineFrameAtRetrace(clock.Retrace()) < to) clock.WaitNextRetrace();
   std::vector<int16_t> all(static_cast<size_t>(to) * 2);
   size_t got = 0;
   size_t n = 0;
@@ -70,16 +70,16 @@ TEST(GoLive, TheMusicGoesOnOnTheDeviceFromTheSampleTheTimelineHasReached) {
   for (uint64_t r = 0; r < kStartRetrace; ++r) clock.WaitNextRetrace();
   player.Call(machine::kPlayerLoad);
   player.Call(machine::kPlayerStart);
-  EXPECT_EQ(player.Mode(), music::AudioMode::Virtual);
+  EXPECT_EQ(player.Mode(), machine::PlaybackMode::Virtual);
   for (uint64_t r = kStartRetrace; r < kLiveRetrace; ++r) clock.WaitNextRetrace();
   const uint32_t ticks = player.Ticks();
-  EXPECT_EQ(ticks, music::TimelineFrameAtRetrace(kLiveRetrace) / 960 - music::TimelineFrameAtRetrace(kStartRetrace) / 960);
+  EXPECT_EQ(ticks, machine::TimelineFrameAtRetrace(kLiveRetrace) / 960 - machine::TimelineFrameAtRetrace(kStartRetrace) / 960);
 
   player.GoLive();
   clock.SwitchToRealTime();
-  ASSERT_EQ(player.Mode(), music::AudioMode::Device);
+  ASSERT_EQ(player.Mode(), machine::PlaybackMode::Playback);
   EXPECT_EQ(player.Ticks(), ticks) << "the count goes on from where it stood";
-  EXPECT_EQ(player.MusicFrames(), music::TimelineFrameAtRetrace(kLiveRetrace) - music::TimelineFrameAtRetrace(kStartRetrace));
+  EXPECT_EQ(player.MusicFrames(), machine::TimelineFrameAtRetrace(kLiveRetrace) - machine::TimelineFrameAtRetrace(kStartRetrace));
   // The device plays on in real time: however slowly on a busy machine, it gets there.
   uint32_t last = ticks;
   while (player.Ticks() < ticks + 20) {
@@ -112,7 +112,7 @@ TEST(GoLive, MutedTheCountGoesOnByTheSteadyClock) {
   clock.SwitchToRealTime();
   const uint32_t then = player.Ticks();
   const auto read = std::chrono::steady_clock::now();
-  EXPECT_EQ(player.Mode(), music::AudioMode::SteadyClock);
+  EXPECT_EQ(player.Mode(), machine::PlaybackMode::SteadyClock);
   EXPECT_GE(then, ticks);
   // From where it stood, only as far as the time since allows (50 ticks a second).
   EXPECT_LE(then, ticks + 1 + static_cast<uint32_t>((read - live) / std::chrono::milliseconds(20)));

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/show.h"
-#include "app/unseen_show.h"
+#include "show/show.h"
+#include "show/unseen_show.h"
 #include "music/soundtrack_player.h"
 #include "record_fixtures.h"
 

@@ -1,7 +1,7 @@
 // The recorder on its own: which files it makes and how, exact pictures and sound in
 // a lossless recording, the stream facts of an ordinary one, same input same bytes,
 // and nothing left behind when a recording does not complete.
-#include "platform/video_recorder.h"
+#include "platform/record/video_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/frame_writer.h"
+#include "platform/record/frame_writer.h"
 #include "record_fixtures.h"
 
 namespace tusk::platform {

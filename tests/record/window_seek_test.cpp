@@ -13,23 +13,19 @@
 #include <thread>
 
 #include "app/recording.h"
-#include "platform/frame_writer.h"
+#include "platform/record/frame_writer.h"
 #include "record_fixtures.h"
 #include "support/test_environment.h"
-#include "window/window_run.h"
+#include "window_support/window_fixture.h"
 
 namespace tusk::testing {
 namespace {
 
 using namespace std::chrono_literals;
 
-TEST(WatchingLate, TheWindowShowsTheShowFromTheStartAskedAndF12SavesWhatItShows) {
-  if (!HaveProgram("Xvfb") || !HaveProgram("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
-#ifdef TUSK_SANITIZED_BUILD
-  GTEST_SKIP() << "the window's system libraries keep blocks the leak checker reports; run in the normal build";
-#endif
-  VirtualServer server;
-  ASSERT_FALSE(server.Display().empty()) << "the virtual X server did not start";
+class WatchingLate : public WindowProgramTest {};
+
+TEST_F(WatchingLate, TheWindowShowsTheShowFromTheStartAskedAndF12SavesWhatItShows) {
   TempDir dir;
   // Halfway through: the show plays on for well over a minute after the start, so
   // however long the window takes to come up and answer F12 on a busy machine, it is
@@ -38,20 +34,18 @@ TEST(WatchingLate, TheWindowShowsTheShowFromTheStartAskedAndF12SavesWhatItShows)
   const uint64_t start = last / 2;
   char start_text[32];
   std::snprintf(start_text, sizeof start_text, "%.6f", machine::RetraceSeconds(start) + 0.000001);
-  const pid_t pid = StartTuskInWindow(dir, server.Display(), {"--data", BuildDir(), "--start", start_text});
+  const pid_t pid = StartTusk(dir, {"--data", BuildDir(), "--start", start_text});
   ASSERT_GT(pid, 0);
   const auto ended = [pid] { return HasEnded(pid); };
-  const bool shown = WaitForWindow(server.Display(), pid);
+  const bool shown = WaitForWindow(pid);
   if (!shown) ADD_FAILURE() << "no window appeared; tusk said: " << ReadText(dir / "stderr.bin");
-  const std::string xdotool = "DISPLAY=" + server.Display() + " xdotool ";
   // F12 until a picture is saved: before the start nothing is shown yet. A press is
   // made again when its answer is slow to come (one may be lost while the window
   // takes the focus), so a picture may be saved more than once.
   bool saved = false;
   size_t answers = 0;
   while (shown && !saved && !ended()) {
-    const int pressed = std::system((xdotool + "search --name '^tusk$' windowfocus key F12 >/dev/null 2>&1").c_str());
-    (void)pressed;
+    PressKey("F12");
     const auto again_at = std::chrono::steady_clock::now() + 2s;
     std::string err;
     while (std::count(err.begin(), err.end(), '\n') == static_cast<std::ptrdiff_t>(answers) &&

@@ -1,6 +1,6 @@
 // The picture as 4:2:0 video: BT.709 studio-range colours, exact blocks at 1600 x 1200,
 // chroma as the mean of its 2 x 2 pixels, black bars around a 4:3 picture.
-#include "platform/yuv_picture.h"
+#include "platform/record/yuv_picture.h"
 
 #include <gtest/gtest.h>
 

@@ -21,8 +21,8 @@ struct RampColours {
   int32_t step;
 };
 constexpr RampColours kColours[] = {
-    {toFixed(10), 3 * kFixedOne + 1234},
-    {toFixed(255) + 65535, -(kFixedOne / 3)},
+    {ToFixed(10), 3 * kFixedOne + 1234},
+    {ToFixed(255) + 65535, -(kFixedOne / 3)},
     {0x7FFF0000, 0x01234567},
     {static_cast<int32_t>(0x80000000u), -0x7654321},
     {12345, 0},
@@ -36,9 +36,9 @@ struct WriterCase {
 };
 
 std::vector<WriterCase> Writers() {
-  std::vector<WriterCase> writers{{"ByColumn", writeRampByColumn}, {"Chosen", writeRamp}};
+  std::vector<WriterCase> writers{{"ByColumn", WriteRampByColumn}, {"Chosen", WriteRamp}};
 #if TUSK_RENDER3D_VECTORS
-  writers.push_back({"ByWindow", writeRampByWindow});
+  writers.push_back({"ByWindow", WriteRampByWindow});
 #endif
   return writers;
 }
@@ -59,8 +59,8 @@ TEST_P(RampWriters, WriteEveryColumnOfEveryRampAndNothingElse) {
         int32_t colour = c.colour;
         for (int32_t x = 0; x < 320; ++x) {
           const bool inside = x >= first && x <= last;
-          const uint8_t expected = inside ? colourByte(colour) : kUntouched;
-          if (inside) colour = wrapAdd(colour, c.step);
+          const uint8_t expected = inside ? ColourByte(colour) : kUntouched;
+          if (inside) colour = WrapAdd(colour, c.step);
           ASSERT_EQ(row[static_cast<size_t>(x)], expected)
               << "column " << x << " of " << first << ".." << last << ", colour " << c.colour << " step " << c.step;
         }
@@ -74,7 +74,7 @@ TEST_P(RampWriters, KeepTheRestOfTheRowAsItWas) {
   std::array<uint8_t, 320> row{};
   for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(i * 13 + 7);
   const std::array<uint8_t, 320> before = row;
-  GetParam().write(row.data(), 310, 312, toFixed(40), kFixedOne);
+  GetParam().write(row.data(), 310, 312, ToFixed(40), kFixedOne);
   for (size_t x = 0; x < row.size(); ++x) {
     if (x >= 310 && x <= 312) {
       EXPECT_EQ(row[x], 40 + (x - 310)) << x;

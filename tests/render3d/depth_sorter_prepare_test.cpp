@@ -10,7 +10,7 @@ TEST(DepthSorterPrepare, TakesTheBucketBlockThenTheRecordsFromTheHighPool) {
   machine::MemoryArena arena;
   const uint8_t* start = arena.High().base;
   DepthSorter sorter;
-  sorter.prepare(arena, kMaxFaces);
+  sorter.Prepare(arena, kMaxFaces);
   EXPECT_EQ(sorter.bucket_block, start);
   EXPECT_EQ(reinterpret_cast<const uint8_t*>(sorter.records), start + 2096 * 64 + 4096);
   EXPECT_EQ(arena.High().base, start + 138240 + 8384);

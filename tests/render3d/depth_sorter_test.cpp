@@ -12,30 +12,30 @@ namespace {
 
 class DepthSorterTest : public ::testing::Test {
  protected:
-  void SetUp() override { sorter.prepare(arena, kMaxFaces); }
+  void SetUp() override { sorter_.Prepare(arena_, kMaxFaces); }
 
   // One face per key: vertex 3i has z = key - 1500 and vertices 3i+1, 3i+2 have z 0, so
   // the face's summed key is exactly `key` (as a 16-bit value).
   void SortKeys(const std::vector<int32_t>& keys) {
-    vertices.assign(keys.size() * 3, Vertex3{});
-    faces.clear();
+    vertices_.assign(keys.size() * 3, Vertex3{});
+    faces_.clear();
     for (size_t i = 0; i < keys.size(); ++i) {
-      vertices[3 * i].z = static_cast<int16_t>(keys[i] - 1500);
-      faces.push_back({static_cast<uint16_t>(3 * i), static_cast<uint16_t>(3 * i + 1), static_cast<uint16_t>(3 * i + 2)});
+      vertices_[3 * i].z = static_cast<int16_t>(keys[i] - 1500);
+      faces_.push_back({static_cast<uint16_t>(3 * i), static_cast<uint16_t>(3 * i + 1), static_cast<uint16_t>(3 * i + 2)});
     }
-    sorter.sortFaces(vertices.data(), faces.data(), static_cast<uint32_t>(faces.size()));
+    sorter_.SortFaces(vertices_.data(), faces_.data(), static_cast<uint32_t>(faces_.size()));
   }
 
   std::vector<uint16_t> Order() const {
     std::vector<uint16_t> order;
-    for (uint32_t i = 0; i < sorter.count; ++i) order.push_back(sortFaceIndex(sorter.sortedRecords()[i]));
+    for (uint32_t i = 0; i < sorter_.count; ++i) order.push_back(SortFaceIndex(sorter_.SortedRecords()[i]));
     return order;
   }
 
-  machine::MemoryArena arena;
-  DepthSorter sorter;
-  std::vector<Vertex3> vertices;
-  std::vector<Face> faces;
+  machine::MemoryArena arena_;
+  DepthSorter sorter_;
+  std::vector<Vertex3> vertices_;
+  std::vector<Face> faces_;
 };
 
 TEST_F(DepthSorterTest, OrdersByTwelveBitKeyAscendingAndKeepsFaceOrderForEqualKeys) {
@@ -59,13 +59,13 @@ TEST_F(DepthSorterTest, OrdersByTwelveBitKeyAscendingAndKeepsFaceOrderForEqualKe
 
 TEST_F(DepthSorterTest, SumsTheThreeZValuesAndTheBiasInSixteenBits) {
   // -1500 - 1 - 0 + 1500 = -1: key 65535, which sorts as 4095, after every key up to 4094.
-  vertices = {{0, 0, -1500}, {0, 0, -1}, {0, 0, 0}, {0, 0, 100}, {0, 0, 200}, {0, 0, 300}, {0, 0, 1000}, {0, 0, 1000}, {0, 0, 594}};
-  faces = {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}};
-  sorter.sortFaces(vertices.data(), faces.data(), 3);
-  const SortRecord* r = sorter.sortedRecords();
-  EXPECT_EQ(r[0], makeSortRecord(2100, 1));
-  EXPECT_EQ(r[1], makeSortRecord(4094, 2));
-  EXPECT_EQ(r[2], makeSortRecord(65535, 0));
+  vertices_ = {{0, 0, -1500}, {0, 0, -1}, {0, 0, 0}, {0, 0, 100}, {0, 0, 200}, {0, 0, 300}, {0, 0, 1000}, {0, 0, 1000}, {0, 0, 594}};
+  faces_ = {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}};
+  sorter_.SortFaces(vertices_.data(), faces_.data(), 3);
+  const SortRecord* r = sorter_.SortedRecords();
+  EXPECT_EQ(r[0], MakeSortRecord(2100, 1));
+  EXPECT_EQ(r[1], MakeSortRecord(4094, 2));
+  EXPECT_EQ(r[2], MakeSortRecord(65535, 0));
 }
 
 TEST_F(DepthSorterTest, IsAStableSortOnTheLowTwelveBits) {
@@ -84,7 +84,7 @@ TEST_F(DepthSorterTest, IsAStableSortOnTheLowTwelveBits) {
   EXPECT_EQ(Order(), expected);
 }
 
-// sortFaces places every record from counts made beforehand; the three radix passes
+// SortFaces places every record from counts made beforehand; the three radix passes
 // distribute bucket by bucket. Both must leave the same records and the same counts.
 TEST_F(DepthSorterTest, SortsAsThreeRadixPassesDoAndLeavesTheLastPassCounts) {
   const std::vector<size_t> sizes{1, 2, 17, 592, 598, kMaxFaces};
@@ -97,43 +97,43 @@ TEST_F(DepthSorterTest, SortsAsThreeRadixPassesDoAndLeavesTheLastPassCounts) {
       keys.push_back(static_cast<int32_t>((seed >> 8) % (size % 2 == 0 ? 65536u : 300u)));
     }
     SortKeys(keys);
-    const std::vector<SortRecord> sorted(sorter.sortedRecords(), sorter.sortedRecords() + sorter.count);
-    const std::vector<uint32_t> counts(std::begin(sorter.counters), std::end(sorter.counters));
+    const std::vector<SortRecord> sorted(sorter_.SortedRecords(), sorter_.SortedRecords() + sorter_.count);
+    const std::vector<uint32_t> counts(std::begin(sorter_.counters), std::end(sorter_.counters));
 
     for (size_t i = 0; i < size; ++i) {
-      sorter.records[i] = makeSortRecord(static_cast<uint16_t>(keys[i]), static_cast<uint16_t>(i));
+      sorter_.records[i] = MakeSortRecord(static_cast<uint16_t>(keys[i]), static_cast<uint16_t>(i));
     }
-    sorter.radixPass(0);
-    sorter.radixPass(4);
-    sorter.radixPass(8);
-    EXPECT_TRUE(std::equal(sorted.begin(), sorted.end(), sorter.records)) << size << " faces";
-    EXPECT_TRUE(std::equal(counts.begin(), counts.end(), std::begin(sorter.counters))) << size << " faces";
+    sorter_.RadixPass(0);
+    sorter_.RadixPass(4);
+    sorter_.RadixPass(8);
+    EXPECT_TRUE(std::equal(sorted.begin(), sorted.end(), sorter_.records)) << size << " faces";
+    EXPECT_TRUE(std::equal(counts.begin(), counts.end(), std::begin(sorter_.counters))) << size << " faces";
   }
 }
 
 TEST_F(DepthSorterTest, OneBucketTakesEveryRecordAndTheBlockTailIsNeverWritten) {
-  uint8_t* tail = sorter.bucket_block + kMaxFaces * 64;
+  uint8_t* tail = sorter_.bucket_block + kMaxFaces * 64;
   std::memset(tail, 0xA5, 4096);
   // Every key 0xFFF: all records go to bucket 15 in all three passes.
   SortKeys(std::vector<int32_t>(kMaxFaces, 0x0FFF));
-  EXPECT_EQ(sorter.count, kMaxFaces);
-  for (uint32_t i = 0; i < kMaxFaces; ++i) ASSERT_EQ(sorter.sortedRecords()[i], makeSortRecord(0x0FFF, static_cast<uint16_t>(i)));
+  EXPECT_EQ(sorter_.count, kMaxFaces);
+  for (uint32_t i = 0; i < kMaxFaces; ++i) ASSERT_EQ(sorter_.SortedRecords()[i], MakeSortRecord(0x0FFF, static_cast<uint16_t>(i)));
   for (size_t i = 0; i < 4096; ++i) ASSERT_EQ(tail[i], 0xA5) << i;
 }
 
 TEST_F(DepthSorterTest, ARadixPassDistributesByTheDigitAtItsShift) {
-  const SortRecord start[] = {makeSortRecord(0x0120, 0), makeSortRecord(0x0011, 1), makeSortRecord(0x0210, 2),
-                              makeSortRecord(0x0301, 3)};
-  std::memcpy(sorter.records, start, sizeof start);
-  sorter.count = 4;
-  sorter.radixPass(4);  // digits 2, 1, 1, 0
-  EXPECT_EQ(sorter.records[0], start[3]);
-  EXPECT_EQ(sorter.records[1], start[1]);
-  EXPECT_EQ(sorter.records[2], start[2]);
-  EXPECT_EQ(sorter.records[3], start[0]);
-  EXPECT_EQ(sorter.counters[0], 1u);
-  EXPECT_EQ(sorter.counters[1], 2u);
-  EXPECT_EQ(sorter.counters[2], 1u);
+  const SortRecord start[] = {MakeSortRecord(0x0120, 0), MakeSortRecord(0x0011, 1), MakeSortRecord(0x0210, 2),
+                              MakeSortRecord(0x0301, 3)};
+  std::memcpy(sorter_.records, start, sizeof start);
+  sorter_.count = 4;
+  sorter_.RadixPass(4);  // digits 2, 1, 1, 0
+  EXPECT_EQ(sorter_.records[0], start[3]);
+  EXPECT_EQ(sorter_.records[1], start[1]);
+  EXPECT_EQ(sorter_.records[2], start[2]);
+  EXPECT_EQ(sorter_.records[3], start[0]);
+  EXPECT_EQ(sorter_.counters[0], 1u);
+  EXPECT_EQ(sorter_.counters[1], 2u);
+  EXPECT_EQ(sorter_.counters[2], 1u);
 }
 
 }  // namespace

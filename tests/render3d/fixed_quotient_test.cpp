@@ -18,7 +18,7 @@ TEST(FixedQuotient, TheTableGivesTheDividedQuotientForEveryNumeratorAndDivisorIt
   int32_t first_divisor = 0;
   for (int32_t divisor = 1; divisor < kTableDivisors; ++divisor) {
     for (int32_t numerator = -kTableNumeratorLimit; numerator <= kTableNumeratorLimit; ++numerator) {
-      if (tableFixedQuotient(numerator, divisor) != toFixed(numerator) / divisor) {
+      if (TableFixedQuotient(numerator, divisor) != ToFixed(numerator) / divisor) {
         if (wrong++ == 0) {
           first_numerator = numerator;
           first_divisor = divisor;
@@ -33,20 +33,20 @@ TEST(FixedQuotient, TheTableGivesTheDividedQuotientForEveryNumeratorAndDivisorIt
 TEST(FixedQuotient, TheSpanReciprocalsGiveTheDividedQuotientForEverySpanWithinTheFrame) {
   for (int32_t divisor = 1; divisor < kSpanDivisors; ++divisor) {
     for (int32_t numerator = -kSpanNumeratorLimit; numerator <= kSpanNumeratorLimit; ++numerator) {
-      ASSERT_EQ(spanFixedQuotient(numerator, divisor), toFixed(numerator) / divisor) << numerator << " / " << divisor;
+      ASSERT_EQ(SpanFixedQuotient(numerator, divisor), ToFixed(numerator) / divisor) << numerator << " / " << divisor;
     }
   }
   for (int32_t numerator = -kSpanNumeratorLimit; numerator <= kSpanNumeratorLimit; ++numerator) {
-    ASSERT_EQ(spanFixedQuotient(numerator, 0), 0) << numerator;
+    ASSERT_EQ(SpanFixedQuotient(numerator, 0), 0) << numerator;
   }
 }
 
 TEST(FixedQuotient, ADivisorOfZeroGivesZero) {
   for (int32_t numerator : {-kTableNumeratorLimit, -255, -1, 0, 1, 255, kTableNumeratorLimit}) {
-    EXPECT_EQ(tableFixedQuotient(numerator, 0), 0) << numerator;
-    EXPECT_EQ(fixedQuotient(numerator, 0), 0) << numerator;
+    EXPECT_EQ(TableFixedQuotient(numerator, 0), 0) << numerator;
+    EXPECT_EQ(FixedQuotient(numerator, 0), 0) << numerator;
   }
-  EXPECT_EQ(fixedQuotient(std::numeric_limits<int32_t>::min(), 0), 0);
+  EXPECT_EQ(FixedQuotient(std::numeric_limits<int32_t>::min(), 0), 0);
 }
 
 TEST(FixedQuotient, ValuesBeyondTheTableAreDivided) {
@@ -61,13 +61,13 @@ TEST(FixedQuotient, ValuesBeyondTheTableAreDivided) {
                         {std::numeric_limits<int32_t>::min(), 13}, {7, std::numeric_limits<int32_t>::max()},
                         {-32767, 1023},     {32767, 1},          {-1, 1 << 30}};
   for (const Case& c : cases) {
-    EXPECT_EQ(fixedQuotient(c.numerator, c.divisor), toFixed(c.numerator) / c.divisor)
+    EXPECT_EQ(FixedQuotient(c.numerator, c.divisor), ToFixed(c.numerator) / c.divisor)
         << c.numerator << " / " << c.divisor;
   }
   // The table's own range through the general entry point.
   for (int32_t divisor : {1, 2, 3, 320, 1023}) {
     for (int32_t numerator : {-kTableNumeratorLimit, -200, -1, 1, 99, kTableNumeratorLimit}) {
-      EXPECT_EQ(fixedQuotient(numerator, divisor), toFixed(numerator) / divisor) << numerator << " / " << divisor;
+      EXPECT_EQ(FixedQuotient(numerator, divisor), ToFixed(numerator) / divisor) << numerator << " / " << divisor;
     }
   }
 }

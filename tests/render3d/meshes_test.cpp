@@ -23,7 +23,7 @@ struct Extents {
 
 Extents ExtentsOf(const Mesh& mesh) {
   Extents e;
-  for (uint16_t i = 0; i < mesh.vertexCount; ++i) {
+  for (uint16_t i = 0; i < mesh.vertex_count; ++i) {
     const int c[3] = {mesh.vertices[i].x, mesh.vertices[i].y, mesh.vertices[i].z};
     for (int k = 0; k < 3; ++k) {
       e.low[k] = i == 0 ? c[k] : std::min(e.low[k], c[k]);
@@ -36,7 +36,7 @@ Extents ExtentsOf(const Mesh& mesh) {
 // Undirected edge -> number of faces using it.
 std::map<std::pair<uint16_t, uint16_t>, int> EdgeUse(const Mesh& mesh) {
   std::map<std::pair<uint16_t, uint16_t>, int> use;
-  for (uint16_t f = 0; f < mesh.faceCount; ++f) {
+  for (uint16_t f = 0; f < mesh.face_count; ++f) {
     const uint16_t v[3] = {mesh.faces[f].index0, mesh.faces[f].index1, mesh.faces[f].index2};
     for (int k = 0; k < 3; ++k) {
       const uint16_t a = v[k];
@@ -57,20 +57,20 @@ class BothMeshes : public ::testing::TestWithParam<NamedMesh> {};
 
 TEST_P(BothMeshes, FitTheRenderersCapacities) {
   const Mesh& mesh = *GetParam().mesh;
-  EXPECT_GE(mesh.vertexCount, 3);
-  EXPECT_LE(mesh.vertexCount, kMaxVertices);
-  EXPECT_LE(mesh.vertexCount, kMaxShades);
-  EXPECT_GE(mesh.faceCount, 1);
-  EXPECT_LE(mesh.faceCount, kMaxFaces);
+  EXPECT_GE(mesh.vertex_count, 3);
+  EXPECT_LE(mesh.vertex_count, kMaxVertices);
+  EXPECT_LE(mesh.vertex_count, kMaxShades);
+  EXPECT_GE(mesh.face_count, 1);
+  EXPECT_LE(mesh.face_count, kMaxFaces);
 }
 
 TEST_P(BothMeshes, FacesNameThreeDistinctVerticesOfTheMesh) {
   const Mesh& mesh = *GetParam().mesh;
-  for (uint16_t f = 0; f < mesh.faceCount; ++f) {
+  for (uint16_t f = 0; f < mesh.face_count; ++f) {
     const Face& face = mesh.faces[f];
-    EXPECT_LT(face.index0, mesh.vertexCount) << f;
-    EXPECT_LT(face.index1, mesh.vertexCount) << f;
-    EXPECT_LT(face.index2, mesh.vertexCount) << f;
+    EXPECT_LT(face.index0, mesh.vertex_count) << f;
+    EXPECT_LT(face.index1, mesh.vertex_count) << f;
+    EXPECT_LT(face.index2, mesh.vertex_count) << f;
     EXPECT_TRUE(face.index0 != face.index1 && face.index1 != face.index2 && face.index0 != face.index2) << f;
   }
 }
@@ -78,7 +78,7 @@ TEST_P(BothMeshes, FacesNameThreeDistinctVerticesOfTheMesh) {
 TEST_P(BothMeshes, EveryVertexLiesWithin166UnitsOfTheOrigin) {
   // So rotated z stays far below 600 and every depth key within 1500 +- 498.
   const Mesh& mesh = *GetParam().mesh;
-  for (uint16_t i = 0; i < mesh.vertexCount; ++i) {
+  for (uint16_t i = 0; i < mesh.vertex_count; ++i) {
     const Vertex3& v = mesh.vertices[i];
     EXPECT_LT(v.x * v.x + v.y * v.y + v.z * v.z, 166 * 166) << i;
   }
@@ -88,9 +88,9 @@ TEST_P(BothMeshes, NormalsAreTheAveragedSurfaceNormalsScaledTo256) {
   const Mesh& mesh = *GetParam().mesh;
   // The area-weighted normal of the faces around each vertex, from the compiled
   // coordinates (the generator works before rounding, so allow a few degrees).
-  std::vector<std::array<double, 3>> sum(mesh.vertexCount, {0, 0, 0});
-  std::vector<bool> used(mesh.vertexCount, false);
-  for (uint16_t f = 0; f < mesh.faceCount; ++f) {
+  std::vector<std::array<double, 3>> sum(mesh.vertex_count, {0, 0, 0});
+  std::vector<bool> used(mesh.vertex_count, false);
+  for (uint16_t f = 0; f < mesh.face_count; ++f) {
     const uint16_t idx[3] = {mesh.faces[f].index0, mesh.faces[f].index1, mesh.faces[f].index2};
     const Vertex3& a = mesh.vertices[idx[0]];
     const Vertex3& b = mesh.vertices[idx[1]];
@@ -104,7 +104,7 @@ TEST_P(BothMeshes, NormalsAreTheAveragedSurfaceNormalsScaledTo256) {
     }
   }
   int loosely_aligned = 0;
-  for (uint16_t i = 0; i < mesh.vertexCount; ++i) {
+  for (uint16_t i = 0; i < mesh.vertex_count; ++i) {
     const Vertex3& n = mesh.normals[i];
     const int squared = n.x * n.x + n.y * n.y + n.z * n.z;
     if (!used[i]) {
@@ -118,7 +118,7 @@ TEST_P(BothMeshes, NormalsAreTheAveragedSurfaceNormalsScaledTo256) {
     EXPECT_GT(cosine, 0.9) << "vertex " << i;
     if (cosine < 0.995) ++loosely_aligned;
   }
-  EXPECT_LT(loosely_aligned, mesh.vertexCount / 10);
+  EXPECT_LT(loosely_aligned, mesh.vertex_count / 10);
 }
 
 TEST_P(BothMeshes, AreClosedSurfaces) {
@@ -128,13 +128,13 @@ TEST_P(BothMeshes, AreClosedSurfaces) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Meshes, BothMeshes,
-                         ::testing::Values(NamedMesh{"Duck", &DuckMesh}, NamedMesh{"Rocket", &RocketMesh}),
+                         ::testing::Values(NamedMesh{"Duck", &kDuckMesh}, NamedMesh{"Rocket", &kRocketMesh}),
                          [](const ::testing::TestParamInfo<NamedMesh>& param) { return std::string(param.param.name); });
 
 TEST(DuckMesh, IsASwimmingDuckWithinItsExtents) {
-  const Mesh& duck = DuckMesh;
-  EXPECT_NEAR(duck.vertexCount, 304, 30);
-  EXPECT_NEAR(duck.faceCount, 564, 56);
+  const Mesh& duck = kDuckMesh;
+  EXPECT_NEAR(duck.vertex_count, 304, 30);
+  EXPECT_NEAR(duck.face_count, 564, 56);
   const Extents e = ExtentsOf(duck);
   EXPECT_GE(e.low[0], -76);
   EXPECT_LE(e.high[0], 44);
@@ -147,7 +147,7 @@ TEST(DuckMesh, IsASwimmingDuckWithinItsExtents) {
   int beak = 0;
   int tail = 0;
   int top = 0;
-  for (uint16_t i = 0; i < duck.vertexCount; ++i) {
+  for (uint16_t i = 0; i < duck.vertex_count; ++i) {
     if (duck.vertices[i].y > duck.vertices[beak].y) beak = i;
     if (duck.vertices[i].y < duck.vertices[tail].y) tail = i;
     if (duck.vertices[i].z > duck.vertices[top].z) top = i;
@@ -158,9 +158,9 @@ TEST(DuckMesh, IsASwimmingDuckWithinItsExtents) {
 }
 
 TEST(RocketMesh, HasItsNoseFinsAndNozzlesWhereTheSceneExpectsThem) {
-  const Mesh& rocket = RocketMesh;
-  EXPECT_NEAR(rocket.vertexCount, 301, 30);
-  EXPECT_NEAR(rocket.faceCount, 598, 60);
+  const Mesh& rocket = kRocketMesh;
+  EXPECT_NEAR(rocket.vertex_count, 301, 30);
+  EXPECT_NEAR(rocket.face_count, 598, 60);
   const Extents e = ExtentsOf(rocket);
   EXPECT_EQ(e.low[0], -69);
   EXPECT_EQ(e.high[0], 39);
@@ -170,7 +170,7 @@ TEST(RocketMesh, HasItsNoseFinsAndNozzlesWhereTheSceneExpectsThem) {
   EXPECT_EQ(e.high[2], 161);
   int tips = 0;
   int on_base = 0;
-  for (uint16_t i = 0; i < rocket.vertexCount; ++i) {
+  for (uint16_t i = 0; i < rocket.vertex_count; ++i) {
     const Vertex3& v = rocket.vertices[i];
     if (v.z == 161) {
       ++tips;
@@ -195,8 +195,8 @@ TEST(RocketMesh, HasItsNoseFinsAndNozzlesWhereTheSceneExpectsThem) {
 TEST(RocketMesh, BodyRingsHaveSixteenVerticesAboveTheFins) {
   // Every height above the fins' root holds one ring of 16 vertices round the axis.
   std::map<int16_t, std::vector<Vertex3>> rings;
-  for (uint16_t i = 0; i < RocketMesh.vertexCount; ++i) {
-    const Vertex3& v = RocketMesh.vertices[i];
+  for (uint16_t i = 0; i < kRocketMesh.vertex_count; ++i) {
+    const Vertex3& v = kRocketMesh.vertices[i];
     if (v.z > 49 && v.z < 161) rings[v.z].push_back(v);
   }
   ASSERT_GE(rings.size(), 5u);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fx/scene_buffers.h"
-#include "machine/tick_player.h"
+#include "machine/playback_player.h"
 #include "machine/frame_clock.h"
 #include "machine/memory_arena.h"
 #include "machine/video_device.h"
@@ -33,7 +33,7 @@ class SceneRig : public testing::StageRig {
   explicit SceneRig(bool keep_frames = true)
       : testing::StageRig(testing::BuildTestVolume(), keep_frames ? testing::Keep::Frames : testing::Keep::Summaries) {
     UsePlayer(&player);
-    renderer->sorter.prepare(arena, kMaxFaces);
+    renderer->sorter.Prepare(arena, kMaxFaces);
     buffers->picture_slot_a = arena.AllocHigh(volume::kPictureBytes);
     buffers->picture_slot_b = arena.AllocHigh(volume::kPictureBytes);
     decoded = volume::LoadRlePicture(volume, 2, fx::PictureSpan(buffers->picture_slot_b)).status == volume::RleStatus::Complete;
@@ -135,7 +135,7 @@ TEST(HorizontalOffset, IsTwoHundredFiftyLessTheTicksKeptInSixteenBits) {
   const Case cases[] = {{1000, 1000, 250},      {1250, 1000, 0},  {1500, 1000, -250}, {1501, 1000, -251},
                         {1570, 1000, -320},     {1571, 1000, -321}, {65786, 0, 0},    {65536 + 251, 0, -1},
                         {5, 0xFFFFFFFFu, 244}};
-  for (const Case& c : cases) EXPECT_EQ(horizontalOffset(c.now, c.start), c.offset) << c.now << " - " << c.start;
+  for (const Case& c : cases) EXPECT_EQ(HorizontalOffset(c.now, c.start), c.offset) << c.now << " - " << c.start;
 }
 
 TEST(DuckScene, KeepsThePaletteAndTheAnglesItFinds) {
@@ -214,11 +214,11 @@ TEST(DrawObjectFrame, PaintsTheBackgroundThenTheFacesInSortedOrderShiftedByTheOf
   }
   const Face faces[] = {{0, 1, 2}, {3, 4, 5}, {6, 6, 6}};
   r.sorter.count = 3;
-  r.sorter.records[0] = makeSortRecord(5, 1);
-  r.sorter.records[1] = makeSortRecord(6, 0);
-  r.sorter.records[2] = makeSortRecord(7, 2);
+  r.sorter.records[0] = MakeSortRecord(5, 1);
+  r.sorter.records[1] = MakeSortRecord(6, 0);
+  r.sorter.records[2] = MakeSortRecord(7, 2);
   const uint64_t retrace_before = rig.video.Retrace();
-  drawObjectFrame(rig.stage, r, faces, 3, -5);
+  DrawObjectFrame(rig.stage, r, faces, 3, -5);
   EXPECT_EQ(rig.video.Retrace(), retrace_before + 1);
   const Pixels screen = rig.Screen();
   const Pixels background = rig.Background();
@@ -243,7 +243,7 @@ TEST(ObjectScenes, WholeScenesInVirtualTimeEndAtTheFirstFramePastTheirLimits) {
   const Case cases[] = {{DuckScene, -250, {0, 0, 0}, {1, 2, 1}}, {RocketScene, -320, {0, 90, 0}, {0, 2, 0}}};
   for (const Case& c : cases) {
     SceneRig rig(false);
-    machine::TickPlayer ticks(rig.clock);
+    machine::PlaybackPlayer ticks(rig.clock, nullptr);
     ticks.Call(machine::kPlayerStart);
     rig.follow = &ticks;
     rig.renderer->angles = {0, 0, 0};
@@ -252,8 +252,8 @@ TEST(ObjectScenes, WholeScenesInVirtualTimeEndAtTheFirstFramePastTheirLimits) {
     ASSERT_GE(reads.size(), 3u);
     const size_t frames = reads.size() - 1;
     const uint32_t start = reads[0];
-    EXPECT_LT(horizontalOffset(reads.back(), start), c.limit);
-    EXPECT_GE(horizontalOffset(reads[reads.size() - 2], start), c.limit);
+    EXPECT_LT(HorizontalOffset(reads.back(), start), c.limit);
+    EXPECT_GE(HorizontalOffset(reads[reads.size() - 2], start), c.limit);
     // One frame per retrace at 70 Hz against 50 ticks a second.
     EXPECT_GT(frames, 600u);
     const auto expected_angle = [&](int16_t a, int16_t d) {

@@ -25,7 +25,7 @@ TEST(ProjectVertices, ScalesByTheTruncatedFactorFloorsAndAddsTheCentre) {
   };
   ScreenPoint out[1];
   for (const Case& c : cases) {
-    projectVertices(&c.in, out, 1);
+    ProjectVertices(&c.in, out, 1);
     EXPECT_EQ(out[0], c.out) << c.in.x << "," << c.in.y << "," << c.in.z << " gave " << out[0].x << "," << out[0].y;
   }
 }
@@ -33,7 +33,7 @@ TEST(ProjectVertices, ScalesByTheTruncatedFactorFloorsAndAddsTheCentre) {
 TEST(ProjectVertices, WritesOnePointPerVertexInOrder) {
   const Vertex3 in[3] = {{10, -10, 0}, {10, -10, 300}, {-1, -1, -600}};
   ScreenPoint out[4] = {{}, {}, {}, {7, 7}};
-  projectVertices(in, out, 3);
+  ProjectVertices(in, out, 3);
   EXPECT_EQ(out[0], (ScreenPoint{170, 90}));
   EXPECT_EQ(out[1], (ScreenPoint{180, 80}));
   EXPECT_EQ(out[2], (ScreenPoint{159, 99}));

@@ -19,12 +19,12 @@ inline void OrderByX(Corner& a, Corner& b) {
 }
 
 // (difference * 65536) / dy, truncated toward zero; 0 for a flat edge.
-inline int32_t Slope(int32_t difference, int32_t dy) { return dy == 0 ? 0 : toFixed(difference) / dy; }
+inline int32_t Slope(int32_t difference, int32_t dy) { return dy == 0 ? 0 : ToFixed(difference) / dy; }
 
 // The span itself, written into every row loop rather than called.
-inline void Span(uint8_t* rowStart, int32_t xa, int32_t xb, int32_t ca, int32_t cb) {
+inline void Span(uint8_t* row_start, int32_t xa, int32_t xb, int32_t ca, int32_t cb) {
   if (xa == xb) {
-    if (xa >= 0 && xa < kFrameWidth) rowStart[xa] = static_cast<uint8_t>(ca);
+    if (xa >= 0 && xa < kFrameWidth) row_start[xa] = static_cast<uint8_t>(ca);
     return;
   }
   int32_t left = xa;
@@ -38,30 +38,30 @@ inline void Span(uint8_t* rowStart, int32_t xa, int32_t xb, int32_t ca, int32_t 
     right_colour = ca;
   }
   if (right < 0 || left >= kFrameWidth) return;
-  const int32_t step = toFixed(right_colour - left_colour) / (right - left);
-  int32_t colour = toFixed(left_colour);
+  const int32_t step = ToFixed(right_colour - left_colour) / (right - left);
+  int32_t colour = ToFixed(left_colour);
   int32_t x = left;
   if (x < 0) {
     // The columns left of the frame only advance the colour: -x additions of the step,
     // which wrap exactly as one product does.
-    colour = wrapAdd(colour, wrapMul(step, -x));
+    colour = WrapAdd(colour, WrapMul(step, -x));
     x = 0;
   }
   // Columns right of the frame would only advance a colour that is never written.
   const int32_t last = right < kFrameWidth ? right : kFrameWidth - 1;
   for (; x <= last; ++x) {
-    rowStart[x] = colourByte(colour);
-    colour = wrapAdd(colour, step);
+    row_start[x] = ColourByte(colour);
+    colour = WrapAdd(colour, step);
   }
 }
 
 }  // namespace
 
-void ReferenceTriangleFiller::drawSpan(uint8_t* rowStart, int32_t xa, int32_t xb, int32_t ca, int32_t cb) {
-  Span(rowStart, xa, xb, ca, cb);
+void ReferenceTriangleFiller::DrawSpan(uint8_t* row_start, int32_t xa, int32_t xb, int32_t ca, int32_t cb) {
+  Span(row_start, xa, xb, ca, cb);
 }
 
-bool ReferenceTriangleFiller::drawRows(uint8_t* destination, int32_t row, int32_t end, int32_t short_x_slope,
+bool ReferenceTriangleFiller::DrawRows(uint8_t* destination, int32_t row, int32_t end, int32_t short_x_slope,
                               int32_t short_colour_slope) {
   // The edges step in locals: the frame's bytes could alias the members, which would
   // otherwise be reloaded after every span.
@@ -78,13 +78,13 @@ bool ReferenceTriangleFiller::drawRows(uint8_t* destination, int32_t row, int32_
       break;
     }
     if (row >= 0) {
-      Span(destination + RowOffsetTable[static_cast<uint32_t>(row)], nearest16(sx), nearest16(lx), nearest16(sc),
-               nearest16(lc));
+      Span(destination + kRowOffsetTable[static_cast<uint32_t>(row)], Nearest16(sx), Nearest16(lx), Nearest16(sc),
+               Nearest16(lc));
     }
-    sx = wrapAdd(sx, short_x_slope);
-    lx = wrapAdd(lx, long_x_slope);
-    sc = wrapAdd(sc, short_colour_slope);
-    lc = wrapAdd(lc, long_colour_slope);
+    sx = WrapAdd(sx, short_x_slope);
+    lx = WrapAdd(lx, long_x_slope);
+    sc = WrapAdd(sc, short_colour_slope);
+    lc = WrapAdd(lc, long_colour_slope);
   }
   short_x = sx;
   long_x = lx;
@@ -93,7 +93,7 @@ bool ReferenceTriangleFiller::drawRows(uint8_t* destination, int32_t row, int32_
   return inside;
 }
 
-void ReferenceTriangleFiller::fillTriangle(const ShadedTriangle& triangle, uint8_t* destination) {
+void ReferenceTriangleFiller::FillTriangle(const ShadedTriangle& triangle, uint8_t* destination) {
   corners = {{{triangle.x0, triangle.y0, triangle.colour0},
               {triangle.x1, triangle.y1, triangle.colour1},
               {triangle.x2, triangle.y2, triangle.colour2}}};
@@ -111,7 +111,7 @@ void ReferenceTriangleFiller::fillTriangle(const ShadedTriangle& triangle, uint8
     OrderByX(c0, c1);
     OrderByX(c0, c2);
     OrderByX(c1, c2);
-    drawSpan(destination + RowOffsetTable[static_cast<uint32_t>(c0.y)], c2.x, c0.x, c2.colour, c0.colour);
+    DrawSpan(destination + kRowOffsetTable[static_cast<uint32_t>(c0.y)], c2.x, c0.x, c2.colour, c0.colour);
     return;
   }
 
@@ -123,14 +123,14 @@ void ReferenceTriangleFiller::fillTriangle(const ShadedTriangle& triangle, uint8
   colour_slope02 = Slope(c2.colour - c0.colour, c2.y - c0.y);
 
   // Upper part: rows y0 up to, not including, y1.
-  short_x = long_x = toFixed(c0.x);
-  short_colour = long_colour = toFixed(c0.colour);
-  if (!drawRows(destination, c0.y, c1.y, x_slope01, colour_slope01)) return;
+  short_x = long_x = ToFixed(c0.x);
+  short_colour = long_colour = ToFixed(c0.colour);
+  if (!DrawRows(destination, c0.y, c1.y, x_slope01, colour_slope01)) return;
 
   // Lower part: rows y1 to y2, both included; the long edge goes on where it was.
-  short_x = toFixed(c1.x);
-  short_colour = toFixed(c1.colour);
-  drawRows(destination, c1.y, c2.y + 1, x_slope12, colour_slope12);
+  short_x = ToFixed(c1.x);
+  short_colour = ToFixed(c1.colour);
+  DrawRows(destination, c1.y, c2.y + 1, x_slope12, colour_slope12);
 }
 
 }  // namespace tusk::render3d::reference

@@ -33,16 +33,16 @@ struct ReferenceTriangleFiller {
 
   // Draws the triangle into `destination` (the first byte of the frame). Writes only
   // bytes of rows 0..199, columns 0..319.
-  void fillTriangle(const ShadedTriangle& triangle, uint8_t* destination);
+  void FillTriangle(const ShadedTriangle& triangle, uint8_t* destination);
 
   // Draws the row segment from xa to xb, both ends included, into the row that starts
-  // at `rowStart`; ca and cb are the colours (0..255) at xa and xb.
-  static void drawSpan(uint8_t* rowStart, int32_t xa, int32_t xb, int32_t ca, int32_t cb);
+  // at `row_start`; ca and cb are the colours (0..255) at xa and xb.
+  static void DrawSpan(uint8_t* row_start, int32_t xa, int32_t xb, int32_t ca, int32_t cb);
 
  private:
   // Draws rows `row` up to but not including `end`; false once a row past the
   // bottom of the frame is reached.
-  bool drawRows(uint8_t* destination, int32_t row, int32_t end, int32_t short_x_slope, int32_t short_colour_slope);
+  bool DrawRows(uint8_t* destination, int32_t row, int32_t end, int32_t short_x_slope, int32_t short_colour_slope);
 };
 
 }  // namespace tusk::render3d::reference

@@ -45,15 +45,15 @@ class FramePair {
   }
 
   void Fill(const ShadedTriangle& t) {
-    reference_.fillTriangle(t, expected_.data());
-    filler_.fillTriangle(t, actual_.data());
-    TriangleFiller::fillTriangleRowByRow(t, row_by_row_.data());
+    reference_.FillTriangle(t, expected_.data());
+    filler_.FillTriangle(t, actual_.data());
+    TriangleFiller::FillTriangleRowByRow(t, row_by_row_.data());
   }
   void Span(int32_t row, int32_t xa, int32_t xb, int32_t ca, int32_t cb) {
-    const uint32_t start = RowOffsetTable[static_cast<uint32_t>(row)];
-    reference::ReferenceTriangleFiller::drawSpan(expected_.data() + start, xa, xb, ca, cb);
-    TriangleFiller::drawSpan(actual_.data() + start, xa, xb, ca, cb);
-    TriangleFiller::drawSpan(row_by_row_.data() + start, xa, xb, ca, cb);
+    const uint32_t start = kRowOffsetTable[static_cast<uint32_t>(row)];
+    reference::ReferenceTriangleFiller::DrawSpan(expected_.data() + start, xa, xb, ca, cb);
+    TriangleFiller::DrawSpan(actual_.data() + start, xa, xb, ca, cb);
+    TriangleFiller::DrawSpan(row_by_row_.data() + start, xa, xb, ca, cb);
   }
 
   ::testing::AssertionResult Same() const {
@@ -116,11 +116,11 @@ TEST_P(SceneFrames, MatchTheReferenceAtRandomAnglesAndOffsets) {
   const Mesh& mesh = *GetParam().mesh;
   machine::MemoryArena arena;
   DepthSorter sorter;
-  sorter.prepare(arena, kMaxFaces);
-  std::vector<Vertex3> vertices(mesh.vertexCount);
-  std::vector<Vertex3> normals(mesh.vertexCount);
-  std::vector<ScreenPoint> points(mesh.vertexCount);
-  std::vector<VertexShade> shades(mesh.vertexCount);
+  sorter.Prepare(arena, kMaxFaces);
+  std::vector<Vertex3> vertices(mesh.vertex_count);
+  std::vector<Vertex3> normals(mesh.vertex_count);
+  std::vector<ScreenPoint> points(mesh.vertex_count);
+  std::vector<VertexShade> shades(mesh.vertex_count);
   std::mt19937 random(20240611);
   // The object across each edge and each corner of the frame first, then anywhere.
   const std::vector<std::array<int32_t, 2>> fixed_offsets{{0, 0},     {-160, 0},   {160, 0},   {0, -100},  {0, 100},
@@ -138,17 +138,17 @@ TEST_P(SceneFrames, MatchTheReferenceAtRandomAnglesAndOffsets) {
     const ShadeSettings shading = frame % 2 == 0 ? ShadeSettings{kObjectShadeScale, kObjectShadeBase}
                                                  : ShadeSettings{Uniform(random, 0, 700),
                                                                  static_cast<uint8_t>(Uniform(random, 0, 255))};
-    copyVertices(mesh.vertices, vertices.data(), mesh.vertexCount);
-    rotateVertices(angles, vertices.data(), mesh.vertexCount);
-    copyVertices(mesh.normals, normals.data(), mesh.vertexCount);
-    rotateVerticesReversed(angles, normals.data(), mesh.vertexCount);
-    projectVertices(vertices.data(), points.data(), mesh.vertexCount);
-    sorter.sortFaces(vertices.data(), mesh.faces, mesh.faceCount);
-    shadeVertices(shading, LightVector, normals.data(), shades.data(), mesh.vertexCount);
+    CopyVertices(mesh.vertices, vertices.data(), mesh.vertex_count);
+    RotateVertices(angles, vertices.data(), mesh.vertex_count);
+    CopyVertices(mesh.normals, normals.data(), mesh.vertex_count);
+    RotateVerticesReversed(angles, normals.data(), mesh.vertex_count);
+    ProjectVertices(vertices.data(), points.data(), mesh.vertex_count);
+    sorter.SortFaces(vertices.data(), mesh.faces, mesh.face_count);
+    ShadeVertices(shading, kLightVector, normals.data(), shades.data(), mesh.vertex_count);
 
     FramePair frames;
-    for (uint32_t i = 0; i < mesh.faceCount; ++i) {
-      const Face& face = mesh.faces[sortFaceIndex(sorter.sortedRecords()[i])];
+    for (uint32_t i = 0; i < mesh.face_count; ++i) {
+      const Face& face = mesh.faces[SortFaceIndex(sorter.SortedRecords()[i])];
       const ScreenPoint& p0 = points[face.index0];
       const ScreenPoint& p1 = points[face.index1];
       const ScreenPoint& p2 = points[face.index2];
@@ -164,7 +164,7 @@ TEST_P(SceneFrames, MatchTheReferenceAtRandomAnglesAndOffsets) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothMeshes, SceneFrames,
-                         ::testing::Values(MeshCase{"Duck", &DuckMesh}, MeshCase{"Rocket", &RocketMesh}),
+                         ::testing::Values(MeshCase{"Duck", &kDuckMesh}, MeshCase{"Rocket", &kRocketMesh}),
                          [](const ::testing::TestParamInfo<MeshCase>& param) { return std::string(param.param.name); });
 
 // Corners near one point (base), each spread by up to `spread` from it; colours anywhere.

@@ -46,20 +46,20 @@ TEST(Nearest16, RoundsHalvesUp) {
     int32_t fixed;
     int32_t whole;
   };
-  const Case cases[] = {{toFixed(2) + 32768, 3},  {-32768, 0},         {toFixed(-2) + 32768, -1},
-                        {toFixed(1) + 32767, 1},  {toFixed(-1) - 1, -1}, {toFixed(-1) - 32769, -2},
-                        {toFixed(319), 319},      {-1, 0}};
-  for (const Case& c : cases) EXPECT_EQ(nearest16(c.fixed), c.whole) << c.fixed;
+  const Case cases[] = {{ToFixed(2) + 32768, 3},  {-32768, 0},         {ToFixed(-2) + 32768, -1},
+                        {ToFixed(1) + 32767, 1},  {ToFixed(-1) - 1, -1}, {ToFixed(-1) - 32769, -2},
+                        {ToFixed(319), 319},      {-1, 0}};
+  for (const Case& c : cases) EXPECT_EQ(Nearest16(c.fixed), c.whole) << c.fixed;
 }
 
 TEST(RowOffsetTable, HoldsTheStartOfEveryRow) {
-  for (uint32_t y = 0; y < 200; ++y) EXPECT_EQ(RowOffsetTable[y], y * 320);
+  for (uint32_t y = 0; y < 200; ++y) EXPECT_EQ(kRowOffsetTable[y], y * 320);
 }
 
 TEST(FillTriangle, ThreeCornersAtOnePointWriteOnePixelInTheThirdCornersColour) {
   Frame f;
   TriangleFiller filler;
-  filler.fillTriangle(Tri(7, 9, 10, 7, 9, 20, 7, 9, 30), f.pixels.data());
+  filler.FillTriangle(Tri(7, 9, 10, 7, 9, 20, 7, 9, 30), f.pixels.data());
   EXPECT_EQ(f.Written(), 1);
   EXPECT_EQ(f.At(7, 9), 30);
 }
@@ -67,7 +67,7 @@ TEST(FillTriangle, ThreeCornersAtOnePointWriteOnePixelInTheThirdCornersColour) {
 TEST(FillTriangle, OneRowRunsFromTheOutermostCornersAndIgnoresTheMiddleColour) {
   Frame f;
   TriangleFiller filler;
-  filler.fillTriangle(Tri(30, 5, 40, 10, 5, 200, 20, 5, 100), f.pixels.data());
+  filler.FillTriangle(Tri(30, 5, 40, 10, 5, 200, 20, 5, 100), f.pixels.data());
   EXPECT_EQ(f.Written(), 21);
   for (int x = 10; x <= 30; ++x) EXPECT_EQ(f.At(x, 5), 200 - 8 * (x - 10)) << x;
   EXPECT_EQ(f.At(20, 5), 120);
@@ -78,7 +78,7 @@ TEST(FillTriangle, OneRowExchangesCornersOfEqualX) {
   // starts at column 5 in the colour of the first corner given.
   Frame f;
   TriangleFiller filler;
-  filler.fillTriangle(Tri(5, 5, 10, 5, 5, 20, 8, 5, 30), f.pixels.data());
+  filler.FillTriangle(Tri(5, 5, 10, 5, 5, 20, 8, 5, 30), f.pixels.data());
   EXPECT_EQ(f.Span(5), (std::pair<int, int>{5, 8}));
   EXPECT_EQ(f.At(5, 5), 10);
   EXPECT_EQ(f.At(6, 5), 16);
@@ -89,7 +89,7 @@ TEST(FillTriangle, OneRowExchangesCornersOfEqualX) {
 TEST(FillTriangle, AVerticalLineStepsTheColourDownBothParts) {
   Frame f;
   TriangleFiller filler;
-  filler.fillTriangle(Tri(50, 10, 10, 50, 12, 20, 50, 14, 30), f.pixels.data());
+  filler.FillTriangle(Tri(50, 10, 10, 50, 12, 20, 50, 14, 30), f.pixels.data());
   EXPECT_EQ(f.Written(), 5);
   const int expected[] = {10, 15, 20, 25, 30};
   for (int y = 10; y <= 14; ++y) EXPECT_EQ(f.At(50, y), expected[y - 10]) << y;
@@ -112,7 +112,7 @@ TEST(FillTriangle, EdgesRoundToTheNearestColumnWithHalvesGoingUp) {
   for (const Case& c : cases) {
     Frame f;
     TriangleFiller filler;
-    filler.fillTriangle(c.triangle, f.pixels.data());
+    filler.FillTriangle(c.triangle, f.pixels.data());
     int count = 0;
     for (size_t r = 0; r < c.spans.size(); ++r) {
       EXPECT_EQ(f.Span(c.top + static_cast<int>(r)), c.spans[r]) << "row " << r;
@@ -127,7 +127,7 @@ TEST(FillTriangle, InterpolatesColourDownTheEdgesAndAcrossTheRows) {
   // Long edge 0->2 from colour 0 to 80 over 4 rows; short edges through corner 1.
   Frame f;
   TriangleFiller filler;
-  filler.fillTriangle(Tri(0, 0, 0, 8, 2, 40, 0, 4, 80), f.pixels.data());
+  filler.FillTriangle(Tri(0, 0, 0, 8, 2, 40, 0, 4, 80), f.pixels.data());
   // Row 2: from (0, colour 40) to (8, colour 40): flat.
   for (int x = 0; x <= 8; ++x) EXPECT_EQ(f.At(x, 2), 40) << x;
   // Row 1: long edge (0, 20), short edge (4, 20).
@@ -144,7 +144,7 @@ TEST(FillTriangle, DrawsNothingForTrianglesWhollyAboveOrBelowTheFrame) {
   for (const ShadedTriangle& t : cases) {
     Frame f;
     TriangleFiller filler;
-    filler.fillTriangle(t, f.pixels.data());
+    filler.FillTriangle(t, f.pixels.data());
     EXPECT_EQ(f.Written(), 0);
   }
 }
@@ -160,8 +160,8 @@ TEST(FillTriangle, RowsAboveTheFrameStillStepTheEdges) {
   Frame clipped;
   Frame whole;
   TriangleFiller filler;
-  filler.fillTriangle(high, clipped.pixels.data());
-  filler.fillTriangle(low, whole.pixels.data());
+  filler.FillTriangle(high, clipped.pixels.data());
+  filler.FillTriangle(low, whole.pixels.data());
   for (int y = 0; y < 100; ++y) {
     for (int x = 0; x < 320; ++x) ASSERT_EQ(clipped.At(x, y), whole.At(x, y + 100)) << x << "," << y;
   }
@@ -172,7 +172,7 @@ TEST(FillTriangle, RowsAboveTheFrameStillStepTheEdges) {
 TEST(FillTriangle, StopsAtTheBottomRow) {
   Frame f;
   TriangleFiller filler;
-  filler.fillTriangle(Tri(100, 150, 10, 200, 260, 10, 100, 400, 10), f.pixels.data());
+  filler.FillTriangle(Tri(100, 150, 10, 200, 260, 10, 100, 400, 10), f.pixels.data());
   EXPECT_NE(f.Span(199).first, -1);
   EXPECT_EQ(f.Span(149).first, -1);
   EXPECT_EQ(f.Span(150), (std::pair<int, int>{100, 100}));
@@ -182,7 +182,7 @@ TEST(FillTriangle, ClipsColumnsAndKeepsTheColourOfEveryVisibleColumn) {
   // One row from column -10 (colour 1) to column 10 (colour 200).
   Frame f;
   TriangleFiller filler;
-  filler.fillTriangle(Tri(-10, 3, 1, 10, 3, 200, 0, 3, 77), f.pixels.data());
+  filler.FillTriangle(Tri(-10, 3, 1, 10, 3, 200, 0, 3, 77), f.pixels.data());
   EXPECT_EQ(f.Span(3), (std::pair<int, int>{0, 10}));
   EXPECT_EQ(f.At(0, 3), 100);
   EXPECT_EQ(f.At(10, 3), 199);
@@ -191,7 +191,7 @@ TEST(FillTriangle, ClipsColumnsAndKeepsTheColourOfEveryVisibleColumn) {
 
 TEST(DrawSpan, StepsThroughEveryColumnWithTheTruncatedStep) {
   Frame f;
-  TriangleFiller::drawSpan(f.Row(0), 3, 0, 10, 0);  // ends given right first
+  TriangleFiller::DrawSpan(f.Row(0), 3, 0, 10, 0);  // ends given right first
   EXPECT_EQ(f.At(0, 0), 0);
   EXPECT_EQ(f.At(1, 0), 3);
   EXPECT_EQ(f.At(2, 0), 6);
@@ -201,11 +201,11 @@ TEST(DrawSpan, StepsThroughEveryColumnWithTheTruncatedStep) {
 
 TEST(DrawSpan, ASpanAcrossTheWholeRowWritesEachColumnFromItsOwnStep) {
   Frame f;
-  TriangleFiller::drawSpan(f.Row(7), -400, 700, 255, 0);
-  const int32_t step = toFixed(0 - 255) / 1100;
+  TriangleFiller::DrawSpan(f.Row(7), -400, 700, 255, 0);
+  const int32_t step = ToFixed(0 - 255) / 1100;
   for (int x = 0; x < 320; ++x) {
-    const int32_t colour = toFixed(255) + step * (x + 400);
-    ASSERT_EQ(f.At(x, 7), colourByte(colour)) << x;
+    const int32_t colour = ToFixed(255) + step * (x + 400);
+    ASSERT_EQ(f.At(x, 7), ColourByte(colour)) << x;
   }
   EXPECT_EQ(f.Written(), 320);
 }
@@ -214,14 +214,14 @@ TEST(DrawSpan, WritesNothingWhenBothEndsLieOnOneSideOfTheFrame) {
   const std::array<std::array<int32_t, 2>, 6> ends{{{-20, -1}, {-1, -20}, {320, 400}, {500, 320}, {-5, -5}, {320, 320}}};
   for (const auto& e : ends) {
     Frame f;
-    TriangleFiller::drawSpan(f.Row(1), e[0], e[1], 9, 99);
+    TriangleFiller::DrawSpan(f.Row(1), e[0], e[1], 9, 99);
     EXPECT_EQ(f.Written(), 0) << e[0] << ".." << e[1];
   }
 }
 
 TEST(DrawSpan, OneColumnTakesTheFirstColour) {
   Frame f;
-  TriangleFiller::drawSpan(f.Row(2), 319, 319, 42, 43);
+  TriangleFiller::DrawSpan(f.Row(2), 319, 319, 42, 43);
   EXPECT_EQ(f.At(319, 2), 42);
   EXPECT_EQ(f.Written(), 1);
 }

@@ -17,15 +17,15 @@ TEST(TrigTables, HoldTheNearestIntegerToTheScaledValue) {
   const Case cases[] = {{0, 0, 65536},       {1, 1144, 65526},    {30, 32768, 56756}, {45, 46341, 46341},
                         {90, 65536, 0},      {180, 0, -65536},    {270, -65536, 0},   {359, -1144, 65526}};
   for (const Case& c : cases) {
-    EXPECT_EQ(sinFixed(c.degrees), c.sine) << c.degrees;
-    EXPECT_EQ(cosFixed(c.degrees), c.cosine) << c.degrees;
+    EXPECT_EQ(SinFixed(c.degrees), c.sine) << c.degrees;
+    EXPECT_EQ(CosFixed(c.degrees), c.cosine) << c.degrees;
   }
   for (uint16_t d = 0; d < 360; ++d) {
     const long double radians = static_cast<long double>(d) * std::numbers::pi_v<long double> / 180;
-    EXPECT_LE(std::fabs(static_cast<long double>(sinFixed(d)) - 65536 * std::sin(radians)), 0.5L) << d;
-    EXPECT_LE(std::fabs(static_cast<long double>(cosFixed(d)) - 65536 * std::cos(radians)), 0.5L) << d;
-    EXPECT_EQ(sinFixed(static_cast<uint16_t>((d + 180) % 360)), -sinFixed(d)) << d;
-    EXPECT_EQ(cosFixed(d), sinFixed(static_cast<uint16_t>((d + 90) % 360))) << d;
+    EXPECT_LE(std::fabs(static_cast<long double>(SinFixed(d)) - 65536 * std::sin(radians)), 0.5L) << d;
+    EXPECT_LE(std::fabs(static_cast<long double>(CosFixed(d)) - 65536 * std::cos(radians)), 0.5L) << d;
+    EXPECT_EQ(SinFixed(static_cast<uint16_t>((d + 180) % 360)), -SinFixed(d)) << d;
+    EXPECT_EQ(CosFixed(d), SinFixed(static_cast<uint16_t>((d + 90) % 360))) << d;
   }
 }
 
@@ -55,7 +55,7 @@ TEST(RotateVertex, FloorsEachStepAndTurnsAboutXThenYThenZ) {
   };
   for (const RotationCase& c : cases) {
     Vertex3 v = c.in;
-    rotateVertex(c.angles, v);
+    RotateVertex(c.angles, v);
     EXPECT_EQ(v, c.out) << c.angles.x << "," << c.angles.y << "," << c.angles.z << " on " << c.in.x << "," << c.in.y
                         << "," << c.in.z << " gave " << v.x << "," << v.y << "," << v.z;
   }
@@ -64,10 +64,10 @@ TEST(RotateVertex, FloorsEachStepAndTurnsAboutXThenYThenZ) {
 TEST(RotateVertices, RotatesEveryRecordOfTheListAndNothingBeyond) {
   const RotationAngles angles{30, 40, 50};
   Vertex3 list[4] = {{10, 20, 30}, {-100, 5, 77}, {0, 0, 0}, {1, 2, 3}};
-  rotateVertices(angles, list, 3);
+  RotateVertices(angles, list, 3);
   for (int i = 0; i < 3; ++i) {
     Vertex3 one[4] = {{10, 20, 30}, {-100, 5, 77}, {0, 0, 0}, {1, 2, 3}};
-    rotateVertex(angles, one[i]);
+    RotateVertex(angles, one[i]);
     EXPECT_EQ(list[i], one[i]) << i;
   }
   EXPECT_EQ(list[3], (Vertex3{1, 2, 3}));
@@ -76,7 +76,7 @@ TEST(RotateVertices, RotatesEveryRecordOfTheListAndNothingBeyond) {
 TEST(CopyVertices, CopiesCountRecords) {
   const Vertex3 from[3] = {{1, 2, 3}, {-4, -5, -6}, {7, 8, 9}};
   Vertex3 to[3] = {{0, 0, 0}, {0, 0, 0}, {99, 99, 99}};
-  copyVertices(from, to, 2);
+  CopyVertices(from, to, 2);
   EXPECT_EQ(to[0], from[0]);
   EXPECT_EQ(to[1], from[1]);
   EXPECT_EQ(to[2], (Vertex3{99, 99, 99}));
@@ -94,13 +94,13 @@ TEST(StepAngles, AddsInSixteenBitsAndCorrectsOnceEachWay) {
   for (const Case& c : cases) {
     // The same case on each axis, the other two left alone.
     RotationAngles a{c.angle, 7, 8};
-    stepAngles(a, c.delta, 0, 0);
+    StepAngles(a, c.delta, 0, 0);
     EXPECT_EQ(a, (RotationAngles{c.result, 7, 8})) << c.angle << " + " << c.delta;
     RotationAngles b{7, c.angle, 8};
-    stepAngles(b, 0, c.delta, 0);
+    StepAngles(b, 0, c.delta, 0);
     EXPECT_EQ(b, (RotationAngles{7, c.result, 8})) << c.angle << " + " << c.delta;
     RotationAngles z{7, 8, c.angle};
-    stepAngles(z, 0, 0, c.delta);
+    StepAngles(z, 0, 0, c.delta);
     EXPECT_EQ(z, (RotationAngles{7, 8, c.result})) << c.angle << " + " << c.delta;
   }
 }
@@ -120,10 +120,10 @@ TEST(RotateVerticesReversed, UsesThreeSixtyMinusEachNonZeroAngleAndRestoresTheAn
   for (const Case& c : cases) {
     RotationAngles angles = c.angles;
     Vertex3 reversed[3] = {source[0], source[1], source[2]};
-    rotateVerticesReversed(angles, reversed, 3);
+    RotateVerticesReversed(angles, reversed, 3);
     EXPECT_EQ(angles, c.angles);
     Vertex3 expected[3] = {source[0], source[1], source[2]};
-    rotateVertices(c.used, expected, 3);
+    RotateVertices(c.used, expected, 3);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(reversed[i], expected[i]) << c.angles.x << "," << c.angles.y << "," << c.angles.z;
   }
 }
@@ -132,9 +132,9 @@ TEST(RotateVerticesReversed, IsNotTheInverseWhenSeveralAnglesAreSet) {
   // The axes keep their order X, Y, Z, so undoing (90, 90, 0) this way does not come back.
   RotationAngles angles{90, 90, 0};
   Vertex3 v{10, 20, 30};
-  rotateVertex(angles, v);
+  RotateVertex(angles, v);
   ASSERT_EQ(v, (Vertex3{20, -30, -10}));
-  rotateVerticesReversed(angles, &v, 1);
+  RotateVerticesReversed(angles, &v, 1);
   EXPECT_NE(v, (Vertex3{10, 20, 30}));
   EXPECT_EQ(v, (Vertex3{-30, -10, 20}));
 }

@@ -31,7 +31,7 @@ TEST(ShadeVertices, SubtractsTheScaledAbsoluteDotProductFromTheBase) {
   };
   for (const Case& c : cases) {
     VertexShade shade = 0;
-    shadeVertices(c.settings, c.light, &c.normal, &shade, 1);
+    ShadeVertices(c.settings, c.light, &c.normal, &shade, 1);
     EXPECT_EQ(shade, c.shade) << c.normal.x << "," << c.normal.y << "," << c.normal.z;
   }
 }
@@ -39,7 +39,7 @@ TEST(ShadeVertices, SubtractsTheScaledAbsoluteDotProductFromTheBase) {
 TEST(ShadeVertices, ShadesEveryNormalOfTheListInOrder) {
   const Vertex3 normals[3] = {{0, 0, 256}, {0, 0, 0}, {38, 57, 247}};
   VertexShade shades[4] = {0, 0, 0, 99};
-  shadeVertices({60, 63}, {38, 57, 247}, normals, shades, 3);
+  ShadeVertices({60, 63}, {38, 57, 247}, normals, shades, 3);
   EXPECT_EQ(shades[0], 6);
   EXPECT_EQ(shades[1], 63);
   EXPECT_EQ(shades[2], 3);

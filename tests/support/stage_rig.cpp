@@ -27,7 +27,7 @@ StageRig::StageRig(const std::vector<uint8_t>& volume_bytes, Keep keep) : displa
 }
 
 void StageRig::PrepareObjectScenes(uint8_t* background) {
-  renderer->sorter.prepare(arena, render3d::kMaxFaces);
+  renderer->sorter.Prepare(arena, render3d::kMaxFaces);
   renderer->shade_settings = {render3d::kObjectShadeScale, render3d::kObjectShadeBase};
   buffers->picture_slot_b = background;
 }
@@ -75,10 +75,10 @@ std::vector<fx::Palette> FadeUploads(const fx::Palette& from, const fx::Palette&
   machine::NullDisplay display;
   machine::VideoDevice video(clock, display);
   fx::PaletteFader fader;
-  fader.begin(from.data(), to.data(), steps);
+  fader.Begin(from.data(), to.data(), steps);
   std::vector<fx::Palette> uploads;
   for (int32_t i = 0; i < steps; ++i) {
-    fader.step(video);
+    fader.Step(video);
     uploads.push_back(fader.output);
   }
   return uploads;

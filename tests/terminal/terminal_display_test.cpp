@@ -1,6 +1,6 @@
 // The terminal display in real terminals: scenarios played in tmux panes and read back
 // cell by cell, and the display on a pseudo-terminal that nobody reads.
-#include "platform/terminal_display.h"
+#include "platform/terminal/terminal_display.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

@@ -9,14 +9,14 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/fd_sink.h"
+#include "platform/os/fd_sink.h"
 #include "fx/firmware_boot_scene.h"
 #include "fx/scene_buffers.h"
 #include "fx/stage.h"
 #include "machine/player.h"
 #include "machine/console.h"
-#include "platform/fd_sink.h"
-#include "platform/terminal_display.h"
+#include "platform/os/fd_sink.h"
+#include "platform/terminal/terminal_display.h"
 #include "machine/video_device.h"
 
 namespace tusk::testing {

@@ -1,5 +1,5 @@
 // The cells a frame becomes in a terminal, and the bytes that draw them.
-#include "platform/terminal_screen.h"
+#include "platform/terminal/terminal_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/text/cp437.h"
 #include "support/test_support.h"
 #include "terminal_scenarios.h"
 #include "tmux_session.h"

@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "app/options.h"
-#include "app/show.h"
+#include "show/show.h"
 #include "support/bad_volumes.h"
 #include "support/listed_scenes.h"
 #include "support/test_support.h"

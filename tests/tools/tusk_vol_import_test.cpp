@@ -10,7 +10,7 @@
 #include <map>
 
 #include "machine/vga_palette.h"
-#include "platform/png_file.h"
+#include "platform/record/png_file.h"
 #include "support/test_support.h"
 #include "tool_run.h"
 #include "volume/entry_format.h"

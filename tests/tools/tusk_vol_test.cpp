@@ -3,13 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <map>
 
-#include "platform/output_file.h"
-#include "platform/png_file.h"
+#include "platform/os/output_file.h"
+#include "platform/record/png_file.h"
 #include "support/test_support.h"
 #include "tool_run.h"
 #include "volume/rle.h"
@@ -54,6 +55,15 @@ TEST(TuskVol, BadCommandLinesAreRefusedSayingWhy) {
       {"build art -o a.vol -o b.vol", "tusk-vol build: -o is given more than once"},
       {"build art -o", "tusk-vol build: -o needs a file name"},
       {"extract --help --bogus", "tusk-vol extract: unknown option '--bogus'"},
+      // An empty name is no file or folder: refused before anything is read or made.
+      {"extract v.vol ''", "tusk-vol extract: DIR is empty: it must name a folder"},
+      {"extract '' out", "tusk-vol extract: FILE is empty: it must name a file"},
+      {"import x.png 4 ''", "tusk-vol import: DIR is empty: it must name a folder"},
+      {"import '' 4 art", "tusk-vol import: IMAGE is empty: it must name a file"},
+      {"build '' -o a.vol", "tusk-vol build: DIR is empty: it must name a folder"},
+      {"build art -o ''", "tusk-vol build: -o needs a file name"},
+      {"list ''", "tusk-vol list: FILE is empty: it must name a file"},
+      {"check ''", "tusk-vol check: FILE is empty: it must name a file"},
   };
   for (const Case& c : cases) {
     const ToolResult r = RunTuskVol(c.line, dir);
@@ -258,6 +268,33 @@ TEST(TuskVol, BuildReportsABadManifestOrPicture) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("entry 4 (closing):"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("is 10 x 10, a picture is 320 x 200"), std::string::npos) << r.err;
+}
+
+TEST(TuskVol, BuildRefusesAManifestThatNamesAnEntryTwice) {
+  // The later line must not win, nor the earlier: whichever file was meant, the
+  // manifest is wrong, and nothing is built.
+  TempDir dir;
+  ASSERT_EQ(RunTuskVol("extract '" + (BuildPath() / "tusk.vol").string() + "' x", dir).status, 0);
+  const std::vector<uint8_t> manifest = ReadFile(dir / "x" / "volume.txt");
+  std::string text(manifest.begin(), manifest.end());
+  const auto lines = std::count(text.begin(), text.end(), '\n');
+  struct Case {
+    const char* again;  // the line added at the end
+    const char* said;
+  };
+  const Case cases[] = {
+      {"3 05-panorama-palette.png", "entry 3 is named twice"},  // another palette's file
+      {"3 03-closing-palette.png", "entry 3 is named twice"},   // the same file again
+      {"17 17-still.png header=4001c800 palette=12", "entry 17 is named twice"},
+  };
+  for (const Case& c : cases) {
+    const std::string twice = text + c.again + "\n";
+    WriteFile(dir / "x" / "volume.txt", std::vector<uint8_t>(twice.begin(), twice.end()));
+    const ToolResult r = RunTuskVol("build x -o a.vol", dir);
+    EXPECT_EQ(r.status, 1) << c.again;
+    EXPECT_NE(r.err.find("line " + std::to_string(lines + 1) + ": " + c.said), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "a.vol")) << c.again << ": nothing is written";
+  }
 }
 
 // What may stand where tusk-vol writes, other than a regular file.

@@ -6,12 +6,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/unseen_show.h"
+#include "show/unseen_show.h"
 #include "machine/audio_timeline.h"
 #include "music/module_renderer.h"
-#include "platform/cp437.h"
-#include "platform/posix_files.h"
-#include "platform/text_font.h"
+#include "platform/text/cp437.h"
+#include "platform/os/posix_files.h"
+#include "platform/text/text_font.h"
 #include "support/test_support.h"
 #include "tool_run.h"
 #include "web/page_font.h"

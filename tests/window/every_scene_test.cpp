@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "app/recording.h"
-#include "app/show.h"
+#include "show/show.h"
 #include "support/listed_scenes.h"
 #include "support/test_environment.h"
-#include "window_run.h"
+#include "window_support/window_fixture.h"
 
 namespace tusk::testing {
 namespace {
@@ -45,55 +45,30 @@ std::vector<uint64_t> SavedRetraces(const std::string& err) {
   return retraces;
 }
 
-class EveryScene : public ::testing::TestWithParam<Case> {
- protected:
-  static void SetUpTestSuite() {
-    if (!HaveProgram("Xvfb") || !HaveProgram("xdotool")) return;
-    server_ = new VirtualServer();
-    scenes_ = new std::vector<SceneTime>(ListedScenes());
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    delete scenes_;
-    server_ = nullptr;
-    scenes_ = nullptr;
-  }
-  static VirtualServer* server_;
-  static std::vector<SceneTime>* scenes_;
-};
-
-VirtualServer* EveryScene::server_ = nullptr;
-std::vector<SceneTime>* EveryScene::scenes_ = nullptr;
+class EveryScene : public WindowProgramTestWithParam<Case> {};
 
 TEST_P(EveryScene, EndsAtOnceWhenClosedOrInterrupted) {
-  if (server_ == nullptr) GTEST_SKIP() << "Xvfb or xdotool is not installed";
-#ifdef TUSK_SANITIZED_BUILD
-  GTEST_SKIP() << "the window's system libraries keep blocks the leak checker reports; run in the normal build";
-#endif
   const Case c = GetParam();
-  ASSERT_FALSE(server_->Display().empty()) << "the virtual X server did not start";
-  ASSERT_EQ(scenes_->size(), app::kSceneCount + 1) << "tusk --scenes lists every scene and the end";
-  const SceneTime& scene = (*scenes_)[c.scene];
+  const std::vector<SceneTime> scenes = ListedScenes();
+  ASSERT_EQ(scenes.size(), app::kSceneCount + 1) << "tusk --scenes lists every scene and the end";
+  const SceneTime& scene = scenes[c.scene];
   ASSERT_EQ(scene.name, app::kShowSequence[c.scene].name);
-  const uint64_t scene_end_ms = (*scenes_)[c.scene + 1].ms;
+  const uint64_t scene_end_ms = scenes[c.scene + 1].ms;
 
   TempDir dir;
-  const pid_t pid =
-      StartTuskInWindow(dir, server_->Display(), {"--data", BuildDir(), "--start", SecondsText(scene.ms + 300)});
-  if (!WaitForWindow(server_->Display(), pid)) {
+  const pid_t pid = StartTusk(dir, {"--data", BuildDir(), "--start", SecondsText(scene.ms + 300)});
+  if (!WaitForWindow(pid)) {
     WaitForExit(pid);
     FAIL() << "no window appeared: " << ReadText(dir / "stderr.bin");
   }
   // F12 until a picture is saved: before the start nothing is shown yet. A busy
   // machine may answer several presses at once, so a picture may be saved more than
   // once (tusk-RETRACE-2.png...).
-  const std::string xdotool = "DISPLAY=" + server_->Display() + " xdotool search --name '^tusk$' windowfocus key F12 >/dev/null 2>&1";
   const std::regex saved("(^|\n)tusk: saved tusk-([0-9]+)\\.png\n");
   std::smatch match;
   std::string err;
   while (!std::regex_search(err, match, saved) && !HasEnded(pid)) {
-    const int pressed = std::system(xdotool.c_str());
-    (void)pressed;
+    PressKey("F12");
     std::this_thread::sleep_for(100ms);
     err = ReadText(dir / "stderr.bin");
   }
@@ -112,12 +87,12 @@ TEST_P(EveryScene, EndsAtOnceWhenClosedOrInterrupted) {
   // than that far ahead, however busy the machine.
   const std::vector<uint64_t> saved_retraces = SavedRetraces(ReadText(dir / "stderr.bin"));
   ASSERT_FALSE(saved_retraces.empty());
-  const uint64_t show_end_ms = scenes_->back().ms;
+  const uint64_t show_end_ms = scenes.back().ms;
   const uint64_t latest_ms = machine::RetraceMillisecondsUp(saved_retraces.back());
   const auto asked = std::chrono::steady_clock::now();
   if (c.interrupt) {
     ASSERT_EQ(::kill(pid, SIGINT), 0);
-  } else if (!WindowHelper(server_->Display(), "close")) {
+  } else if (!CloseWindow()) {
     EndNow(pid);
     FAIL() << scene.name << ": the window could not be closed";
   }

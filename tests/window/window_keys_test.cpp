@@ -15,7 +15,7 @@
 
 #include "support/test_environment.h"
 #include "support/test_support.h"
-#include "window_run.h"
+#include "window_support/window_fixture.h"
 
 namespace tusk::testing {
 namespace {
@@ -38,13 +38,6 @@ int ExitWithin(pid_t pid, std::chrono::milliseconds limit) {
   return kRunning;
 }
 
-void PressKey(const std::string& display, const std::string& key) {
-  const std::string command =
-      "DISPLAY=" + display + " xdotool search --name '^tusk$' windowfocus key " + key + " >/dev/null 2>&1";
-  const int pressed = std::system(command.c_str());
-  (void)pressed;
-}
-
 // Presses `key` until the program ends (a press may be lost while the window is not
 // yet focused); its exit status, or -1 when it never ended.
 int PressUntilEnded(const std::string& display, pid_t pid, const std::string& key) {
@@ -65,20 +58,14 @@ struct KeyCase {
 
 void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
-class WindowKeys : public ::testing::TestWithParam<KeyCase> {};
+class WindowKeys : public WindowProgramTestWithParam<KeyCase> {};
 
 TEST_P(WindowKeys, EndTheProgramAsTheCloseButtonOrCtrlCDo) {
-  if (!HaveProgram("Xvfb") || !HaveProgram("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
-#ifdef TUSK_SANITIZED_BUILD
-  GTEST_SKIP() << "the window's system libraries keep blocks the leak checker reports; run in the normal build";
-#endif
-  VirtualServer server;
-  ASSERT_FALSE(server.Display().empty()) << "the virtual X server did not start";
   TempDir dir;
   WriteFile(dir / "tusk.vol", BuildTestVolume());
-  const pid_t pid = StartTuskInWindow(dir, server.Display(), {});
-  ASSERT_TRUE(WaitForWindow(server.Display(), pid)) << ReadText(dir / "stderr.bin");
-  EXPECT_EQ(PressUntilEnded(server.Display(), pid, GetParam().key), GetParam().status);
+  const pid_t pid = StartTusk(dir, {});
+  ASSERT_TRUE(WaitForWindow(pid)) << ReadText(dir / "stderr.bin");
+  EXPECT_EQ(PressUntilEnded(Display(), pid, GetParam().key), GetParam().status);
   // Ended at once, perhaps before the start-up lines were all out: nothing else.
   const std::string out = ReadText(dir / "stdout.bin");
   EXPECT_EQ(std::string(kStartUpLines).substr(0, out.size()), out);
@@ -90,23 +77,17 @@ INSTANTIATE_TEST_SUITE_P(Keys, WindowKeys,
                                            KeyCase{"CtrlC", "ctrl+c", 130}),
                          [](const ::testing::TestParamInfo<KeyCase>& param) { return std::string(param.param.name); });
 
-TEST(WindowKeys, EscapeInFullScreenLeavesFullScreenBeforeItCloses) {
-  if (!HaveProgram("Xvfb") || !HaveProgram("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
-#ifdef TUSK_SANITIZED_BUILD
-  GTEST_SKIP() << "the window's system libraries keep blocks the leak checker reports; run in the normal build";
-#endif
-  VirtualServer server;
-  ASSERT_FALSE(server.Display().empty()) << "the virtual X server did not start";
+TEST_F(WindowKeys, EscapeInFullScreenLeavesFullScreenBeforeItCloses) {
   TempDir dir;
   WriteFile(dir / "tusk.vol", BuildTestVolume());
-  const pid_t pid = StartTuskInWindow(dir, server.Display(), {"--fullscreen"});
-  ASSERT_TRUE(WaitForWindow(server.Display(), pid)) << ReadText(dir / "stderr.bin");
+  const pid_t pid = StartTusk(dir, {"--fullscreen"});
+  ASSERT_TRUE(WaitForWindow(pid)) << ReadText(dir / "stderr.bin");
   // A press may be lost, never doubled: the first Escape that arrives leaves full
   // screen, so it takes two presses at least to close the window.
   int presses = 0;
   int status = kRunning;
   while (status == kRunning && presses < 40) {
-    PressKey(server.Display(), "Escape");
+    PressKey("Escape");
     ++presses;
     status = ExitWithin(pid, 1000ms);
   }
@@ -128,52 +109,42 @@ bool PressUntil(const std::string& display, const std::string& key, const std::s
   return false;
 }
 
-TEST(WindowKeys, F11WithoutAWindowManagerCoversTheScreenAndGivesItBack) {
-  if (!HaveProgram("Xvfb") || !HaveProgram("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
-#ifdef TUSK_SANITIZED_BUILD
-  GTEST_SKIP() << "the window's system libraries keep blocks the leak checker reports; run in the normal build";
-#endif
-  // A bare X server: nothing there acts on a request for full screen.
-  VirtualServer server;
-  ASSERT_FALSE(server.Display().empty()) << "the virtual X server did not start";
+TEST_F(WindowKeys, F11WithoutAWindowManagerCoversTheScreenAndGivesItBack) {
+  // The virtual X server is bare: nothing there acts on a request for full screen.
   TempDir dir;
   WriteFile(dir / "tusk.vol", BuildTestVolume());
-  const pid_t pid = StartTuskInWindow(dir, server.Display(), {});
-  ASSERT_TRUE(WaitForWindow(server.Display(), pid)) << ReadText(dir / "stderr.bin");
-  const std::string windowed = WindowHelperSays(server.Display(), "size");
+  const pid_t pid = StartTusk(dir, {});
+  ASSERT_TRUE(WaitForWindow(pid)) << ReadText(dir / "stderr.bin");
+  const std::string windowed = WindowHelperSays(Display(), "size");
   ASSERT_EQ(windowed.substr(0, 7), "960x720") << windowed;
   const auto covers_the_screen = [](const std::string& size) { return size.rfind("1024x768+0+0 ", 0) == 0; };
-  EXPECT_TRUE(PressUntil(server.Display(), "F11", "size", covers_the_screen));
+  EXPECT_TRUE(PressUntil(Display(), "F11", "size", covers_the_screen));
   // And back where it was, by F11 again or by Escape.
   for (const char* key : {"F11", "Escape"}) {
     SCOPED_TRACE(key);
-    EXPECT_TRUE(PressUntil(server.Display(), key, "size", [&](const std::string& size) { return size == windowed; }));
+    EXPECT_TRUE(PressUntil(Display(), key, "size", [&](const std::string& size) { return size == windowed; }));
     if (std::string(key) == "F11") {
-      EXPECT_TRUE(PressUntil(server.Display(), "F11", "size", covers_the_screen));
+      EXPECT_TRUE(PressUntil(Display(), "F11", "size", covers_the_screen));
     }
   }
   EndNow(pid);
   EXPECT_EQ(ReadText(dir / "stderr.bin"), "");
 }
 
-TEST(WindowPointer, HiddenWhileTheShowPlaysShownWhileTheMouseMoves) {
-  if (!HaveProgram("Xvfb") || !HaveProgram("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
-#ifdef TUSK_SANITIZED_BUILD
-  GTEST_SKIP() << "the window's system libraries keep blocks the leak checker reports; run in the normal build";
-#endif
-  VirtualServer server;
-  ASSERT_FALSE(server.Display().empty()) << "the virtual X server did not start";
+class WindowPointer : public WindowProgramTest {};
+
+TEST_F(WindowPointer, HiddenWhileTheShowPlaysShownWhileTheMouseMoves) {
   TempDir dir;
   WriteFile(dir / "tusk.vol", BuildTestVolume());
-  const pid_t pid = StartTuskInWindow(dir, server.Display(), {});
-  ASSERT_TRUE(WaitForWindow(server.Display(), pid)) << ReadText(dir / "stderr.bin");
+  const pid_t pid = StartTusk(dir, {});
+  ASSERT_TRUE(WaitForWindow(pid)) << ReadText(dir / "stderr.bin");
   const auto move = [&](int x, int y) {
-    const std::string command = "DISPLAY=" + server.Display() + " xdotool search --name '^tusk$' mousemove --window %1 " +
+    const std::string command = "DISPLAY=" + Display() + " xdotool search --name '^tusk$' mousemove --window %1 " +
                                 std::to_string(x) + " " + std::to_string(y) + " >/dev/null 2>&1";
     const int moved = std::system(command.c_str());
     (void)moved;
   };
-  const auto says = [&] { return WindowHelperSays(server.Display(), "pointer"); };
+  const auto says = [&] { return WindowHelperSays(Display(), "pointer"); };
   // The pointer held at one place over the picture until the helper says `wanted`
   // (a move to where it stands is no motion).
   const auto rest_until = [&](const std::string& wanted) {

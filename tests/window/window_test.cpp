@@ -15,29 +15,23 @@
 #include "support/listed_scenes.h"
 #include "support/test_environment.h"
 #include "support/test_support.h"
-#include "window_run.h"
+#include "window_support/window_fixture.h"
 
 namespace tusk::testing {
 namespace {
 
 using namespace std::chrono_literals;
 
-class WindowTest : public ::testing::TestWithParam<bool> {};
+class WindowTest : public WindowProgramTestWithParam<bool> {};
 
 TEST_P(WindowTest, EndsAtOnceAndCleanlyWhenClosedOrInterrupted) {
-  if (!HaveProgram("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-#ifdef TUSK_SANITIZED_BUILD
-  GTEST_SKIP() << "the window's system libraries keep blocks the leak checker reports; run in the normal build";
-#endif
   const bool interrupt = GetParam();
-  VirtualServer server;
-  ASSERT_FALSE(server.Display().empty()) << "the virtual X server did not start";
   TempDir dir;
   WriteFile(dir / "tusk.vol", BuildTestVolume());
   const std::vector<SceneTime> scenes = ListedScenes();
   ASSERT_FALSE(scenes.empty()) << "tusk --scenes lists when the show ends";
-  const pid_t tusk = StartTuskInWindow(dir, server.Display(), {});
-  if (!WaitForWindow(server.Display(), tusk)) {
+  const pid_t tusk = StartTusk(dir, {});
+  if (!WaitForWindow(tusk)) {
     const int status = WaitForExit(tusk);
     FAIL() << "no window appeared (status " << status << "): " << ReadText(dir / "stderr.bin");
   }
@@ -47,7 +41,7 @@ TEST_P(WindowTest, EndsAtOnceAndCleanlyWhenClosedOrInterrupted) {
   const auto asked = std::chrono::steady_clock::now();
   if (interrupt) {
     ::kill(tusk, SIGINT);
-  } else if (!WindowHelper(server.Display(), "close")) {
+  } else if (!CloseWindow()) {
     EndNow(tusk);
     FAIL() << "the window could not be closed";
   }

@@ -569,15 +569,16 @@ int main(int argc, char** argv) {
 
   std::string out;
   out += "// The duck and rocket meshes, written by tools/make_meshes from its procedural models.\n";
-  out += "// Do not edit: change the generator and run it again.\n\n";
+  out += "// Do not edit: change the generator and run it again.\n";
+  out += "// clang-format off\n\n";
   out += "#include \"render3d/meshes.h\"\n\n";
   out += "namespace tusk::render3d {\n\nnamespace {\n";
   WriteMesh(out, "Duck", duck);
   WriteMesh(out, "Rocket", rocket);
   out += "\n}  // namespace\n\n";
-  out += "const Mesh DuckMesh{kDuckVertices, kDuckFaces, kDuckNormals, " + std::to_string(duck.vertices.size()) + ", " +
+  out += "const Mesh kDuckMesh{kDuckVertices, kDuckFaces, kDuckNormals, " + std::to_string(duck.vertices.size()) + ", " +
          std::to_string(duck.faces.size()) + "};\n";
-  out += "const Mesh RocketMesh{kRocketVertices, kRocketFaces, kRocketNormals, " +
+  out += "const Mesh kRocketMesh{kRocketVertices, kRocketFaces, kRocketNormals, " +
          std::to_string(rocket.vertices.size()) + ", " + std::to_string(rocket.faces.size()) + "};\n";
   out += "\n}  // namespace tusk::render3d\n";
 

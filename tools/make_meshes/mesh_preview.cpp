@@ -14,11 +14,18 @@
 #include <string>
 #include <vector>
 
+#include "fx/scene_buffers.h"
+#include "fx/stage.h"
+#include "machine/console.h"
+#include "machine/display.h"
+#include "machine/frame_clock.h"
+#include "machine/memory_arena.h"
+#include "machine/music_clock.h"
 #include "machine/video_device.h"
-#include "platform/png_file.h"
+#include "platform/record/png_file.h"
 #include "render3d/object_scenes.h"
 #include "render3d/renderer.h"
-#include "support/stage_rig.h"
+#include "volume/data_volume.h"
 
 namespace {
 
@@ -29,8 +36,8 @@ constexpr int kRows = 3;
 constexpr int kTileWidth = 320;
 constexpr int kTileHeight = 200;
 
-std::array<uint8_t, 768> PreviewPalette() {
-  std::array<uint8_t, 768> rgb{};
+machine::PaletteBytes PreviewPalette() {
+  machine::PaletteBytes rgb{};
   rgb[0] = 24;
   rgb[1] = 40;
   rgb[2] = 72;
@@ -44,6 +51,32 @@ std::array<uint8_t, 768> PreviewPalette() {
   return rgb;
 }
 
+// A stage of the preview's own, as the object scenes find it when they begin: graphics
+// mode, the back buffer taken, the depth sorter prepared, the objects' shading, and
+// `background` (a whole picture) in picture slot B. Nothing is shown; no volume is read.
+struct PreviewStage {
+  explicit PreviewStage(uint8_t* background) {
+    video.SetGraphicsMode();
+    video.AllocateBackBuffer(arena);
+    renderer->sorter.Prepare(arena, render3d::kMaxFaces);
+    renderer->shade_settings = {render3d::kObjectShadeScale, render3d::kObjectShadeBase};
+    buffers->picture_slot_b = background;
+  }
+
+  machine::FrameClock clock{machine::ClockMode::Virtual};
+  machine::NullDisplay display;
+  machine::VideoDevice video{clock, display};
+  machine::MemoryArena arena;
+  machine::NullSink nowhere;
+  machine::Diagnostics notes{nowhere};
+  machine::Console console{&video, nowhere, notes};
+  volume::DataVolume volume;
+  machine::MusicClock music_clock{video};
+  std::unique_ptr<fx::SceneBuffers> buffers = std::make_unique<fx::SceneBuffers>();
+  std::unique_ptr<render3d::Renderer> renderer = std::make_unique<render3d::Renderer>();
+  fx::Stage stage{video, arena, console, volume, music_clock, *buffers};
+};
+
 struct Pose {
   render3d::RotationAngles angles;
   int16_t offset = 0;  // the scene's horizontal offset
@@ -51,22 +84,21 @@ struct Pose {
 
 // `halve` draws the mesh at half its size, to see it whole.
 bool Sheet(const std::string& path, const render3d::Mesh& compiled, bool halve, const std::vector<Pose>& poses) {
-  std::vector<render3d::Vertex3> halved(compiled.vertices, compiled.vertices + compiled.vertexCount);
+  std::vector<render3d::Vertex3> halved(compiled.vertices, compiled.vertices + compiled.vertex_count);
   for (render3d::Vertex3& v : halved) v = {static_cast<int16_t>(v.x / 2), static_cast<int16_t>(v.y / 2), static_cast<int16_t>(v.z / 2)};
   render3d::Mesh mesh = compiled;
   if (halve) mesh.vertices = halved.data();
   std::vector<uint8_t> background(volume::kPictureBytes, 0);
-  testing::StageRig rig(testing::BuildTestVolume(), testing::Keep::Nothing);
-  rig.PrepareObjectScenes(background.data());
-  render3d::Renderer* renderer = rig.renderer.get();
-  machine::VideoDevice& video = rig.video;
-  fx::Stage& stage = rig.stage;
+  PreviewStage preview(background.data());
+  render3d::Renderer* renderer = preview.renderer.get();
+  machine::VideoDevice& video = preview.video;
+  fx::Stage& stage = preview.stage;
 
   const render3d::ObjectSceneParameters still{&mesh, 0, 0, 0, 0};
   std::vector<uint8_t> sheet(static_cast<size_t>(kColumns * kTileWidth * kRows * kTileHeight), 255);
   for (size_t i = 0; i < poses.size() && i < kColumns * kRows; ++i) {
     renderer->angles = poses[i].angles;
-    render3d::renderObjectFrame(stage, *renderer, still, poses[i].offset);
+    render3d::RenderObjectFrame(stage, *renderer, still, poses[i].offset);
     const int left = static_cast<int>(i % kColumns) * kTileWidth;
     const int top = static_cast<int>(i / kColumns) * kTileHeight;
     for (int y = 0; y < kTileHeight; ++y) {
@@ -76,7 +108,7 @@ bool Sheet(const std::string& path, const render3d::Mesh& compiled, bool halve, 
       }
     }
   }
-  const std::array<uint8_t, 768> palette = PreviewPalette();
+  const machine::PaletteBytes palette = PreviewPalette();
   std::string error;
   if (!platform::WritePngIndexed(path, kColumns * kTileWidth, kRows * kTileHeight, sheet.data(), palette.data(), error)) {
     std::fprintf(stderr, "mesh_preview: %s\n", error.c_str());
@@ -111,11 +143,11 @@ int main(int argc, char** argv) {
                           static_cast<int16_t>(250 - ticks)});
     rocket_scene.push_back({{0, static_cast<int16_t>((90 + 2 * k) % 360), 0}, static_cast<int16_t>(250 - ticks)});
   }
-  const bool ok = Sheet(dir + "/duck.png", render3d::DuckMesh, false, duck_poses) &&
-                  Sheet(dir + "/duck_half.png", render3d::DuckMesh, true, duck_poses) &&
-                  Sheet(dir + "/duck_scene.png", render3d::DuckMesh, false, duck_scene) &&
-                  Sheet(dir + "/rocket.png", render3d::RocketMesh, false, rocket_poses) &&
-                  Sheet(dir + "/rocket_half.png", render3d::RocketMesh, true, rocket_poses) &&
-                  Sheet(dir + "/rocket_scene.png", render3d::RocketMesh, false, rocket_scene);
+  const bool ok = Sheet(dir + "/duck.png", render3d::kDuckMesh, false, duck_poses) &&
+                  Sheet(dir + "/duck_half.png", render3d::kDuckMesh, true, duck_poses) &&
+                  Sheet(dir + "/duck_scene.png", render3d::kDuckMesh, false, duck_scene) &&
+                  Sheet(dir + "/rocket.png", render3d::kRocketMesh, false, rocket_poses) &&
+                  Sheet(dir + "/rocket_half.png", render3d::kRocketMesh, true, rocket_poses) &&
+                  Sheet(dir + "/rocket_scene.png", render3d::kRocketMesh, false, rocket_scene);
   return ok ? 0 : 1;
 }

@@ -136,7 +136,7 @@ void AllOff(Score& s, int row) {
 }
 
 // --- The main theme, in A minor over Am F C G | Am F C E, eight bars.
-const char* kMainTheme =
+const char* k_main_theme =
     "A4:2 C5:2 E5:4 D5:2 C5:2 D5:2 E5:2 | F5:6 E5:2 D5:4 C5:4 | E5:2 G5:2 C6:4 B5:2 G5:2 E5:4 | "
     "D5:4 B4:2 G4:2 D5:8 | A4:2 C5:2 E5:4 A5:4 G5:2 E5:2 | F5:4 E5:2 F5:2 A5:4 G5:4 | "
     "E5:4 C5:2 E5:2 G5:4 F5:2 D5:2 | E5:6 G#5:2 B5:4 G#5:3 -:1";
@@ -167,7 +167,7 @@ void Scroll(Score& s) {
   Drums(s, p, 2 * kBar, 8, kChSnare, kSnare, "....x.......x...", 40);
   Drums(s, p, 2 * kBar, 8, kChHat, kHatClosed, "x.xgx.xgx.xgx.xg", 30);
   s.Note(p.row + 2 * kBar, kChFx, kDrumNote, kCrash, 40);
-  s.Melody(p.row + 2 * kBar, kChLead, kLead, kMainTheme, 44);
+  s.Melody(p.row + 2 * kBar, kChLead, kLead, k_main_theme, 44);
   Echo(s, p.row, p.end, 3, 16);
   PadsOff(s, p.end - 1);
 }
@@ -424,7 +424,7 @@ void Closing(Score& s) {
   Drums(s, p, 0, 13, kChKick, kKick, "x.....x.x...x...", 54);
   Drums(s, p, 0, 13, kChSnare, kSnare, "....x.......x...", 42);
   Drums(s, p, 0, 13, kChHat, kHatClosed, "x.xgx.xgx.xgx.xg", 30);
-  s.Melody(p.row + 2 * kBar, kChLead, kLead, kMainTheme, 48);
+  s.Melody(p.row + 2 * kBar, kChLead, kLead, k_main_theme, 48);
   s.Melody(p.row + 10 * kBar, kChLead, kLead, "A5:8 C6:8 | B5:8 D6:8 | B5:8 G#5:8 | A5:30", 48);
   Echo(s, p.row, p.end, 3, 18);
   // The last chord: a crash, and everything held to the end of the picture.

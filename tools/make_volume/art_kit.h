@@ -9,6 +9,8 @@
 #include <functional>
 #include <vector>
 
+#include "machine/vga_palette.h"
+
 namespace tusk::art {
 
 inline constexpr int kWidth = 320;
@@ -42,11 +44,11 @@ class Palette {
   // `count` colours from `first`, evenly along `stops` from t = 0 to t = 1.
   void Ramp(int first, int count, const std::vector<ColourStop>& stops);
   Rgb Get(int index) const;
-  const std::array<uint8_t, 768>& Bytes() const { return bytes_; }
+  const machine::PaletteBytes& Bytes() const { return bytes_; }
   std::vector<uint8_t> Entry() const { return {bytes_.begin(), bytes_.end()}; }
 
  private:
-  std::array<uint8_t, 768> bytes_{};
+  machine::PaletteBytes bytes_{};
 };
 
 struct Point {

@@ -78,7 +78,7 @@ struct Peak {
 };
 
 const std::vector<Peak>& FarPeaks() {
-  static const std::vector<Peak> peaks = [] {
+  static const std::vector<Peak> kPeaks = [] {
     std::vector<Peak> list;
     Random random(11);
     for (double x = -30; x < 700; x += 48 + random.Uniform() * 50) {
@@ -86,7 +86,7 @@ const std::vector<Peak>& FarPeaks() {
     }
     return list;
   }();
-  return peaks;
+  return kPeaks;
 }
 
 // The peak whose flank is highest at x, and that height.

@@ -19,8 +19,8 @@
 #include <string>
 
 #include "artwork.h"
-#include "platform/picture_scaler.h"
-#include "platform/png_file.h"
+#include "platform/record/picture_scaler.h"
+#include "platform/record/png_file.h"
 #include "machine/vga_palette.h"
 #include "volume/entry_format.h"
 #include "volume/rle_encoder.h"
@@ -59,8 +59,8 @@ namespace {
 using tusk::art::Artwork;
 
 std::vector<uint8_t> Rgb8(std::span<const uint8_t> six) {
-  std::vector<uint8_t> rgb(768);
-  for (size_t i = 0; i < 768; ++i) rgb[i] = tusk::machine::Expand6To8(six[i]);
+  std::vector<uint8_t> rgb(tusk::machine::kPaletteBytes);
+  for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = tusk::machine::Expand6To8(six[i]);
   return rgb;
 }
 
@@ -163,10 +163,11 @@ bool WritePreviews(const Artwork& art, const fs::path& dir) {
   };
   for (int x = 320; x >= 180; --x) blit(x);
   for (const int phase : {0, 64, 128, 192}) {
-    std::vector<uint8_t> shown(768);
-    for (size_t c = 0; c < 256; ++c) {
+    std::vector<uint8_t> shown(tusk::machine::kPaletteBytes);
+    constexpr size_t kColours = tusk::machine::kPaletteColours;
+    for (size_t c = 0; c < kColours; ++c) {
       for (size_t k = 0; k < 3; ++k) {
-        shown[c * 3 + k] = entry(entries::kCyclePalette)[((c + static_cast<size_t>(phase)) % 256) * 3 + k];
+        shown[c * 3 + k] = entry(entries::kCyclePalette)[((c + static_cast<size_t>(phase)) % kColours) * 3 + k];
       }
     }
     for (size_t k = 0; k < 3; ++k) {

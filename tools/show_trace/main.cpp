@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/show_trace.h"
-#include "platform/posix_files.h"
+#include "show/show_trace.h"
+#include "platform/os/posix_files.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

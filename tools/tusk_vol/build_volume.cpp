@@ -7,8 +7,8 @@
 #include "manifest.h"
 #include "palette_agreement.h"
 #include "png_import.h"
-#include "platform/output_file.h"
-#include "platform/png_file.h"
+#include "platform/os/output_file.h"
+#include "platform/record/png_file.h"
 #include "volume/rle.h"
 #include "volume/rle_encoder.h"
 #include "volume/volume_builder.h"
@@ -201,15 +201,18 @@ int BuildCommand(const Args& args) {
   line.Positional("DIR", "a directory", "what tusk-vol extract wrote", dir_arg);
   line.Once("-o", "FILE", "a file name", "the volume to write", [&output](const std::string& v) -> std::string {
     output = v;
-    return {};
+    return "";
   });
   line.Flag("--force", force, "replace FILE if it exists (only a regular file)");
   line.Flag("--palette-from-pictures", from_pictures,
             "take each palette's colours from the pictures shown in it, not from its swatch");
   line.Flag("-h,--help", help, "show this help and exit");
   line.Check([&output]() -> std::string { return output.empty() ? "-o FILE is missing (the volume to write)" : ""; });
-  if (int status = 0; !ParseCommand(line, "build", args, help, status)) return status;
+  if (int status = 0; !ParseCommand(line, "build", args, help, status, {{"DIR", &dir_arg}})) return status;
   const fs::path dir = dir_arg;
+  // What a killed extract or import left in DIR first: one stopped half way is undone
+  // before DIR is read.
+  RemoveLeftovers(dir);
   std::string error;
   std::vector<uint8_t> text;
   constexpr uint64_t kLargestManifest = 1 << 20;

@@ -4,11 +4,13 @@
 // the process exit status.
 
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
+#include "command_line/command_line.h"
 
 namespace tusk::tools {
 
@@ -20,9 +22,11 @@ inline constexpr int kExitOutputLost = 4;  // what a command had to say could no
 
 // Reads a command's arguments through its declared command line (`help` is the flag
 // it declared for -h, --help). True when the command goes on; otherwise `status` is
-// what to end with: 0 once the help is printed, kExitUsage after saying what is wrong.
+// what to end with: 0 once the help is printed, kExitUsage after saying what is wrong,
+// such as one of the `named` values (its name in the usage, and where it was read to)
+// given empty.
 bool ParseCommand(app::CommandLine& line, const std::string& command, const Args& args, const bool& help,
-                  int& status);
+                  int& status, std::initializer_list<std::pair<const char*, const std::string*>> named = {});
 
 int ListCommand(const Args& args);
 int CheckCommand(const Args& args);

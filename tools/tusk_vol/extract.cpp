@@ -4,7 +4,7 @@
 
 #include "commands.h"
 #include "manifest.h"
-#include "platform/png_file.h"
+#include "platform/record/png_file.h"
 #include "machine/vga_palette.h"
 #include "volume/entry_format.h"
 #include "volume/rle.h"
@@ -26,8 +26,8 @@ constexpr char kExtractAbout[] =
     "in colour i;\n"
     "  NN-NAME.rle   each run-length picture's stream as found;\n"
     "  volume.txt    the manifest: each entry's file, its picture head bytes, its stream.\n"
-    "tusk-vol build DIR gives back the identical volume. Existing files in DIR are not replaced without --force. "
-    "Exit status 0 on success.";
+    "tusk-vol build DIR gives back the identical volume. Existing files in DIR are not replaced without --force; "
+    "with it they are replaced all together or not at all. Exit status 0 on success.";
 
 std::string Stem(int entry) {
   char number[8];
@@ -71,7 +71,7 @@ int ExtractCommand(const Args& args) {
   line.Positional("DIR", "a directory", "where its pictures, palettes and manifest go", dir_arg);
   line.Flag("--force", force, "replace files of an earlier extract (only regular files)");
   line.Flag("-h,--help", help, "show this help and exit");
-  if (int status = 0; !ParseCommand(line, "extract", args, help, status)) return status;
+  if (int status = 0; !ParseCommand(line, "extract", args, help, status, {{"FILE", &volume_arg}, {"DIR", &dir_arg}})) return status;
   const fs::path volume_path = volume_arg;
   const fs::path dir = dir_arg;
   std::vector<uint8_t> file;
@@ -103,17 +103,19 @@ int ExtractCommand(const Args& args) {
     manifest.entries[static_cast<size_t>(entry - 1)] = item;
   }
   names.push_back("volume.txt");
+  // What a killed run left in DIR first: one stopped half way is undone before DIR is looked at.
+  RemoveLeftovers(dir);
   error = CheckFolderTarget(dir, names, force);
   if (!error.empty()) {
     std::fprintf(stderr, "tusk-vol extract: %s\n", error.c_str());
     return 1;
   }
-  RemoveLeftovers(dir);
 
-  // Every file is written into a new folder beside DIR, and put in place only once all
-  // of them are complete: a failure (a full disk) leaves DIR as it was.
+  // Every file is written into a new folder inside DIR, and put in place only once all
+  // of them are complete, all together: a failure (a full disk, a file that cannot be
+  // replaced) leaves DIR as it was.
   Staging staging;
-  if (!staging.Make(dir, error)) {
+  if (!staging.Make(dir, "extract", error)) {
     std::fprintf(stderr, "tusk-vol extract: %s\n", error.c_str());
     return 1;
   }
@@ -165,7 +167,7 @@ int ExtractCommand(const Args& args) {
   }
   const std::string text = FormatManifest(manifest);
   if (!staging.Write("volume.txt", std::vector<uint8_t>(text.begin(), text.end()), dir, error)) return fail(error);
-  if (!staging.PutInPlace(dir, names, force, error)) return fail(error);
+  if (!staging.PutInPlace(dir, names, force, /*replace_links=*/true, error)) return fail(error);
   std::printf("%s: %d entries unpacked into %s\n", volume_path.string().c_str(), volume::kEntryCount,
               dir.string().c_str());
   return 0;

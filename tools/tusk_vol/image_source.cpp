@@ -14,6 +14,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "image_check.h"
 #include "volume_files.h"
 
 namespace tusk::tools {
@@ -22,22 +23,40 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The image demuxers of the kinds tusk-vol reads, and their decoders.
+// The image demuxer and decoder of each kind tusk-vol reads.
 struct Kind {
+  ImageKind kind;
   const char* demuxer;
   AVCodecID codec;
 };
-constexpr Kind kKinds[] = {{"png_pipe", AV_CODEC_ID_PNG},
-                           {"jpeg_pipe", AV_CODEC_ID_MJPEG},
-                           {"bmp_pipe", AV_CODEC_ID_BMP},
-                           {"pcx_pipe", AV_CODEC_ID_PCX}};
+constexpr Kind kKinds[] = {{ImageKind::Png, "png_pipe", AV_CODEC_ID_PNG},
+                           {ImageKind::Jpeg, "jpeg_pipe", AV_CODEC_ID_MJPEG},
+                           {ImageKind::Bmp, "bmp_pipe", AV_CODEC_ID_BMP},
+                           {ImageKind::Pcx, "pcx_pipe", AV_CODEC_ID_PCX}};
 
 constexpr char kKindsText[] = "a PNG, JPEG, BMP or PCX image";
 
-// FFmpeg's allocation failures are said as running out of memory, as everywhere else.
-void ThrowIfOutOfMemory(int status) {
-  if (status == AVERROR(ENOMEM)) throw std::bad_alloc();
-}
+// What a decode in progress learnt of memory: FFmpeg's decoders do not all say so
+// when an allocation fails (some give -1, "Operation not permitted", or an error of
+// the library inside them), so a failure is taken for running out of memory whenever
+// any sign of it was seen: the status, the system's errno, or the frame's buffer
+// refused. Out of memory is never taken for a bad file.
+struct MemoryWatch {
+  bool refused = false;
+
+  static int GetBuffer(AVCodecContext* codec, AVFrame* frame, int flags) {
+    errno = 0;
+    const int status = avcodec_default_get_buffer2(codec, frame, flags);
+    if (status == AVERROR(ENOMEM) || (status < 0 && errno == ENOMEM)) static_cast<MemoryWatch*>(codec->opaque)->refused = true;
+    return status;
+  }
+
+  // Throws std::bad_alloc when the failure `status` (or errno after it) is memory.
+  void Check(int status) const {
+    if (status >= 0) return;
+    if (status == AVERROR(ENOMEM) || errno == ENOMEM || refused) throw std::bad_alloc();
+  }
+};
 
 std::string AvText(int status) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -96,27 +115,6 @@ struct ScaleFree {
   void operator()(SwsContext* s) const { sws_freeContext(s); }
 };
 
-// Which of the kinds the bytes are, by FFmpeg's own probes; null for any other.
-const AVInputFormat* ProbeKind(const std::vector<uint8_t>& bytes, AVCodecID& codec) {
-  const size_t probed = std::min<size_t>(bytes.size(), 1 << 20);
-  std::vector<uint8_t> padded(probed + AVPROBE_PADDING_SIZE, 0);
-  std::memcpy(padded.data(), bytes.data(), probed);
-  AVProbeData probe{};
-  probe.filename = "";
-  probe.buf = padded.data();
-  probe.buf_size = static_cast<int>(probed);
-  int score = 0;
-  const AVInputFormat* format = av_probe_input_format3(&probe, 1, &score);
-  if (format == nullptr) return nullptr;
-  for (const Kind& kind : kKinds) {
-    if (std::strcmp(format->name, kind.demuxer) == 0) {
-      codec = kind.codec;
-      return format;
-    }
-  }
-  return nullptr;
-}
-
 // A decoded frame of any pixel format as RGBA of its own size, transparency over black.
 bool FrameToRgba(const AVFrame& frame, RgbaImage& image, std::string& error) {
   std::unique_ptr<SwsContext, ScaleFree> scale(
@@ -142,7 +140,12 @@ bool FrameToRgba(const AVFrame& frame, RgbaImage& image, std::string& error) {
 
 }  // namespace
 
-bool DecodeImage(const fs::path& path, RgbaImage& image, std::string& error) {
+int64_t MostImagePixels(int width, int height) {
+  const int64_t entry = int64_t{width} * height * kMostImageScale * kMostImageScale;
+  return std::min(entry, kLargestImagePixels);
+}
+
+bool DecodeImage(const fs::path& path, int width, int height, RgbaImage& image, std::string& error) {
   std::vector<uint8_t> bytes;
   if (!ReadSmallFile(path, kLargestImageFile, bytes, error)) return false;
   av_log_set_level(AV_LOG_QUIET);
@@ -151,10 +154,29 @@ bool DecodeImage(const fs::path& path, RgbaImage& image, std::string& error) {
     error = name + " " + why;
     return false;
   };
-  AVCodecID codec_id = AV_CODEC_ID_NONE;
-  const AVInputFormat* format = ProbeKind(bytes, codec_id);
-  if (format == nullptr) return refuse(std::string("is not ") + kKindsText);
+  if (bytes.empty()) return refuse("is empty, not " + std::string(kKindsText));
+  ImageKind kind = ImageKind::Png;
+  if (!ImageKindOf(bytes, kind)) return refuse(std::string("is not ") + kKindsText);
+  const Kind* chosen = nullptr;
+  for (const Kind& k : kKinds) {
+    if (k.kind == kind) chosen = &k;
+  }
+  // The size it declares, from its head: against what the entry can ever use, and
+  // then against what its bytes can hold, before any decoder makes room for it.
+  ImageHead head;
+  if (std::string why = ReadImageHead(bytes, kind, head); !why.empty()) return refuse(why);
+  const int64_t most = MostImagePixels(width, height);
+  if (head.width * head.height > most) {
+    return refuse("is " + std::to_string(head.width) + " x " + std::to_string(head.height) + " pixels, more than an " +
+                  "entry of " + std::to_string(width) + " x " + std::to_string(height) + " can use (at most " +
+                  std::to_string(most) + " pixels); scale it down first");
+  }
+  if (std::string why = CheckImageBody(bytes, kind); !why.empty()) return refuse(why);
 
+  const AVInputFormat* format = av_find_input_format(chosen->demuxer);
+  const AVCodec* decoder = avcodec_find_decoder(chosen->codec);
+  if (format == nullptr || decoder == nullptr) return refuse("needs a decoder this FFmpeg does not have");
+  MemoryWatch memory;
   MemoryInput input{&bytes, 0};
   constexpr int kIoBufferBytes = 1 << 16;
   auto* io_buffer = static_cast<uint8_t*>(av_malloc(kIoBufferBytes));
@@ -169,31 +191,40 @@ bool DecodeImage(const fs::path& path, RgbaImage& image, std::string& error) {
   if (raw_format == nullptr) throw std::bad_alloc();
   raw_format->pb = io.get();
   raw_format->flags |= AVFMT_FLAG_CUSTOM_IO;
+  errno = 0;
   int status = avformat_open_input(&raw_format, nullptr, format, nullptr);  // frees the context on failure
-  ThrowIfOutOfMemory(status);
+  memory.Check(status);
   if (status < 0) return refuse("cannot be read as " + std::string(kKindsText) + " (" + AvText(status) + ")");
   const std::unique_ptr<AVFormatContext, FormatClose> demuxer(raw_format);
   if (demuxer->nb_streams < 1) return refuse("holds no image");
   const AVCodecParameters& parameters = *demuxer->streams[0]->codecpar;
-  const AVCodec* decoder = avcodec_find_decoder(codec_id);
-  if (decoder == nullptr) return refuse("needs a decoder this FFmpeg does not have");
   std::unique_ptr<AVCodecContext, CodecFree> codec(avcodec_alloc_context3(decoder));
   if (!codec) throw std::bad_alloc();
+  errno = 0;
   status = avcodec_parameters_to_context(codec.get(), &parameters);
-  ThrowIfOutOfMemory(status);
-  codec->max_pixels = kLargestImagePixels;
+  memory.Check(status);
+  codec->max_pixels = most;
+  codec->thread_count = 1;  // errno is then this thread's, and the frame's buffer is watched here
+  codec->opaque = &memory;
+  codec->get_buffer2 = MemoryWatch::GetBuffer;
+  // Every check a decoder has, and any error it finds ends the decoding: nothing is
+  // concealed or guessed.
+  codec->err_recognition = AV_EF_CRCCHECK | AV_EF_BITSTREAM | AV_EF_BUFFER | AV_EF_EXPLODE;
+  errno = 0;
   status = status < 0 ? status : avcodec_open2(codec.get(), decoder, nullptr);
-  ThrowIfOutOfMemory(status);
+  memory.Check(status);
   if (status < 0) return refuse("cannot be decoded (" + AvText(status) + ")");
 
   std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
   std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
   if (!packet || !frame) throw std::bad_alloc();
+  errno = 0;
   status = av_read_frame(demuxer.get(), packet.get());
-  ThrowIfOutOfMemory(status);
+  memory.Check(status);
   if (status < 0) return refuse("holds no image that can be read (" + AvText(status) + ")");
+  errno = 0;
   status = avcodec_send_packet(codec.get(), packet.get());
-  ThrowIfOutOfMemory(status);
+  memory.Check(status);
   if (status >= 0) {
     status = avcodec_receive_frame(codec.get(), frame.get());
     if (status == AVERROR(EAGAIN)) {
@@ -201,14 +232,16 @@ bool DecodeImage(const fs::path& path, RgbaImage& image, std::string& error) {
       status = avcodec_receive_frame(codec.get(), frame.get());
     }
   }
-  ThrowIfOutOfMemory(status);
+  memory.Check(status);
   if (status < 0) return refuse("is damaged: " + AvText(status));
-  if (frame->width < 1 || frame->height < 1 ||
-      static_cast<int64_t>(frame->width) * frame->height > kLargestImagePixels) {
-    return refuse("is " + std::to_string(frame->width) + " x " + std::to_string(frame->height) +
-                  " pixels, more than can be taken");
+  if (frame->width != head.width || frame->height != head.height) {
+    return refuse("is damaged: it decodes to " + std::to_string(frame->width) + " x " + std::to_string(frame->height) +
+                  " pixels, not the " + std::to_string(head.width) + " x " + std::to_string(head.height) +
+                  " its head declares");
   }
-  if ((frame->flags & AV_FRAME_FLAG_CORRUPT) != 0 || frame->decode_error_flags != 0) return refuse("is damaged");
+  if ((frame->flags & AV_FRAME_FLAG_CORRUPT) != 0 || frame->decode_error_flags != 0) {
+    return refuse("is damaged: its decoder had to make up for missing or broken picture data");
+  }
   if (!FrameToRgba(*frame, image, error)) return refuse(error);
   const AVRational aspect = frame->sample_aspect_ratio;
   image.pixel_aspect = aspect.num > 0 && aspect.den > 0 ? av_q2d(aspect) : 1.0;

@@ -21,10 +21,23 @@ struct RgbaImage {
 // The largest image file and picture read: beyond them an image is refused.
 inline constexpr uint64_t kLargestImageFile = uint64_t{256} << 20;
 inline constexpr int64_t kLargestImagePixels = int64_t{64} << 20;
+// The most an entry can use of an image: one that is this many times its width and
+// its height (in pixels all told) holds far more than it ever shows.
+inline constexpr int64_t kMostImageScale = 64;
 
-// Reads `path` (a regular file) as a PNG, JPEG, BMP or PCX image. False with the reason
-// when it is another kind of file, damaged, or too large.
-bool DecodeImage(const std::filesystem::path& path, RgbaImage& image, std::string& error);
+// The most pixels an image for an entry of `width` x `height` may have.
+int64_t MostImagePixels(int width, int height);
+
+// Reads `path` (a regular file) as a PNG, JPEG, BMP or PCX image for an entry of
+// `width` x `height` pixels. The file's structure is walked whole and the size it
+// declares read from its head before anything is decoded: an empty file, one of
+// another kind, a damaged one (cut short, rows or picture data missing, a checksum
+// wrong, a paletted image without its palette: anything a decoder would conceal or
+// guess for), or one larger than MostImagePixels or than its bytes can hold, is
+// refused with the reason in `error`, before any room is made for its pixels.
+// Running out of memory throws std::bad_alloc, in every decoder, and is never taken
+// for a damaged file.
+bool DecodeImage(const std::filesystem::path& path, int width, int height, RgbaImage& image, std::string& error);
 
 // How an image of another shape than its target is fitted into it.
 enum class Fit : uint8_t {

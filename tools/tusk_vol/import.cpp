@@ -11,7 +11,7 @@
 #include "manifest.h"
 #include "palette_agreement.h"
 #include "palette_fit.h"
-#include "platform/png_file.h"
+#include "platform/record/png_file.h"
 #include "png_import.h"
 #include "volume/volume_builder.h"
 #include "volume_files.h"
@@ -40,7 +40,9 @@ constexpr char kImportAbout[] =
     "  run-length pictures (1, 2, 13, 14, 17) must fit their entry's stream: dithering, colours and short runs "
     "(merged into a neighbour) are given up, as little as needed; what was given up is printed.\n"
     "The picture's PNG, its palette's swatch, the other pictures' PNGs and the manifest are replaced all together "
-    "or not at all; only regular files are replaced. Exit status 0 on success, 1 on failure.";
+    "or not at all; only regular files are replaced. A damaged image (anything its decoder would have to make up "
+    "for) is refused, and so is one declaring more pixels than its bytes can hold or than the entry can use (64 "
+    "times its width and height). Exit status 0 on success, 1 on failure.";
 
 std::string Where(int entry) { return "entry " + std::to_string(entry) + " (" + volume::EntryName(entry) + ")"; }
 
@@ -126,7 +128,7 @@ int ImportCommand(const Args& args) {
     }
     return "";
   });
-  if (int status = 0; !ParseCommand(line, "import", args, help, status)) return status;
+  if (int status = 0; !ParseCommand(line, "import", args, help, status, {{"IMAGE", &image_arg}, {"DIR", &dir_arg}})) return status;
   const int entry = EntryOfArgument(entry_arg);
   const fs::path dir = dir_arg;
   const Fit fit = crop ? Fit::Fill : Fit::Whole;
@@ -139,6 +141,8 @@ int ImportCommand(const Args& args) {
   std::string error;
   std::vector<uint8_t> manifest_bytes;
   constexpr uint64_t kLargestManifest = 1 << 20;
+  // What a killed run left in DIR first: one stopped half way is undone before DIR is read.
+  RemoveLeftovers(dir);
   if (!ReadSmallFile(dir / "volume.txt", kLargestManifest, manifest_bytes, error)) return fail(error);
   const std::string manifest_text(manifest_bytes.begin(), manifest_bytes.end());
   Manifest manifest;
@@ -176,7 +180,7 @@ int ImportCommand(const Args& args) {
 
   // The image, fitted, and its colours reduced.
   RgbaImage source;
-  if (!DecodeImage(image_arg, source, error)) return fail(error);
+  if (!DecodeImage(image_arg, width, height, source, error)) return fail(error);
   // An image of the entry's own size was made for this screen (a 320 x 200 picture
   // from elsewhere, or the sprite as extracted): its pixels are taken as they are.
   const bool own_size = source.width == width && source.height == height;
@@ -186,9 +190,9 @@ int ImportCommand(const Args& args) {
   FitResult fitted;
   if (!FitToPalette(request, fitted, error)) return fail(Where(entry) + ": " + error);
 
-  // Every file that changes, written beside DIR first.
+  // Every file that changes, written in a staging folder inside DIR first.
   Outputs out;
-  if (!out.staging.Make(dir, error)) return fail(error);
+  if (!out.staging.Make(dir, "import", error)) return fail(error);
   const bool cycle = volume::ShownUnderColourCycle(entry);
   if (!out.Png(dir, file_of(entry), width, height, fitted.indices, ScreenColours(fitted.palette, cycle), error) ||
       !out.Swatch(dir, file_of(palette_entry), fitted.palette, error)) {
@@ -269,7 +273,7 @@ int ImportCommand(const Args& args) {
       return fail((dir / name).string() + " is the file of more than one entry; import would change them all");
     }
   }
-  if (!out.staging.ReplaceTogether(dir, out.names, error)) return fail(error);
+  if (!out.staging.PutInPlace(dir, out.names, /*replace=*/true, /*replace_links=*/false, error)) return fail(error);
 
   const std::string palette_name =
       "palette " + std::to_string(palette_entry) + " (" + volume::EntryName(palette_entry) + ")";

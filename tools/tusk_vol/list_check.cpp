@@ -28,7 +28,7 @@ int ReadVolumeArgument(const std::string& command, const char* about, const Args
   line.Positional("FILE", "a volume file", "the volume to read", path);
   line.Flag("-h,--help", help, "show this help and exit");
   int status = 0;
-  if (!ParseCommand(line, command, args, help, status)) return status;
+  if (!ParseCommand(line, command, args, help, status, {{"FILE", &path}})) return status;
   std::string error;
   if (!ReadVolumeFile(path, file, file_size, error)) {
     std::fprintf(stderr, "tusk-vol: %s\n", error.c_str());

@@ -3,10 +3,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "commands.h"
-#include "platform/out_of_memory.h"
-#include "platform/standard_streams.h"
+#include "platform/os/out_of_memory.h"
+#include "platform/os/standard_streams.h"
 
 namespace {
 
@@ -88,5 +89,16 @@ int main(int argc, char** argv) {
   tusk::platform::GuardStandardStreams();
   // A pipe whose reader has gone makes the write fail, and the status says so.
   std::signal(SIGPIPE, SIG_IGN);
-  return tusk::platform::ReportingOutOfMemory("tusk-vol", [&] { return FinishOutput(RunCommand(argc, argv)); });
+  // No exception ends the program unsaid: each is a fault of tusk-vol's own, said as
+  // one line with the status of a failure (the fuzz targets and tests hold that none
+  // reaches here).
+  try {
+    return tusk::platform::ReportingOutOfMemory("tusk-vol", [&] { return FinishOutput(RunCommand(argc, argv)); });
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tusk-vol: internal error: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "tusk-vol: internal error\n");
+  }
+  std::fflush(stdout);
+  return 1;
 }

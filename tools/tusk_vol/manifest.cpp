@@ -42,9 +42,29 @@ bool IsNameInDirectory(const std::string& name) {
          name.find('\0') == std::string::npos;
 }
 
-std::string NotANameText(int line, const std::string& name) {
-  return "line " + std::to_string(line) + ": \"" + name + "\" is not the name of a file in the directory";
+// A word as the error shows it: bytes that show as nothing, or as something else (a
+// control character, a byte of a character beyond ASCII), written as \xNN.
+std::string Visible(const std::string& word) {
+  std::string out;
+  for (const char c : word) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F && c != '\\') {
+      out += c;
+    } else {
+      out += "\\x";
+      out += kHexDigits[byte >> 4];
+      out += kHexDigits[byte & 15];
+    }
+  }
+  return out;
 }
+
+std::string NotANameText(int line, const std::string& name) {
+  return "line " + std::to_string(line) + ": \"" + Visible(name) + "\" is not the name of a file in the directory";
+}
+
+// The mark some editors write at the start of a UTF-8 file: it says nothing here.
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 }  // namespace
 
@@ -80,6 +100,7 @@ std::string WithoutStream(const std::string& text, int entry) {
     std::istringstream words(line);
     std::string first;
     words >> first;
+    if (first.rfind(kByteOrderMark, 0) == 0) first.erase(0, sizeof kByteOrderMark - 1);
     if (first == number) {
       const size_t at = line.find(" stream=");
       if (at != std::string::npos) {
@@ -95,7 +116,8 @@ std::string WithoutStream(const std::string& text, int entry) {
 
 bool ParseManifest(const std::string& text, Manifest& manifest, std::string& error) {
   manifest = Manifest{};
-  std::istringstream lines(text);
+  const bool marked = text.rfind(kByteOrderMark, 0) == 0;
+  std::istringstream lines(marked ? text.substr(sizeof kByteOrderMark - 1) : text);
   std::string line;
   int number = 0;
   while (std::getline(lines, line)) {
@@ -108,7 +130,7 @@ bool ParseManifest(const std::string& text, Manifest& manifest, std::string& err
     words >> word;
     int entry = 0;
     if (!ParseNumber(word, entry) || !volume::IsEntryNumber(entry)) {
-      error = "line " + std::to_string(number) + ": \"" + word + "\" is not an entry number 1 to 17";
+      error = "line " + std::to_string(number) + ": \"" + Visible(word) + "\" is not an entry number 1 to 17";
       return false;
     }
     auto& slot = manifest.entries[static_cast<size_t>(entry - 1)];
@@ -146,7 +168,7 @@ bool ParseManifest(const std::string& text, Manifest& manifest, std::string& err
         good = false;
       }
       if (!good) {
-        error = "line " + std::to_string(number) + ": cannot read \"" + word + "\"";
+        error = "line " + std::to_string(number) + ": cannot read \"" + Visible(word) + "\"";
         return false;
       }
     }

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/png_file.h"
+#include "platform/record/png_file.h"
 
 namespace tusk::tools {
 

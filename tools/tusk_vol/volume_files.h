@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/output_file.h"
+
 namespace tusk::tools {
 
 // Reads the first bytes of `path`, up to a volume's size, and the file's whole size.
@@ -47,8 +49,10 @@ bool WriteThroughTemporary(const std::filesystem::path& path, bool replace, cons
 bool WriteFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, bool replace,
                          std::string& error, Links links = Links::Refused);
 
-// Takes away the temporary files that runs killed before they were done left in
-// `folder` (see platform/output_file.h), saying so on standard error, a line each.
+// Takes away what runs killed before they were done left in `folder`: their staging
+// folders (first putting back, as they were, the files one had begun to replace) and
+// their temporary files (see platform/output_file.h), saying so on standard error, a
+// line each. Only what no live run holds is touched, wherever that run is.
 void RemoveLeftovers(const std::filesystem::path& folder);
 
 // True when `a` and `b` name the same file: the same file where both exist (through
@@ -61,9 +65,12 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 // why not.
 std::string CheckFolderTarget(const std::filesystem::path& dir, const std::vector<std::string>& names, bool replace);
 
-// A new folder beside a target folder, where files are written until every one is
-// complete; then they are put in place together, so that a failure on the way leaves
-// the target as it was. What is left of it goes with the object.
+// Files written in a folder of their own inside the folder they go to, put in place
+// there only once every one is complete, and all together or not at all. Staging
+// inside the target folder keeps every rename on its file system, whatever is mounted
+// where, and needs nothing of the folder above it. The staging folder is held by this
+// run (see platform::StagingFolder) and goes with the object; so does the target
+// folder itself when Make made it and nothing was put in place.
 class Staging {
  public:
   Staging() = default;
@@ -71,24 +78,29 @@ class Staging {
   Staging(const Staging&) = delete;
   Staging& operator=(const Staging&) = delete;
 
-  // Makes the folder beside `dir`.
-  bool Make(const std::filesystem::path& dir, std::string& error);
-  const std::filesystem::path& Path() const { return path_; }
+  // Makes the staging folder in `dir` (and `dir`, when it is not there yet), named
+  // after `purpose` ("extract", "import").
+  bool Make(const std::filesystem::path& dir, const std::string& purpose, std::string& error);
+  // Where the files are written.
+  const std::filesystem::path& Path() const { return files_; }
   // Writes `name` in the staging folder (errors name it as `dir`/`name`).
   bool Write(const std::string& name, const std::vector<uint8_t>& bytes, const std::filesystem::path& dir,
              std::string& error);
-  // Puts the files `names` in place in `dir`: the whole folder at once when `dir` is
-  // not there, else each file by a rename (replacing a file or a link only with
-  // `replace`, and never following a link).
+  // Puts the files `names` written here in place in `dir`, all or none. What stands
+  // in a name's place is replaced only with `replace`, and only when it is a regular
+  // file (or, with `replace_links`, a symbolic link: the link itself, never what it
+  // names). Should any one fail, every file put in place before it is taken back and
+  // the files that were there put back as they were, and `error` names the file and
+  // why. The plan is written down first, so that a run killed half way through is
+  // undone by the next one (RemoveLeftovers).
   bool PutInPlace(const std::filesystem::path& dir, const std::vector<std::string>& names, bool replace,
-                  std::string& error);
-  // Replaces the files `names` of the existing folder `dir` with those written here,
-  // all or none: each must be a regular file there (or missing); should one rename
-  // fail, those made before it are undone, the files that were there put back.
-  bool ReplaceTogether(const std::filesystem::path& dir, const std::vector<std::string>& names, std::string& error);
+                  bool replace_links, std::string& error);
 
  private:
-  std::filesystem::path path_;
+  platform::StagingFolder folder_;
+  std::filesystem::path files_;
+  std::filesystem::path made_dir_;  // `dir`, when Make made it
+  bool placed_ = false;
 };
 
 }  // namespace tusk::tools

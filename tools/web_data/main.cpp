@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "app/unseen_show.h"
+#include "show/unseen_show.h"
 #include "machine/audio_timeline.h"
 #include "music/module_renderer.h"
 #include "opus_file.h"
-#include "platform/cp437.h"
-#include "platform/posix_files.h"
-#include "platform/text_font.h"
+#include "platform/text/cp437.h"
+#include "platform/os/posix_files.h"
+#include "platform/text/text_font.h"
 #include "web/page_font.h"
 
 namespace {

@@ -11,7 +11,7 @@ extern "C" {
 
 #include <unistd.h>
 
-#include "platform/output_file.h"
+#include "platform/os/output_file.h"
 
 namespace tusk::web_data {
 
@@ -162,16 +162,14 @@ struct Encoding {
 }  // namespace
 
 bool WriteOggOpus(const std::string& path, const std::vector<int16_t>& interleaved, std::string& error) {
-  const std::string temporary = platform::MakeTemporaryBeside(path, error);
-  if (temporary.empty()) return false;
+  platform::TemporaryFile temporary;  // removed unless moved into place
+  if (!temporary.MakeBeside(path, error)) return false;
   bool written = false;
   {
     Encoding encoding;
-    written = encoding.Encode(temporary, interleaved, error);
+    written = encoding.Encode(temporary.Path(), interleaved, error);
   }
-  if (written && platform::MoveIntoPlace(temporary, path, true, error)) return true;
-  ::unlink(temporary.c_str());
-  return false;
+  return written && temporary.MoveIntoPlace(path, true, error);
 }
 
 }  // namespace tusk::web_data

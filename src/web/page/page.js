@@ -14,7 +14,10 @@
   const hold = params.get('hold') === '1';
   const mute = params.get('mute') === '1';
 
-  const kRateHz = 48000;
+  // The program's own numbers, which the build writes at the end of tusk.js
+  // (src/web/page_facts_main.cpp); none when tusk.js could not be loaded.
+  const facts = window.tuskFacts || {};
+  const kRateHz = facts.sampleRateHz;
   // A volume larger than this is not read into the page.
   const kLargestVolume = 256 * 1024 * 1024;
   // The music is scheduled this far ahead, so that its first sample plays exactly
@@ -24,8 +27,10 @@
   // The program's status for a start it cannot take (the command line's 2).
   const kStartRefused = 2;
   // The font file: 256 glyphs of 16 bytes, then the code page's 256 characters.
-  const kFontGlyphBytes = 4096;
-  const kFontBytes = 5120;
+  const kFontGlyphBytes = facts.fontGlyphBytes;
+  const kFontBytes = facts.fontBytes;
+  const kScreenWidth = facts.screenWidth;  // graphics; the text screen is wider
+  const kLargestCanvasSide = facts.largestCanvasSide;
 
   const $ = (selector) => document.querySelector(selector);
   const stage = $('#stage');
@@ -130,8 +135,8 @@
     const ratio = window.devicePixelRatio || 1;
     const across = Math.max(1, Math.ceil((box.width * ratio) / native.width));
     const down = Math.max(1, Math.ceil((box.height * ratio) / native.height));
-    const width = Math.min(native.width * across, 8192);
-    const height = Math.min(native.height * down, 8192);
+    const width = Math.min(native.width * across, kLargestCanvasSide);
+    const height = Math.min(native.height * down, kLargestCanvasSide);
     if (screen.width !== width || screen.height !== height) {
       screen.width = width;
       screen.height = height;
@@ -151,7 +156,7 @@
     nativeContext.putImageData(image, 0, 0);
     shownRetrace = retrace;
     const was = showing;
-    showing = width === 320 ? 'graphics' : 'text';
+    showing = width === kScreenWidth ? 'graphics' : 'text';
     if (showing === 'graphics' && was !== 'graphics') showPane(4000);
     fitScreen();
     if (firstPictureMs === null) firstPictureMs = performance.now();

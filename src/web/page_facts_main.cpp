@@ -1,0 +1,37 @@
+// page-facts: writes the program's numbers that the page's JavaScript needs before the
+// program itself is loaded (the rate its AudioContext plays at, the font file's layout,
+// the screen's width, the canvas's largest side), as one script the build puts at the
+// end of tusk.js: `tuskFacts`. Run by the build under node; each number is defined
+// once, in C++, and the page takes it from here.
+#include <cstdio>
+
+#include "machine/audio_timeline.h"
+#include "machine/display.h"
+#include "web/canvas_display.h"
+#include "web/page_font.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: page-facts FILE.js\n");
+    return 2;
+  }
+  std::FILE* out = std::fopen(argv[1], "w");
+  if (out == nullptr) {
+    std::perror(argv[1]);
+    return 1;
+  }
+  namespace machine = tusk::machine;
+  namespace web = tusk::web;
+  std::fprintf(out,
+               "// The program's numbers for the page (made by the build: src/web/page_facts_main.cpp).\n"
+               "var tuskFacts = Object.freeze({\n"
+               "  sampleRateHz: %u,\n"
+               "  screenWidth: %d,\n"
+               "  fontGlyphBytes: %zu,\n"
+               "  fontBytes: %zu,\n"
+               "  largestCanvasSide: %d,\n"
+               "});\n",
+               static_cast<unsigned>(machine::kSampleRateHz), machine::kScreenWidth, web::kPageFontGlyphBytes,
+               web::kPageFontBytes, web::kLargestCanvasSide);
+  return std::fclose(out) == 0 ? 0 : 1;
+}
