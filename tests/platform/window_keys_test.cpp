@@ -62,7 +62,8 @@ TEST(WindowKeys, AreSaidInTheReadmeAsInTheHelp) {
   ASSERT_TRUE(readme) << TUSK_README;
   std::ostringstream text;
   text << readme.rdbuf();
-  EXPECT_NE(Words(text.str()).find(Words(keys)), std::string::npos) << "README.md should say, as --help does:\n" << keys;
+  EXPECT_NE(Words(text.str()).find(Words(keys)), std::string::npos) << "README.md should say, as --help does:\n"
+                                                                    << keys;
 }
 
 TEST(PointerVisibility, HiddenWhileTheShowPlaysShownWhileTheMouseMoves) {

@@ -62,8 +62,8 @@ int main(int argc, char** argv) {
     Window child = 0;
     int x = 0, y = 0;
     XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
-    std::printf("%dx%d+%d+%d %dx%d\n", attributes.width, attributes.height, x, y, DisplayWidth(display, DefaultScreen(display)),
-                DisplayHeight(display, DefaultScreen(display)));
+    std::printf("%dx%d+%d+%d %dx%d\n", attributes.width, attributes.height, x, y,
+                DisplayWidth(display, DefaultScreen(display)), DisplayHeight(display, DefaultScreen(display)));
   }
   if (std::strcmp(argv[1], "pointer") == 0) {
     XFixesCursorImage* image = XFixesGetCursorImage(display);

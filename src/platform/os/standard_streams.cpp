@@ -34,7 +34,10 @@ bool SameTerminal(int fd_a, int fd_b) {
 }
 
 StandardStreams::StandardStreams(int out_fd, int err_fd)
-    : out_fd_(out_fd), err_fd_(err_fd), out_terminal_(IsTerminal(out_fd)), one_terminal_(SameTerminal(out_fd, err_fd)) {}
+    : out_fd_(out_fd),
+      err_fd_(err_fd),
+      out_terminal_(IsTerminal(out_fd)),
+      one_terminal_(SameTerminal(out_fd, err_fd)) {}
 
 StandardStreams::StandardStreams(int fd) : out_fd_(fd), err_fd_(fd), out_terminal_(true), one_terminal_(true) {}
 

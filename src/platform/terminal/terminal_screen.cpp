@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "machine/vga_palette.h"
 #include "platform/text/cp437.h"
 #include "platform/text/text_screen_utf8.h"
-#include "machine/vga_palette.h"
 
 namespace tusk::platform {
 
@@ -43,9 +43,9 @@ void AppendRgb(uint32_t rgb, std::string& out) {
 
 // The basic colours in the terminal's order (black, red, green, yellow, blue, magenta,
 // cyan, white, then the bright ones), as the classic PC colours.
-constexpr std::array<uint32_t, 16> kBasicColours = {
-    0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA, 0x00AAAA, 0xAAAAAA,
-    0x555555, 0xFF5555, 0x55FF55, 0xFFFF55, 0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF};
+constexpr std::array<uint32_t, 16> kBasicColours = {0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA,
+                                                    0x00AAAA, 0xAAAAAA, 0x555555, 0xFF5555, 0x55FF55, 0xFFFF55,
+                                                    0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF};
 // The levels of the 256-colour palette's 6 x 6 x 6 cube.
 constexpr std::array<int, 6> kCubeLevels = {0, 95, 135, 175, 215, 255};
 
@@ -59,7 +59,8 @@ int Distance(uint32_t a, uint32_t b) {
 int NearestCubeLevel(int v) {
   int best = 0;
   for (int i = 1; i < 6; ++i) {
-    if (std::abs(kCubeLevels[static_cast<size_t>(i)] - v) < std::abs(kCubeLevels[static_cast<size_t>(best)] - v)) best = i;
+    if (std::abs(kCubeLevels[static_cast<size_t>(i)] - v) < std::abs(kCubeLevels[static_cast<size_t>(best)] - v))
+      best = i;
   }
   return best;
 }
@@ -96,7 +97,8 @@ double SeenDistance(double r1, double g1, double b1, double r2, double g2, doubl
 }
 
 // Which of 16 dots in a 4 x 4 block come first (an ordered dither's threshold map).
-constexpr std::array<std::array<uint8_t, 4>, 4> kDotOrder = {{{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}}};
+constexpr std::array<std::array<uint8_t, 4>, 4> kDotOrder = {
+    {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}}};
 
 uint32_t PaletteRgb(const machine::PaletteBytes& palette, int index) {
   const auto i = static_cast<size_t>(index) * 3;
@@ -117,8 +119,10 @@ uint32_t BasicColourDither::Code(uint32_t rgb, int x, int y) {
     for (uint32_t i = 0; i < kBasicColours.size(); ++i) {
       for (uint32_t j = i; j < kBasicColours.size(); ++j) {
         const auto channel = [](uint32_t colour, int shift) { return static_cast<double>((colour >> shift) & 0xFF); };
-        const double r1 = channel(kBasicColours[i], 16), g1 = channel(kBasicColours[i], 8), b1 = channel(kBasicColours[i], 0);
-        const double r2 = channel(kBasicColours[j], 16), g2 = channel(kBasicColours[j], 8), b2 = channel(kBasicColours[j], 0);
+        const double r1 = channel(kBasicColours[i], 16), g1 = channel(kBasicColours[i], 8),
+                     b1 = channel(kBasicColours[i], 0);
+        const double r2 = channel(kBasicColours[j], 16), g2 = channel(kBasicColours[j], 8),
+                     b2 = channel(kBasicColours[j], 0);
         // The share of the second colour that comes nearest, in sixteenths.
         int sixteenths = 0;
         const double span = SeenDistance(r1, g1, b1, r2, g2, b2);
@@ -274,9 +278,9 @@ void TerminalScreen::ComposeGraphics(const machine::DisplayFrame& frame) {
         colours[x] = (((r + n / 2) / n) << 16) | (((g + n / 2) / n) << 8) | ((b + n / 2) / n);
       }
     }
-    TerminalCell* cells =
-        wanted_.data() + static_cast<size_t>(fit_.top + cell_row) * static_cast<size_t>(size_.columns) +
-        static_cast<size_t>(fit_.left);
+    TerminalCell* cells = wanted_.data() +
+                          static_cast<size_t>(fit_.top + cell_row) * static_cast<size_t>(size_.columns) +
+                          static_cast<size_t>(fit_.left);
     const auto code = [&](uint32_t colour, size_t x, int y) {
       return colours_ == TerminalColours::Basic16 ? dither_.Code(colour, static_cast<int>(x), y)
                                                   : TerminalColourCode(colours_, colour);
@@ -313,7 +317,8 @@ void TerminalScreen::ComposeText(const machine::DisplayFrame& frame) {
   }
   const int row = fit.top + cursor.row - fit.first_row;
   const int column = fit.left + cursor.column;
-  if (cursor.row >= fit.first_row && row < size_.rows && column < size_.columns && cursor.column < machine::kTextColumns) {
+  if (cursor.row >= fit.first_row && row < size_.rows && column < size_.columns &&
+      cursor.column < machine::kTextColumns) {
     want_cursor_row_ = row;
     want_cursor_column_ = column;
   }
@@ -376,9 +381,9 @@ void TerminalScreen::SetColours(const TerminalCell& cell, std::string& out) {
 void TerminalScreen::Encode(const machine::DisplayFrame& frame, std::string& out) {
   Compose(frame);
   const bool cells_changed = !valid_ || shown_ != wanted_;
-  const bool cursor_right =
-      want_cursor_row_ < 0 ? cursor_visible_ == 0
-                           : cursor_visible_ == 1 && cursor_row_ == want_cursor_row_ && cursor_column_ == want_cursor_column_;
+  const bool cursor_right = want_cursor_row_ < 0 ? cursor_visible_ == 0
+                                                 : cursor_visible_ == 1 && cursor_row_ == want_cursor_row_ &&
+                                                       cursor_column_ == want_cursor_column_;
   if (!cells_changed && cursor_right) return;
 
   out += kBeginUpdate;

@@ -238,7 +238,8 @@ void WindowDisplay::Draw() {
     const bool resized = texture_ == nullptr || texture_w_ != target.w || texture_h_ != target.h;
     if (resized) {
       if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, target.w, target.h);
+      texture_ =
+          SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, target.w, target.h);
       texture_w_ = target.w;
       texture_h_ = target.h;
     }
