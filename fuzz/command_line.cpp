@@ -50,8 +50,8 @@ void CheckRead(const tusk::app::ParseResult& parsed) {
     Check(o.display == tusk::app::DisplayChoice::Auto || o.display == tusk::app::DisplayChoice::Headless);
     // Looked at as tusk looks before the show: a reason is one line (unless a name in
     // it has more).
-    bool names_break_lines = out.video.path.find('\n') != std::string::npos ||
-                             out.frames_dir.find('\n') != std::string::npos;
+    bool names_break_lines =
+        out.video.path.find('\n') != std::string::npos || out.frames_dir.find('\n') != std::string::npos;
     for (const tusk::app::Screenshot& shot : out.screenshots) {
       names_break_lines = names_break_lines || shot.path.find('\n') != std::string::npos;
     }

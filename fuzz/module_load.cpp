@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "machine/file_read.h"
 #include "machine/audio_timeline.h"
+#include "machine/file_read.h"
 #include "music/module_renderer.h"
 
 namespace {

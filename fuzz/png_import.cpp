@@ -7,17 +7,18 @@
 // entry reader must succeed exactly when the image has the size its entry needs, and
 // give exactly the entry's bytes: head, then the indices (or, for a swatch, each
 // cell's colour in 6 bits).
+#include "png_import.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "commands.h"
-#include "manifest.h"
 #include "machine/vga_palette.h"
+#include "manifest.h"
 #include "memory_file.h"
 #include "platform/record/png_file.h"
-#include "png_import.h"
 #include "volume/entry_format.h"
 #include "volume/volume_builder.h"
 #include "volume/volume_directory.h"
@@ -56,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(image.width >= 1 && image.width <= tusk::platform::kLargestPngSide);
     Check(image.height >= 1 && image.height <= tusk::platform::kLargestPngSide);
     Check(image.indices.size() == static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
-    Check(image.palette_rgb8.size() % 3 == 0 && image.palette_rgb8.size() >= 3 && image.palette_rgb8.size() <= tusk::machine::kPaletteBytes);
+    Check(image.palette_rgb8.size() % 3 == 0 && image.palette_rgb8.size() >= 3 &&
+          image.palette_rgb8.size() <= tusk::machine::kPaletteBytes);
     const size_t colours = image.palette_rgb8.size() / 3;
     Check(std::all_of(image.indices.begin(), image.indices.end(), [&](uint8_t i) { return i < colours; }));
   }
@@ -78,9 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int palette_entry = FirstOf(vol::EntryKind::Palette);
   std::vector<uint8_t> palette;
   const bool palette_ok = tusk::tools::ReadSwatch(input.Path(), palette_entry, palette, error);
-  Check(palette_ok == (read && image.width >= 16 && image.height >= 16 && image.width % 16 == 0 &&
-                       image.height % 16 == 0 && image.width <= tusk::tools::kLargestSwatchSide &&
-                       image.height <= tusk::tools::kLargestSwatchSide));
+  Check(palette_ok ==
+        (read && image.width >= 16 && image.height >= 16 && image.width % 16 == 0 && image.height % 16 == 0 &&
+         image.width <= tusk::tools::kLargestSwatchSide && image.height <= tusk::tools::kLargestSwatchSide));
   if (palette_ok) {
     Check(palette.size() == vol::kPaletteEntryBytes);
     Check(std::all_of(palette.begin(), palette.end(), [](uint8_t b) { return b <= 63; }));

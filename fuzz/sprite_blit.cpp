@@ -67,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The head is read from the entry, which a sprite of under four bytes leaves padded.
   const int64_t entry_width = S16(entry.data());
   const int64_t entry_height = S16(entry.data() + 2);
-  const bool fits = entry_width >= 1 && entry_height >= 1 &&
-                    entry_width * entry_height == static_cast<int64_t>(entry.size()) - 4;
+  const bool fits =
+      entry_width >= 1 && entry_height >= 1 && entry_width * entry_height == static_cast<int64_t>(entry.size()) - 4;
   Check(tusk::volume::CheckEntry(kSpriteEntry, entry).empty() == fits);
   return 0;
 }

@@ -8,13 +8,14 @@
 // the size is wrong, then exactly the entries CheckEntry faults, in order, each
 // naming its entry. A whole picture entry always fits, a whole palette exactly when
 // every byte is 0..63, a short entry never.
+#include "volume/volume_check.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "memory_file.h"
-#include "volume/volume_check.h"
 #include "volume_files.h"
 
 namespace {
@@ -60,8 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (fault.empty()) continue;
     Check(next < faults.size());
-    Check(faults[next] ==
-          "entry " + std::to_string(entry) + " (" + vol::KindName(vol::KindOf(entry)) + "): " + fault);
+    Check(faults[next] == "entry " + std::to_string(entry) + " (" + vol::KindName(vol::KindOf(entry)) + "): " + fault);
     ++next;
   }
   Check(next == faults.size());

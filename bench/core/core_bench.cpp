@@ -47,7 +47,8 @@ BENCHMARK(BM_FaderStep);
 std::vector<uint8_t> PictureStream() {
   std::vector<uint8_t> pixels(64004);
   for (int y = 0; y < 200; ++y) {
-    for (int x = 0; x < 320; ++x) pixels[static_cast<size_t>(4 + y * 320 + x)] = static_cast<uint8_t>(y < 100 ? y / 4 : (x / 16) * 3);
+    for (int x = 0; x < 320; ++x)
+      pixels[static_cast<size_t>(4 + y * 320 + x)] = static_cast<uint8_t>(y < 100 ? y / 4 : (x / 16) * 3);
   }
   std::vector<uint8_t> s{0xFF, 0, 0};
   for (size_t i = 0; i < pixels.size();) {

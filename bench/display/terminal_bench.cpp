@@ -11,11 +11,11 @@
 #include "fx/firmware_boot_scene.h"
 #include "fx/scene_buffers.h"
 #include "fx/stage.h"
-#include "machine/player.h"
 #include "machine/console.h"
 #include "machine/frame_clock.h"
-#include "platform/terminal/terminal_screen.h"
+#include "machine/player.h"
 #include "machine/video_device.h"
+#include "platform/terminal/terminal_screen.h"
 #include "support/test_support.h"
 
 namespace {
@@ -24,7 +24,8 @@ using namespace tusk::platform;
 namespace machine = tusk::machine;
 
 constexpr TerminalSize kSize{160, 50};
-constexpr double kRetracesPerSecond = static_cast<double>(machine::kDotClockHz) / static_cast<double>(machine::kDotsPerFrame);
+constexpr double kRetracesPerSecond =
+    static_cast<double>(machine::kDotClockHz) / static_cast<double>(machine::kDotsPerFrame);
 
 void ReportBytes(benchmark::State& state, uint64_t bytes, uint64_t frames) {
   state.counters["bytes_per_frame"] = static_cast<double>(bytes) / static_cast<double>(frames);
@@ -61,7 +62,8 @@ void Step(Motion motion, const machine::DisplayFrame& base, machine::DisplayFram
     for (int y = 0; y < machine::kScreenHeight; ++y) {
       const uint8_t* from = base.pixels.data() + y * machine::kScreenWidth;
       uint8_t* to = frame.pixels.data() + y * machine::kScreenWidth;
-      for (size_t x = 0; x < static_cast<size_t>(machine::kScreenWidth); ++x) to[x] = from[(x + shift) % machine::kScreenWidth];
+      for (size_t x = 0; x < static_cast<size_t>(machine::kScreenWidth); ++x)
+        to[x] = from[(x + shift) % machine::kScreenWidth];
     }
   } else if (motion == Motion::Fade) {
     const auto level = static_cast<unsigned>(63 - retrace % 64);

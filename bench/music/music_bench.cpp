@@ -23,7 +23,8 @@ using tusk::machine::kSampleRateHz;
 // The built soundtrack: the data directory, beside the program, or beside the build's
 // tusk (one directory up from the benchmarks).
 std::vector<uint8_t> Soundtrack() {
-  std::string path = tusk::platform::FindDataFile("", tusk::platform::kSoundtrackName, tusk::platform::Found::RegularFile);
+  std::string path =
+      tusk::platform::FindDataFile("", tusk::platform::kSoundtrackName, tusk::platform::Found::RegularFile);
   if (path.empty()) {
     std::error_code error;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);

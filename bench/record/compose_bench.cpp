@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/text/screen_image.h"
 #include "platform/record/video_recorder.h"
 #include "platform/record/yuv_picture.h"
+#include "platform/text/screen_image.h"
 #include "support/test_support.h"
 
 namespace {
@@ -33,8 +33,7 @@ std::unique_ptr<machine::DisplayFrame> Text() {
 
 // A 4:2:0 frame of the default recording size.
 struct Planes {
-  Planes()
-      : bytes(static_cast<size_t>(kDefaultRecordWidth) * kDefaultRecordHeight * 3 / 2) {
+  Planes() : bytes(static_cast<size_t>(kDefaultRecordWidth) * kDefaultRecordHeight * 3 / 2) {
     const size_t luma = static_cast<size_t>(kDefaultRecordWidth) * kDefaultRecordHeight;
     planes.data[0] = bytes.data();
     planes.data[1] = bytes.data() + luma;

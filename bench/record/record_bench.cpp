@@ -25,14 +25,14 @@ extern "C" {
 }
 
 #include "app/recording.h"
-#include "show/show.h"
-#include "show/unseen_show.h"
 #include "music/module_renderer.h"
 #include "music/soundtrack_player.h"
 #include "platform/os/posix_files.h"
-#include "platform/text/screen_image.h"
 #include "platform/record/video_recorder.h"
 #include "platform/record/yuv_picture.h"
+#include "platform/text/screen_image.h"
+#include "show/show.h"
+#include "show/unseen_show.h"
 
 namespace {
 
@@ -71,15 +71,17 @@ bool DataPresent(benchmark::State& state) {
 }
 
 void ReportSpeed(benchmark::State& state, double show_seconds_each) {
-  state.counters["x_real_time"] = benchmark::Counter(show_seconds_each * static_cast<double>(state.iterations()),
-                                                     benchmark::Counter::kIsRate);
+  state.counters["x_real_time"] =
+      benchmark::Counter(show_seconds_each * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // The CPU time of every thread of the process so far, in seconds.
 double ProcessCpuSeconds() {
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -126,7 +128,6 @@ void Record(benchmark::State& state, uint64_t from, uint64_t to) {
   ReportSpeed(state, RetraceSeconds(end - from));
   ReportCpu(state, cpu, RetraceSeconds(end - from));
 }
-
 
 // The frames a recording of retraces [from, to) encodes, at 1600 x 1200 in 4:2:0:
 // each picture from the retrace it appears at, and the first and last three retraces

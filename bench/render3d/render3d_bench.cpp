@@ -133,7 +133,8 @@ void FillSceneFaces(benchmark::State& state, const render3d::ObjectSceneParamete
   size_t next = 0;
   for (auto _ : state) {
     const render3d::ShadedTriangle* first = triangles.data() + next * mesh.face_count;
-    for (const render3d::ShadedTriangle* t = first; t != first + mesh.face_count; ++t) filler.FillTriangle(*t, frame.data());
+    for (const render3d::ShadedTriangle* t = first; t != first + mesh.face_count; ++t)
+      filler.FillTriangle(*t, frame.data());
     benchmark::DoNotOptimize(frame.data());
     benchmark::ClobberMemory();
     next = next + 1 == frames ? 0 : next + 1;

@@ -117,10 +117,9 @@ void BM_WindowAgainstVideoPlayer(benchmark::State& state) {
   double player_cpu = 0;
   for (auto _ : state) {
     tusk::testing::VirtualServer server;
-    tusk_cpu = CpuOf({tusk, "--data", data, "--display=window", "--start", "25"}, server.Display(), kSettle,
-                     kMeasured);
-    player_cpu = CpuOf({"ffplay", "-loglevel", "quiet", "-x", "960", "-y", "720", video}, server.Display(), kSettle,
-                       kMeasured);
+    tusk_cpu = CpuOf({tusk, "--data", data, "--display=window", "--start", "25"}, server.Display(), kSettle, kMeasured);
+    player_cpu =
+        CpuOf({"ffplay", "-loglevel", "quiet", "-x", "960", "-y", "720", video}, server.Display(), kSettle, kMeasured);
   }
   state.counters["tusk_cpu_s"] = tusk_cpu;
   state.counters["player_cpu_s"] = player_cpu;
@@ -136,8 +135,8 @@ void BM_WindowWhileThePictureHolds(benchmark::State& state) {
   constexpr double kSeconds = 6;
   for (auto _ : state) {
     tusk::testing::VirtualServer server;
-    cpu = CpuOf({tusk, "--data", BuildDir().string(), "--display=window", "--start", "2:30"}, server.Display(),
-                kSettle, kSeconds);
+    cpu = CpuOf({tusk, "--data", BuildDir().string(), "--display=window", "--start", "2:30"}, server.Display(), kSettle,
+                kSeconds);
   }
   state.counters["cpu_per_s"] = cpu / kSeconds;
 }

@@ -4,9 +4,9 @@
 
 #include <functional>
 
+#include "platform/live/live_display.h"
 #include "show/exit_status.h"
 #include "show/show.h"
-#include "platform/live/live_display.h"
 
 namespace tusk::app {
 

@@ -1,5 +1,7 @@
 // tusk: plays the show. This is the one place that picks the machine the show runs on
 // (clock, display, music player, console, files) and wires it in.
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -9,14 +11,10 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "app/live_show.h"
 #include "app/options.h"
 #include "app/output_checks.h"
 #include "app/recording.h"
-#include "show/show.h"
-#include "show/unseen_show.h"
 #include "music/module_renderer.h"
 #include "music/soundtrack_player.h"
 #include "platform/os/data_files.h"
@@ -27,6 +25,8 @@
 #include "platform/os/standard_streams.h"
 #include "platform/terminal/terminal_display.h"
 #include "platform/window/window_display.h"
+#include "show/show.h"
+#include "show/unseen_show.h"
 
 namespace {
 
@@ -92,7 +92,8 @@ bool FindSoundtrack(const app::Options& options, Machine& m) {
   if (path.empty()) {
     path = platform::FindDataFile(options.data_dir, platform::kSoundtrackName, platform::Found::RegularFile);
     if (path.empty()) {
-      m.notes.Note(std::string("no soundtrack (") + platform::kSoundtrackName + ") found; the music player is not present");
+      m.notes.Note(std::string("no soundtrack (") + platform::kSoundtrackName +
+                   ") found; the music player is not present");
       m.player_resident = false;
       return true;
     }
@@ -141,7 +142,12 @@ int MakeOutputs(Machine& m, const app::OutputRequest& request) {
   machine::FrameClock clock(machine::ClockMode::Virtual);
   std::unique_ptr<music::SoundtrackPlayer> player;
   if (m.player_resident) player = std::make_unique<music::SoundtrackPlayer>(clock, m.soundtrack, m.mute, &m.notes);
-  const app::OutputPorts ports{clock,   player.get(), m.out, m.notes, m.files, STDERR_FILENO,
+  const app::OutputPorts ports{clock,
+                               player.get(),
+                               m.out,
+                               m.notes,
+                               m.files,
+                               STDERR_FILENO,
                                platform::IsTerminal(STDOUT_FILENO) && platform::IsTerminal(STDERR_FILENO)};
   return Code(app::RunOutputs(ports, m.settings, request));
 }
@@ -216,10 +222,10 @@ bool TerminalOnStandardOutput() { return platform::TerminalDisplay::Available(ST
 // one opens. A display named on the command line is the only one tried.
 struct DisplayWay {
   app::DisplayChoice choice;
-  bool (*there)();             // whether auto tries it
-  const char* not_there;       // why auto passes it by
-  const char* cannot;          // how its failure to open is said
-  const char* playing;         // how auto says it plays there after all
+  bool (*there)();        // whether auto tries it
+  const char* not_there;  // why auto passes it by
+  const char* cannot;     // how its failure to open is said
+  const char* playing;    // how auto says it plays there after all
   Watching (*open)(Machine&, const app::Options&, uint64_t start_retrace, std::string& error);
 };
 

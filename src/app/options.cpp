@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "command_line/command_line.h"
-#include "show/exit_status.h"
-#include "platform/terminal/terminal_screen.h"
 #include "platform/record/video_recorder.h"
+#include "platform/terminal/terminal_screen.h"
+#include "show/exit_status.h"
 
 namespace tusk::app {
 
@@ -55,7 +55,8 @@ void Declare(CommandLine& line, Options& o, Reading& reading) {
     };
   };
 
-  line.Value("--display", "MODE", "a display", "where to show it: auto (a window when a display exists, else the "
+  line.Value("--display", "MODE", "a display",
+             "where to show it: auto (a window when a display exists, else the "
              "terminal when standard output is one, else headless), window, terminal (colour half-block cells and "
              "text), or headless (nothing shown; the show runs in virtual time, as fast as it can)",
              [&o](const std::string& v) -> std::string {
@@ -67,36 +68,48 @@ void Declare(CommandLine& line, Options& o, Reading& reading) {
                return {};
              });
   // Headless shows nothing: it chooses no display for what goes with a display.
-  line.GivenWhen("--display", [&o] { return o.display == DisplayChoice::Window || o.display == DisplayChoice::Terminal; });
-  line.Value("--data", "DIR", "a directory", "read tusk.vol from DIR alone, instead of looking for it", text(o.data_dir));
-  line.Value("--music", "FILE", "a file", "play FILE (any module libopenmpt reads: MOD, XM, S3M, IT...) instead of "
+  line.GivenWhen("--display",
+                 [&o] { return o.display == DisplayChoice::Window || o.display == DisplayChoice::Terminal; });
+  line.Value("--data", "DIR", "a directory", "read tusk.vol from DIR alone, instead of looking for it",
+             text(o.data_dir));
+  line.Value("--music", "FILE", "a file",
+             "play FILE (any module libopenmpt reads: MOD, XM, S3M, IT...) instead of "
              "the default soundtrack, tusk.xm, which is looked for in the data directory, beside the program, then "
-             "in the installed data directory; without either the player is not present", text(o.music));
-  line.Value("--colors", "KIND", "a kind of colours", "the colours the terminal shows: 24bit, 256 or 16 (by "
+             "in the installed data directory; without either the player is not present",
+             text(o.music));
+  line.Value("--colors", "KIND", "a kind of colours",
+             "the colours the terminal shows: 24bit, 256 or 16 (by "
              "default what COLORTERM and TERM say it has)",
              [&o](const std::string& v) -> std::string {
                platform::TerminalColours colours{};
-               if (!platform::ParseTerminalColours(v, colours)) return "unknown colours '" + v + "' (choose 24bit, 256 or 16)";
+               if (!platform::ParseTerminalColours(v, colours))
+                 return "unknown colours '" + v + "' (choose 24bit, 256 or 16)";
                o.colors = v;
                return {};
              });
   line.Flag("--mute", o.mute, "play silently; the music clock runs just the same");
   line.Flag("--no-player", o.no_player, "start as if no music player were resident");
-  line.Flag("--fullscreen", o.fullscreen, "start the window full screen (F11 or Alt+Enter toggles; F12 saves the "
+  line.Flag("--fullscreen", o.fullscreen,
+            "start the window full screen (F11 or Alt+Enter toggles; F12 saves the "
             "picture shown as tusk-RETRACE.png)");
-  line.Value("--start", "TIME", "a time", "start watching TIME into the show: what comes before runs unseen in a "
+  line.Value("--start", "TIME", "a time",
+             "start watching TIME into the show: what comes before runs unseen in a "
              "moment, then the show and its music go on exactly as if played from the start",
              time("--start", o.start_us));
   line.Flag("--scenes", o.list_scenes, "list the time each scene begins (a TIME for --start) and exit");
 
-  line.Group("Without a display, in virtual time (faster than real time, the same every run; a TIME is seconds, "
-             "like 95.5, or minutes and seconds, like 1:35.5):");
-  line.Value("--record", "FILE", "a file", "record the show with its soundtrack: FILE.mp4 (H.264 + AAC), .mkv (the "
+  line.Group(
+      "Without a display, in virtual time (faster than real time, the same every run; a TIME is seconds, "
+      "like 95.5, or minutes and seconds, like 1:35.5):");
+  line.Value("--record", "FILE", "a file",
+             "record the show with its soundtrack: FILE.mp4 (H.264 + AAC), .mkv (the "
              "same, or exact with --lossless) or .webm (VP9 + Opus); each picture is one frame from the retrace it "
              "appears at (125875/1796 = 70.086 a second) until the retrace that replaces it; a progress bar shows "
-             "on a terminal", text(out.video.path));
+             "on a terminal",
+             text(out.video.path));
   line.Flag("--lossless", out.video.lossless, "record every pixel and sample exactly: H.264 RGB + FLAC, in a .mkv");
-  line.Flag("--every-retrace", out.video.every_retrace, "record a frame for every retrace, even where the picture holds: a "
+  line.Flag("--every-retrace", out.video.every_retrace,
+            "record a frame for every retrace, even where the picture holds: a "
             "constant 70.086 frames a second for editors that want one; a larger file, made more slowly");
   line.Value("--frames", "DIR", "a directory", "write the picture of every retrace as DIR/RETRACE.png",
              text(out.frames_dir));
@@ -115,7 +128,8 @@ void Declare(CommandLine& line, Options& o, Reading& reading) {
              });
   line.Value("--from", "TIME", "a time", "record or write frames from TIME on", time("--from", reading.from_us));
   line.Value("--to", "TIME", "a time", "record or write frames up to TIME", time("--to", reading.to_us));
-  line.Value("--size", "WxH", "a size", "picture size at 4:3 with sharp pixels: by default 1600x1200 for video, "
+  line.Value("--size", "WxH", "a size",
+             "picture size at 4:3 with sharp pixels: by default 1600x1200 for video, "
              "where a pixel is 5 x 6, and the screen's own 320x200 (720x400 for the text screen) for pictures",
              [&out](const std::string& v) -> std::string {
                if (ParseSize(v, out.picture_width, out.picture_height)) {
@@ -126,7 +140,8 @@ void Declare(CommandLine& line, Options& o, Reading& reading) {
                return "--size needs WIDTHxHEIGHT, both even, " + std::to_string(platform::kSmallestRecordSide) +
                       " to " + std::to_string(platform::kLargestRecordSide) + ", not '" + v + "'";
              });
-  line.Flag("--force", out.video.overwrite, "replace files that exist (only regular files: never a directory, a device, a named "
+  line.Flag("--force", out.video.overwrite,
+            "replace files that exist (only regular files: never a directory, a device, a named "
             "pipe or a socket, nor a file the show reads; through a symbolic link, the file it names)");
   line.Group("");
   line.Flag("-h,--help", o.help, "show this help and exit");
@@ -137,11 +152,13 @@ void Declare(CommandLine& line, Options& o, Reading& reading) {
   line.Only("--scenes", {"--data", "--music", "--mute", "--no-player"},
             "--scenes lists the scenes and exits; it goes with --data, --music, --mute and --no-player only");
   for (const std::string& output : outputs) {
-    line.Excludes(output, {"--display"}, "--record, --frames and --screenshot run without a display; leave out --display");
+    line.Excludes(output, {"--display"},
+                  "--record, --frames and --screenshot run without a display; leave out --display");
     line.Excludes(output, {"--start"}, "--start is for watching; --from chooses where a recording begins");
     line.Excludes(output, {"--colors"}, "--colors is for the terminal; recordings and pictures keep every colour");
   }
-  line.Excludes("--no-player", {"--music"}, "--no-player starts as if no music player were resident; leave out --music");
+  line.Excludes("--no-player", {"--music"},
+                "--no-player starts as if no music player were resident; leave out --music");
   line.Excludes("--no-player", outputs,
                 "--no-player shows the show's absent-player message alone: there is nothing to record or picture");
   line.Needs("--size", outputs);

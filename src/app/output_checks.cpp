@@ -63,7 +63,7 @@ struct FramesFolder {
 struct OutputFile {
   std::string what;  // "the screenshot"
   std::string path;
-  Landing landing;            // landing.file empty: its links cannot be followed
+  Landing landing;             // landing.file empty: its links cannot be followed
   bool in_new_frames = false;  // in the folder of frames this run makes: landing.name alone counts
 
   bool SamePlace(const OutputFile& other) const {

@@ -16,7 +16,7 @@ namespace tusk::app {
 struct Screenshot {
   uint64_t retrace = 0;  // the first retrace at or after the time asked for
   std::string path;
-  double seconds = 0;    // as asked, for messages
+  double seconds = 0;  // as asked, for messages
 };
 
 // The recorder's settings for the show: its sound at the rate the player makes it.
@@ -32,8 +32,8 @@ struct OutputRequest {
   platform::RecorderSettings video = ShowRecorderSettings();
   std::string frames_dir;  // the picture of every retrace kept, when not empty
   std::vector<Screenshot> screenshots;
-  int picture_width = 0;   // pictures and frames; 0 x 0: screenshots at their own size,
-  int picture_height = 0;  // frames at the graphics screen's
+  int picture_width = 0;             // pictures and frames; 0 x 0: screenshots at their own size,
+  int picture_height = 0;            // frames at the graphics screen's
   uint64_t from_retrace = 0;         // the first retrace kept (video and frames)
   double from_seconds = 0;           // as asked, for messages
   uint64_t to_retrace = UINT64_MAX;  // the first retrace no longer kept

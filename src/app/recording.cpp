@@ -6,14 +6,14 @@
 #include <cstdio>
 #include <utility>
 
-#include "show/unseen_show.h"
 #include "machine/audio_timeline.h"
 #include "platform/os/file_identity.h"
-#include "platform/record/frame_writer.h"
 #include "platform/os/interrupts.h"
 #include "platform/os/output_file.h"
+#include "platform/record/frame_writer.h"
 #include "platform/record/progress_bar.h"
 #include "platform/record/video_recorder.h"
+#include "show/unseen_show.h"
 
 namespace tusk::app {
 
@@ -160,7 +160,10 @@ class RecordingSink final : public OutputSink {
  public:
   RecordingSink(platform::VideoRecorder& recorder, music::SoundtrackPlayer* player, machine::FrameClock& clock,
                 Stretch stretch)
-      : recorder_(recorder), player_(player), clock_(clock), stretch_(stretch),
+      : recorder_(recorder),
+        player_(player),
+        clock_(clock),
+        stretch_(stretch),
         audio_from_(machine::TimelineFrameAtRetrace(stretch.From())) {
     audio_.resize(static_cast<size_t>(kAudioChunkFrames) * machine::kAudioChannels);
   }
@@ -250,7 +253,8 @@ class ProgressSink final : public OutputSink {
     if (frame.mode == machine::VideoMode::Graphics) shown_pictures_ = true;
     if (!shown_pictures_) return true;
     const uint64_t end = std::min(end_hint_, stretch_.To());
-    const double total = end != UINT64_MAX && end > stretch_.From() ? machine::RetraceSeconds(end - stretch_.From()) : 0.0;
+    const double total =
+        end != UINT64_MAX && end > stretch_.From() ? machine::RetraceSeconds(end - stretch_.From()) : 0.0;
     bar_.Update(machine::RetraceSeconds(frame.retrace + 1 - stretch_.From()), total);
     return true;
   }

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "app/output_request.h"
-#include "show/show.h"
 #include "music/soundtrack_player.h"
+#include "show/show.h"
 
 namespace tusk::app {
 
@@ -62,12 +62,12 @@ class FanOutDisplay final : public machine::Display {
 // The machine an unwatched run is made on: virtual time, and the player whose sound
 // is recorded.
 struct OutputPorts {
-  machine::FrameClock& clock;          // virtual
-  music::SoundtrackPlayer* player;     // the resident player; nullptr: none is resident
-  machine::ByteSink& console;          // the show's console text (standard output)
-  const machine::Diagnostics& notes;   // complaints and the summary
+  machine::FrameClock& clock;         // virtual
+  music::SoundtrackPlayer* player;    // the resident player; nullptr: none is resident
+  machine::ByteSink& console;         // the show's console text (standard output)
+  const machine::Diagnostics& notes;  // complaints and the summary
   machine::FileService& files;
-  int progress_fd = -1;                // where a progress bar goes, when it is a terminal
+  int progress_fd = -1;                       // where a progress bar goes, when it is a terminal
   bool console_on_progress_terminal = false;  // console text shares that terminal
 };
 

@@ -1,7 +1,6 @@
 #include "command_line/command_line.h"
 
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <sstream>
 
@@ -32,9 +31,9 @@ struct CommandLine::Relation {
 };
 
 struct CommandLine::Declared {
-  std::string name;        // the long name, "--record"
-  std::string shown;       // as --help shows it, "--record FILE"
-  std::string noun;        // what its value is, "a file"
+  std::string name;   // the long name, "--record"
+  std::string shown;  // as --help shows it, "--record FILE"
+  std::string noun;   // what its value is, "a file"
   std::string help;
   std::string group;
   CLI::Option* option = nullptr;
@@ -76,7 +75,9 @@ std::string Wrap(const std::string& text, size_t width, size_t indent, size_t fi
 }
 
 CommandLine::CommandLine(std::string program, std::string usage, std::string about)
-    : program_(std::move(program)), usage_(std::move(usage)), about_(std::move(about)),
+    : program_(std::move(program)),
+      usage_(std::move(usage)),
+      about_(std::move(about)),
       app_(std::make_unique<CLI::App>(about_, program_)) {
   // Help is an option like any other here: the program decides what it prints.
   app_->set_help_flag();
@@ -99,16 +100,16 @@ void CommandLine::Flag(const std::string& names, bool& value, std::string help) 
   d->option = app_->add_flag(names, value);
   d->name = d->option->get_name(false, true);
   // "-h,--help" is shown as written.
-  d->shown = names.find(',') != std::string::npos ? names.substr(0, names.find(',')) + ", " +
-                                                        names.substr(names.find(',') + 1)
-                                                  : names;
+  d->shown = names.find(',') != std::string::npos
+                 ? names.substr(0, names.find(',')) + ", " + names.substr(names.find(',') + 1)
+                 : names;
   d->help = std::move(help);
   d->group = group_;
   declared_.push_back(std::move(d));
 }
 
 CommandLine::Declared& CommandLine::Declare(const std::string& name, const std::string& value_name, std::string noun,
-                                             std::string help) {
+                                            std::string help) {
   auto d = std::make_unique<Declared>();
   d->name = name;
   d->shown = name + " " + value_name;
@@ -267,7 +268,8 @@ std::string CommandLine::Help(const std::string& epilogue) const {
     }
     std::string words = d->help;
     for (const Relation& r : relations_) {
-      if (r.kind == Relation::Kind::Needs && r.option == d->name) words += " (with " + Alternatives(r.others, " or ") + ")";
+      if (r.kind == Relation::Kind::Needs && r.option == d->name)
+        words += " (with " + Alternatives(r.others, " or ") + ")";
     }
     std::string head = "  " + d->shown;
     if (head.size() + 1 > kHelpColumn) {

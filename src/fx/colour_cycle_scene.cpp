@@ -16,9 +16,9 @@ constexpr int kSpriteEntry = volume::entries::kSprite;
 constexpr int kCyclePaletteEntry = volume::entries::kCyclePalette;
 constexpr int kCyclePictureEntry = volume::entries::kCycle;
 
-constexpr int32_t kStillFrames = 400;   // stage 1: no sprite
-constexpr int32_t kSlideFrames = 140;   // stages 2 and 4
-constexpr int32_t kRestFrames = 800;    // stage 3
+constexpr int32_t kStillFrames = 400;  // stage 1: no sprite
+constexpr int32_t kSlideFrames = 140;  // stages 2 and 4
+constexpr int32_t kRestFrames = 800;   // stage 3
 constexpr int32_t kSlideInStartX = 320;
 constexpr int32_t kRestX = 180;
 constexpr int32_t kTotalFrames = kStillFrames + kSlideFrames + kRestFrames + kSlideFrames;

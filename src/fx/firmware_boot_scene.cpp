@@ -45,28 +45,22 @@ constexpr BoxText BoxRow(const char (&inner)[kBoxInnerColumns + 1]) {
 }
 
 constexpr BoxText kBoxTop = BoxRule(0xD5, 0xCD, 0xB8);
-constexpr BoxText kBoxCpu =
-    BoxRow("Cpu Type:       Brovo 8                   Base Memory:     1 Kb            ");
+constexpr BoxText kBoxCpu = BoxRow("Cpu Type:       Brovo 8                   Base Memory:     1 Kb            ");
 constexpr BoxText kBoxCoprocessor =
     BoxRow("Co-Processor:   Na wczasach               Extended Memory: Ni ma           ");
-constexpr BoxText kBoxClock =
-    BoxRow("CPU Clock:      Casio                     Cache Memory:    Kasze memory?   ");
+constexpr BoxText kBoxClock = BoxRow("CPU Clock:      Casio                     Cache Memory:    Kasze memory?   ");
 constexpr BoxText kBoxSeparator = BoxRule(0xC3, 0xC4, 0xB4);
-constexpr BoxText kBoxDriveA =
-    BoxRow("Disc drive A:  magnetofon                 Hard disk C: 10 Mb               ");
-constexpr BoxText kBoxDriveB =
-    BoxRow("Disc drive B:  suszarka                   Hard disk D: wypadl              ");
-constexpr BoxText kBoxKeyboard =
-    BoxRow("Keyboard:      ino joystick               Mouse: Ino kulka zostala         ");
-constexpr BoxText kBoxEmpty =
-    BoxRow("                                                                           ");
+constexpr BoxText kBoxDriveA = BoxRow("Disc drive A:  magnetofon                 Hard disk C: 10 Mb               ");
+constexpr BoxText kBoxDriveB = BoxRow("Disc drive B:  suszarka                   Hard disk D: wypadl              ");
+constexpr BoxText kBoxKeyboard = BoxRow("Keyboard:      ino joystick               Mouse: Ino kulka zostala         ");
+constexpr BoxText kBoxEmpty = BoxRow("                                                                           ");
 constexpr BoxText kBoxBottom = BoxRule(0xC0, 0xC4, 0xD9);
 
 // The configuration screen, rows 0 to 11 in order.
 constexpr std::array<const char*, 12> kConfigurationScreen = {
-    kConfigurationTop,    kConfigurationBanner, kBoxTop.data(),    kBoxCpu.data(),
-    kBoxCoprocessor.data(), kBoxClock.data(),   kBoxSeparator.data(), kBoxDriveA.data(),
-    kBoxDriveB.data(),    kBoxKeyboard.data(),  kBoxEmpty.data(),  kBoxBottom.data()};
+    kConfigurationTop,      kConfigurationBanner, kBoxTop.data(),       kBoxCpu.data(),
+    kBoxCoprocessor.data(), kBoxClock.data(),     kBoxSeparator.data(), kBoxDriveA.data(),
+    kBoxDriveB.data(),      kBoxKeyboard.data(),  kBoxEmpty.data(),     kBoxBottom.data()};
 
 // One count value as its decimal digits, CR LF and '$'.
 void PrintCount(machine::Console& console, int value) {

@@ -12,10 +12,10 @@
 namespace tusk::fx {
 
 struct PaletteFader {
-  machine::PaletteBytes output{};                          // the palette produced by the latest step
+  machine::PaletteBytes output{};                         // the palette produced by the latest step
   std::array<int32_t, machine::kPaletteBytes> current{};  // 16.16, its integer part is output next
   std::array<int32_t, machine::kPaletteBytes> delta{};    // 16.16, added after each step
-  int32_t length = 0;                  // steps of the fade being prepared
+  int32_t length = 0;                                     // steps of the fade being prepared
 
   // Prepares a fade of `steps` (at least 1) steps; uploads nothing.
   void Begin(const uint8_t* from, const uint8_t* to, int32_t steps);

@@ -3,9 +3,9 @@
 // music clock and the shared scene buffers. The show owns exactly one of each.
 
 #include "fx/scene_buffers.h"
-#include "machine/music_clock.h"
 #include "machine/console.h"
 #include "machine/memory_arena.h"
+#include "machine/music_clock.h"
 #include "machine/video_device.h"
 #include "volume/data_volume.h"
 

@@ -50,7 +50,9 @@ class FileService {
 // Files held in memory by name: for tests, and where there is no file system.
 class MemoryFiles final : public FileService {
  public:
-  void Put(const std::string& path, std::vector<uint8_t> bytes) { files_[path] = std::make_shared<const std::vector<uint8_t>>(std::move(bytes)); }
+  void Put(const std::string& path, std::vector<uint8_t> bytes) {
+    files_[path] = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+  }
   std::unique_ptr<ReadableFile> OpenForReading(const std::string& path, int& error) override;
 
  private:

@@ -12,17 +12,10 @@ PlaybackPlayer::PlaybackPlayer(FrameClock& clock, SoundPlayback* playback, const
 
 void PlaybackPlayer::Call(uint16_t function) {
   switch (function) {
-    case kPlayerLoad:
-      Load();
-      break;
-    case kPlayerStart:
-      Start();
-      break;
-    case kPlayerPoll:
-      (void)Ticks();
-      break;
-    default:
-      break;  // the player answers no other function
+    case kPlayerLoad: Load(); break;
+    case kPlayerStart: Start(); break;
+    case kPlayerPoll: (void)Ticks(); break;
+    default: break;  // the player answers no other function
   }
 }
 

@@ -97,8 +97,8 @@ class PlaybackPlayer final : public Player {
   bool loaded_ = false;
   bool prepared_ = false;
   bool started_ = false;
-  uint64_t start_frame_ = 0;   // timeline frame of the music's start
-  uint64_t played_from_ = 0;   // timeline frame where the playback's first frame stands
+  uint64_t start_frame_ = 0;  // timeline frame of the music's start
+  uint64_t played_from_ = 0;  // timeline frame where the playback's first frame stands
   TickCounter counter_;
 };
 

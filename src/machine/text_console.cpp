@@ -31,14 +31,9 @@ void TextConsole::LineFeed() {
 void TextConsole::Write(uint8_t byte) {
   CursorPosition& cursor = cursors[active_page];
   switch (byte) {
-    case 0x0D:
-      cursor.column = 0;
-      return;
-    case 0x0A:
-      LineFeed();
-      return;
-    default:
-      break;
+    case 0x0D: cursor.column = 0; return;
+    case 0x0A: LineFeed(); return;
+    default: break;
   }
   const size_t at = static_cast<size_t>((cursor.row * kTextColumns + cursor.column) * 2);
   cells[at] = byte;

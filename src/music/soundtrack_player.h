@@ -76,7 +76,7 @@ class SoundtrackPlayer final : public machine::Player {
   AudioOutput::OutOfMemory on_out_of_memory_;
   bool loaded_ = false;
   std::unique_ptr<ModuleRenderer> renderer_;
-  uint64_t music_rendered_ = 0;  // frames of the music the renderer has given (off the device)
+  uint64_t music_rendered_ = 0;     // frames of the music the renderer has given (off the device)
   std::unique_ptr<Device> device_;  // nullptr: muted, or no module
   machine::PlaybackPlayer counting_;
   bool audio_system_ = false;    // SDL's audio subsystem taken by the constructor

@@ -94,7 +94,8 @@ inline void WriteLongRamp(uint8_t* row, int32_t first, int32_t last, uint32_t co
 // The same columns, sixteen at a time. A ramp of up to 16 columns, as nearly every row
 // of the object scenes has, is written as one 16-byte window of the row that holds it,
 // the window's other bytes written back as they were read.
-[[gnu::always_inline]] inline void WriteRampByWindow(uint8_t* row, int32_t first, int32_t last, int32_t colour, int32_t step) {
+[[gnu::always_inline]] inline void WriteRampByWindow(uint8_t* row, int32_t first, int32_t last, int32_t colour,
+                                                     int32_t step) {
   using namespace ramp_detail;
   const auto c = static_cast<uint32_t>(colour);
   const auto s = static_cast<uint32_t>(step);

@@ -10,7 +10,8 @@ void DepthSorter::Prepare(machine::MemoryArena& arena, uint32_t faces) {
   bucket_block = arena.AllocHigh(static_cast<size_t>(faces) * 64 + 4096);
   records = reinterpret_cast<SortRecord*>(arena.AllocHigh(static_cast<size_t>(faces) * 4));
   for (uint32_t i = 0; i < kBucketCount; ++i) {
-    bucket_starts[i] = bucket_block != nullptr ? reinterpret_cast<SortRecord*>(bucket_block + i * bucket_stride) : nullptr;
+    bucket_starts[i] =
+        bucket_block != nullptr ? reinterpret_cast<SortRecord*>(bucket_block + i * bucket_stride) : nullptr;
   }
 }
 
@@ -41,10 +42,9 @@ void DepthSorter::SortFaces(const Vertex3* vertices, const Face* faces, uint32_t
   uint32_t digit_counts[kDigits][kBucketCount] = {};
   for (uint32_t i = 0; i < face_count; ++i) {
     const Face& face = faces[i];
-    const auto key = static_cast<uint16_t>(static_cast<uint16_t>(vertices[face.index0].z) +
-                                           static_cast<uint16_t>(vertices[face.index1].z) +
-                                           static_cast<uint16_t>(vertices[face.index2].z) +
-                                           static_cast<uint16_t>(kDepthKeyBias));
+    const auto key = static_cast<uint16_t>(
+        static_cast<uint16_t>(vertices[face.index0].z) + static_cast<uint16_t>(vertices[face.index1].z) +
+        static_cast<uint16_t>(vertices[face.index2].z) + static_cast<uint16_t>(kDepthKeyBias));
     records[i] = MakeSortRecord(key, static_cast<uint16_t>(i));
     ++digit_counts[0][key & 15u];
     ++digit_counts[1][(key >> 4) & 15u];

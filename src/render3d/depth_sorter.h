@@ -24,10 +24,10 @@ constexpr uint16_t SortFaceIndex(SortRecord record) { return static_cast<uint16_
 
 struct DepthSorter {
   uint32_t max_faces = 0;
-  SortRecord* records = nullptr;     // max_faces sort records
-  uint8_t* bucket_block = nullptr;   // max_faces * 64 + 4096 bytes
+  SortRecord* records = nullptr;                 // max_faces sort records
+  uint8_t* bucket_block = nullptr;               // max_faces * 64 + 4096 bytes
   SortRecord* bucket_starts[kBucketCount] = {};  // bucket i at byte i * max_faces * 4 of the block
-  uint32_t bucket_stride = 0;        // max_faces * 4 bytes
+  uint32_t bucket_stride = 0;                    // max_faces * 4 bytes
   uint32_t counters[kBucketCount] = {};
   uint32_t count = 0;
 

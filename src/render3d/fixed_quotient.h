@@ -33,7 +33,8 @@ inline constexpr std::array<uint64_t, kTableDivisors> kReciprocalTable = [] {
 constexpr int32_t TableFixedQuotient(int32_t numerator, int32_t divisor) {
   const uint32_t negative = static_cast<uint32_t>(numerator >> 31);  // all ones or zero
   const uint32_t magnitude = (static_cast<uint32_t>(numerator) ^ negative) - negative;
-  const auto quotient = static_cast<uint32_t>((uint64_t{magnitude} * kReciprocalTable[static_cast<uint32_t>(divisor)]) >> 31);
+  const auto quotient =
+      static_cast<uint32_t>((uint64_t{magnitude} * kReciprocalTable[static_cast<uint32_t>(divisor)]) >> 31);
   return static_cast<int32_t>((quotient ^ negative) - negative);
 }
 
@@ -49,12 +50,14 @@ inline constexpr int32_t kSpanNumeratorLimit = 255;
 inline constexpr std::array<double, kSpanDivisors> kSpanReciprocals = [] {
   std::array<double, kSpanDivisors> table{};
   constexpr uint64_t kScale = uint64_t{1} << 52;
-  for (size_t d = 1; d < table.size(); ++d) table[d] = static_cast<double>(kScale / d + 1) / static_cast<double>(kScale);
+  for (size_t d = 1; d < table.size(); ++d)
+    table[d] = static_cast<double>(kScale / d + 1) / static_cast<double>(kScale);
   return table;
 }();
 
 constexpr int32_t SpanFixedQuotient(int32_t numerator, int32_t divisor) {
-  return static_cast<int32_t>(static_cast<double>(ToFixed(numerator)) * kSpanReciprocals[static_cast<uint32_t>(divisor)]);
+  return static_cast<int32_t>(static_cast<double>(ToFixed(numerator)) *
+                              kSpanReciprocals[static_cast<uint32_t>(divisor)]);
 }
 
 // ToFixed(numerator) / divisor for any numerator and any divisor >= 0 (0 gives 0),

@@ -11,7 +11,7 @@ namespace tusk::render3d {
 struct Mesh {
   const Vertex3* vertices = nullptr;  // model coordinates
   const Face* faces = nullptr;
-  const Vertex3* normals = nullptr;   // one per vertex, length 255..256, or (0, 0, 0) if unused
+  const Vertex3* normals = nullptr;  // one per vertex, length 255..256, or (0, 0, 0) if unused
   uint16_t vertex_count = 0;
   uint16_t face_count = 0;
 };

@@ -40,8 +40,8 @@ void RenderObjectFrame(fx::Stage& stage, Renderer& renderer, const ObjectScenePa
   RotateVerticesReversed(renderer.angles, renderer.rotated_normals.data(), mesh.vertex_count);
   ProjectVertices(renderer.rotated_vertices.data(), renderer.screen_points.data(), mesh.vertex_count);
   renderer.sorter.SortFaces(renderer.rotated_vertices.data(), mesh.faces, mesh.face_count);
-  ShadeVertices(renderer.shade_settings, kLightVector, renderer.rotated_normals.data(),
-                renderer.vertex_shades.data(), mesh.vertex_count);
+  ShadeVertices(renderer.shade_settings, kLightVector, renderer.rotated_normals.data(), renderer.vertex_shades.data(),
+                mesh.vertex_count);
   DrawObjectFrame(stage, renderer, mesh.faces, mesh.face_count, offset);
 }
 
@@ -60,8 +60,9 @@ void DrawObjectFrame(fx::Stage& stage, Renderer& renderer, const Face* faces, ui
     const ScreenPoint& p0 = points[face.index0];
     const ScreenPoint& p1 = points[face.index1];
     const ScreenPoint& p2 = points[face.index2];
-    const ShadedTriangle triangle{p0.x + shift_x, p0.y, p1.x + shift_x, p1.y, p2.x + shift_x, p2.y,
-                                  shades[face.index0], shades[face.index1], shades[face.index2]};
+    const ShadedTriangle triangle{p0.x + shift_x,     p0.y, p1.x + shift_x,      p1.y,
+                                  p2.x + shift_x,     p2.y, shades[face.index0], shades[face.index1],
+                                  shades[face.index2]};
     renderer.filler.FillTriangle(triangle, back);
   }
   stage.video.WaitRetrace();

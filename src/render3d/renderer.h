@@ -8,8 +8,8 @@
 
 #include "render3d/depth_sorter.h"
 #include "render3d/geometry.h"
-#include "render3d/trig_rotation.h"
 #include "render3d/triangle_filler.h"
+#include "render3d/trig_rotation.h"
 #include "render3d/vertex_shading.h"
 
 namespace tusk::render3d {
@@ -19,8 +19,8 @@ inline constexpr uint32_t kMaxShades = 1500;
 
 struct Renderer {
   DepthSorter sorter;
-  RotationAngles angles;          // (0, 0, 0) at start; kept from scene to scene
-  ShadeSettings shade_settings;   // (0, 0) until a scene sets them
+  RotationAngles angles;         // (0, 0, 0) at start; kept from scene to scene
+  ShadeSettings shade_settings;  // (0, 0) until a scene sets them
   TriangleFiller filler;
   std::array<Vertex3, kMaxVertices> rotated_vertices{};
   std::array<Vertex3, kMaxVertices> rotated_normals{};

@@ -143,10 +143,9 @@ template <bool kWithinFrame>
 inline SignedLanes Steps(SignedLanes change, SignedLanes width) {
   const Doubles numerator = __builtin_convertvector(change << 16, Doubles);
   if constexpr (kWithinFrame) {
-    const Doubles reciprocal{kSpanReciprocals[static_cast<uint32_t>(width[0])],
-                             kSpanReciprocals[static_cast<uint32_t>(width[1])],
-                             kSpanReciprocals[static_cast<uint32_t>(width[2])],
-                             kSpanReciprocals[static_cast<uint32_t>(width[3])]};
+    const Doubles reciprocal{
+        kSpanReciprocals[static_cast<uint32_t>(width[0])], kSpanReciprocals[static_cast<uint32_t>(width[1])],
+        kSpanReciprocals[static_cast<uint32_t>(width[2])], kSpanReciprocals[static_cast<uint32_t>(width[3])]};
     return __builtin_convertvector(numerator * reciprocal, SignedLanes);
   } else {
     const SignedLanes nonzero = width != 0;
@@ -266,10 +265,10 @@ void FillGroups(const Corner& c0, const Corner& c1, const Corner& c2, uint8_t* d
     GroupRow(row_start, window[0], lead[0], tail[0], __builtin_shufflevector(low01, low23, 0, 1, 4, 5), step[0]);
     GroupRow(row_start + row_bytes[1], window[1], lead[1], tail[1], __builtin_shufflevector(low01, low23, 2, 3, 6, 7),
              step[1]);
-    GroupRow(row_start + row_bytes[2], window[2], lead[2], tail[2],
-             __builtin_shufflevector(high01, high23, 0, 1, 4, 5), step[2]);
-    GroupRow(row_start + row_bytes[3], window[3], lead[3], tail[3],
-             __builtin_shufflevector(high01, high23, 2, 3, 6, 7), step[3]);
+    GroupRow(row_start + row_bytes[2], window[2], lead[2], tail[2], __builtin_shufflevector(high01, high23, 0, 1, 4, 5),
+             step[2]);
+    GroupRow(row_start + row_bytes[3], window[3], lead[3], tail[3], __builtin_shufflevector(high01, high23, 2, 3, 6, 7),
+             step[3]);
     count -= kGroupRows;
     if (count <= 0) return;
 
@@ -305,7 +304,7 @@ void FillRows(const Corner& c0, const Corner& c1, const Corner& c2, uint8_t* des
     const EdgeValues at{EdgeValue(c0.x, slope.short_x, rows), EdgeValue(c0.x, long_x_slope, rows),
                         EdgeValue(c0.colour, slope.short_colour, rows), EdgeValue(c0.colour, long_colour_slope, rows)};
     DrawRows<kColumns>(destination + kRowOffsetTable[static_cast<uint32_t>(upper_first)], upper_end - upper_first, at,
-                     slope);
+                       slope);
   }
   // A triangle reaching past the bottom row ends there.
   if (c1.y >= kFrameHeight) return;
@@ -320,7 +319,8 @@ void FillRows(const Corner& c0, const Corner& c1, const Corner& c2, uint8_t* des
   const EdgeValues at{EdgeValue(c1.x, slope.short_x, short_rows), EdgeValue(c0.x, long_x_slope, long_rows),
                       EdgeValue(c1.colour, slope.short_colour, short_rows),
                       EdgeValue(c0.colour, long_colour_slope, long_rows)};
-  DrawRows<kColumns>(destination + kRowOffsetTable[static_cast<uint32_t>(lower_first)], lower_end - lower_first, at, slope);
+  DrawRows<kColumns>(destination + kRowOffsetTable[static_cast<uint32_t>(lower_first)], lower_end - lower_first, at,
+                     slope);
 }
 
 }  // namespace

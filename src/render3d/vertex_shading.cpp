@@ -4,8 +4,8 @@
 
 namespace tusk::render3d {
 
-void ShadeVertices(const ShadeSettings& settings, const Vertex3& light, const Vertex3* normals,
-                   VertexShade* shades, uint32_t count) {
+void ShadeVertices(const ShadeSettings& settings, const Vertex3& light, const Vertex3* normals, VertexShade* shades,
+                   uint32_t count) {
   const int32_t lx = light.x;
   const int32_t ly = light.y;
   const int32_t lz = light.z;

@@ -18,7 +18,7 @@ struct ShadeSettings {
 
 // shade i = (base - ((scale * |normal i . light|) >> 16 & 255)) mod 256, for i < count
 // (count >= 1). Normals are used as they are: none is normalised here.
-void ShadeVertices(const ShadeSettings& settings, const Vertex3& light, const Vertex3* normals,
-                   VertexShade* shades, uint32_t count);
+void ShadeVertices(const ShadeSettings& settings, const Vertex3& light, const Vertex3* normals, VertexShade* shades,
+                   uint32_t count);
 
 }  // namespace tusk::render3d

@@ -12,18 +12,21 @@ namespace tusk::app {
 
 // X(name, number, words): the words follow the number in --help ("2 for a bad command
 // line"). Meanings that share a number are said together, in this order.
-#define TUSK_EXIT_STATUSES(X)                                                                                       \
-  X(Complete, 0, "when the show has run (or no player is resident)")                                               \
-  X(VolumeFailure, 1, "when the data volume cannot be opened")                                                     \
-  X(NoDisplay, 1, "when the display asked for cannot be had (a window without a window system, the terminal "      \
-                  "when standard output is not one)")                                                              \
-  X(Usage, 2, "for a bad command line (outputs that cannot be made, found before anything is done) or a music "   \
-              "file that cannot be played")                                                                        \
-  X(NoMemory, 3, "when the show's memory cannot be reserved")                                                      \
-  X(OutputFailed, 4, "when console messages, a recording or a picture cannot be written (nothing half-written is " \
-                     "left)")                                                                                      \
-  X(OutOfMemory, machine::kOutOfMemoryStatus, "when memory runs out")                                                                        \
-  X(Failed, 6, "when the program cannot go on for any other reason (said on standard error)")                      \
+#define TUSK_EXIT_STATUSES(X)                                                                         \
+  X(Complete, 0, "when the show has run (or no player is resident)")                                  \
+  X(VolumeFailure, 1, "when the data volume cannot be opened")                                        \
+  X(NoDisplay, 1,                                                                                     \
+    "when the display asked for cannot be had (a window without a window system, the terminal "       \
+    "when standard output is not one)")                                                               \
+  X(Usage, 2,                                                                                         \
+    "for a bad command line (outputs that cannot be made, found before anything is done) or a music " \
+    "file that cannot be played")                                                                     \
+  X(NoMemory, 3, "when the show's memory cannot be reserved")                                         \
+  X(OutputFailed, 4,                                                                                  \
+    "when console messages, a recording or a picture cannot be written (nothing half-written is "     \
+    "left)")                                                                                          \
+  X(OutOfMemory, machine::kOutOfMemoryStatus, "when memory runs out")                                 \
+  X(Failed, 6, "when the program cannot go on for any other reason (said on standard error)")         \
   X(Interrupted, 130, "after Ctrl+C (or SIGTERM, a hang-up)")
 
 enum class ExitStatus : int {

@@ -8,9 +8,6 @@
 #include <memory>
 #include <string>
 
-#include "show/exit_status.h"
-#include "show/player_link.h"
-#include "show/show_sequence.h"
 #include "fx/palette_fader.h"
 #include "fx/scene_buffers.h"
 #include "fx/stage.h"
@@ -23,6 +20,9 @@
 #include "machine/player.h"
 #include "machine/video_device.h"
 #include "render3d/renderer.h"
+#include "show/exit_status.h"
+#include "show/player_link.h"
+#include "show/show_sequence.h"
 #include "volume/data_volume.h"
 
 namespace tusk::app {
@@ -31,10 +31,10 @@ namespace tusk::app {
 struct ShowPorts {
   machine::FrameClock& clock;
   machine::Display& display;
-  machine::Player* player;             // the resident music player; nullptr: none is resident
-  machine::ByteSink& console;          // standard output, outside the show's text screen
-  const machine::Diagnostics& notes;   // notes about bad data (standard error)
-  machine::FileService& files;         // where the data volume is read
+  machine::Player* player;            // the resident music player; nullptr: none is resident
+  machine::ByteSink& console;         // standard output, outside the show's text screen
+  const machine::Diagnostics& notes;  // notes about bad data (standard error)
+  machine::FileService& files;        // where the data volume is read
 };
 
 struct ShowSettings {

@@ -72,7 +72,8 @@ std::string TraceShow(const UnseenRun& run) {
   TraceDisplay trace;
   Show* show = nullptr;
   UnseenShow unseen(run, trace, [&](size_t scene) {
-    trace.Line(show->Clock().Retrace(), show->Video().CurrentFrame(), std::string(" begins ") + kShowSequence[scene].name);
+    trace.Line(show->Clock().Retrace(), show->Video().CurrentFrame(),
+               std::string(" begins ") + kShowSequence[scene].name);
   });
   show = &unseen.Get();
   trace.Line(0, show->Video().CurrentFrame(), "");  // the display as the program starts
@@ -90,8 +91,8 @@ std::string TraceDifference(const std::string& expected, const std::string& actu
     if (w == g) continue;
     // The retrace is the first word of a line.
     const std::string at = (i < want.size() ? w : g).substr(0, (i < want.size() ? w : g).find(' '));
-    return "the traces part at retrace " + at + " (line " + std::to_string(i + 1) + "): expected '" + w +
-           "', got '" + g + "'";
+    return "the traces part at retrace " + at + " (line " + std::to_string(i + 1) + "): expected '" + w + "', got '" +
+           g + "'";
   }
   return {};
 }

@@ -8,8 +8,9 @@ UnseenShow::UnseenShow(const UnseenRun& run, machine::Display& display, std::fun
   ShowSettings settings;
   settings.volume_path = run.volume_path;
   settings.scene_started = std::move(scene_started);
-  const ShowPorts ports{clock_,    display, run.player_resident ? &player_ : nullptr, nowhere_,
-                        run.notes != nullptr ? *run.notes : quiet_, run.files};
+  const ShowPorts ports{
+      clock_,   display, run.player_resident ? &player_ : nullptr, nowhere_, run.notes != nullptr ? *run.notes : quiet_,
+      run.files};
   show_ = std::make_unique<Show>(ports, std::move(settings));
 }
 

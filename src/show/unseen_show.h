@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "show/show.h"
 #include "machine/playback_player.h"
+#include "show/show.h"
 
 namespace tusk::app {
 
@@ -39,8 +39,8 @@ class UnseenShow {
 // When each scene begins and where the show ends.
 struct ShowTimeline {
   std::array<uint64_t, kSceneCount> scene_starts{};  // the retrace each scene begins at
-  size_t scenes_played = 0;  // fewer than all when the show cannot play (no player, no volume)
-  uint64_t last = 0;         // the last retrace presented
+  size_t scenes_played = 0;                          // fewer than all when the show cannot play (no player, no volume)
+  uint64_t last = 0;                                 // the last retrace presented
   ExitStatus status = ExitStatus::Complete;
 };
 ShowTimeline MeasureTimeline(const UnseenRun& run);

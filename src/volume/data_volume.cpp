@@ -22,8 +22,8 @@ std::string EntryRange(int first, int last) {
 // length is the volume's.
 std::string LengthNote(const std::string& path, uint64_t file_bytes) {
   if (file_bytes == kVolumeSize) return {};
-  std::string note = path + ": " + std::to_string(file_bytes) + " bytes where the volume has " +
-                     std::to_string(kVolumeSize) + ": ";
+  std::string note =
+      path + ": " + std::to_string(file_bytes) + " bytes where the volume has " + std::to_string(kVolumeSize) + ": ";
   if (file_bytes > kVolumeSize) {
     return note + "the " + std::to_string(file_bytes - kVolumeSize) + " bytes past entry 17 are not used";
   }
@@ -32,8 +32,8 @@ std::string LengthNote(const std::string& path, uint64_t file_bytes) {
   const int cut = first_missing - 1;  // the entry the file ends inside, if any
   const bool cut_inside = cut >= 1 && Entry(cut).offset + Entry(cut).size > file_bytes;
   if (cut_inside) {
-    note += "entry " + std::to_string(cut) + " is cut short after " +
-            std::to_string(file_bytes - Entry(cut).offset) + " of its " + std::to_string(Entry(cut).size) + " bytes";
+    note += "entry " + std::to_string(cut) + " is cut short after " + std::to_string(file_bytes - Entry(cut).offset) +
+            " of its " + std::to_string(Entry(cut).size) + " bytes";
     if (first_missing <= kEntryCount) note += " and ";
   }
   if (first_missing <= kEntryCount) note += EntryRange(first_missing, kEntryCount) + " missing";
@@ -42,8 +42,8 @@ std::string LengthNote(const std::string& path, uint64_t file_bytes) {
 
 }  // namespace
 
-bool OpenVolume(DataVolume& volume, machine::MemoryArena& arena, machine::Console& console,
-                machine::FileService& files, const std::string& path) {
+bool OpenVolume(DataVolume& volume, machine::MemoryArena& arena, machine::Console& console, machine::FileService& files,
+                const std::string& path) {
   volume.console = &console;
   volume.path = path;
   volume.noted_entries = 0;
@@ -79,9 +79,10 @@ uint32_t LoadEntry(DataVolume& volume, int entry, std::span<uint8_t> destination
   } else if (result.bytes < count && uint64_t{row.offset} + count <= volume.file_bytes) {
     // The file held the whole entry when it was opened: it has been cut or replaced
     // since. What was read stays, as from any short volume.
-    NoteEntry(volume, entry, "only " + std::to_string(result.bytes) + " of its " + std::to_string(count) +
-                                 " bytes could be read: the file is shorter than the " +
-                                 std::to_string(volume.file_bytes) + " bytes it had when it was opened");
+    NoteEntry(volume, entry,
+              "only " + std::to_string(result.bytes) + " of its " + std::to_string(count) +
+                  " bytes could be read: the file is shorter than the " + std::to_string(volume.file_bytes) +
+                  " bytes it had when it was opened");
   }
   if (KindOf(entry) == EntryKind::Palette) {
     // Intensities above 63 are used by their low 6 bits, as the VGA's DAC takes them;

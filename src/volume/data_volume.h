@@ -20,7 +20,7 @@ namespace tusk::volume {
 
 struct DataVolume {
   std::unique_ptr<machine::ReadableFile> file;  // open from OpenVolume to CloseVolume
-  uint8_t* load_buffer = nullptr;  // kLoadBufferBytes from the low pool
+  uint8_t* load_buffer = nullptr;               // kLoadBufferBytes from the low pool
   // For notes about bad data: where they go, the file's name and length, and which
   // entries have had one already.
   const machine::Console* console = nullptr;
@@ -33,8 +33,8 @@ struct DataVolume {
 // reading and takes the load buffer. On failure writes the matching messages and returns false: the show
 // must go no further. A file of another length than the volume's is opened all the
 // same, with a note of what is missing or left over.
-bool OpenVolume(DataVolume& volume, machine::MemoryArena& arena, machine::Console& console,
-                machine::FileService& files, const std::string& path = kVolumeName);
+bool OpenVolume(DataVolume& volume, machine::MemoryArena& arena, machine::Console& console, machine::FileService& files,
+                const std::string& path = kVolumeName);
 
 // Copies entry `entry` (1..17) into destination and returns how many bytes it read:
 // fewer than the entry's size where the file ends early, and never more than the

@@ -62,8 +62,8 @@ RleResult LoadRlePicture(DataVolume& volume, int entry, std::span<uint8_t> desti
   if (whole && (result.status != RleStatus::Complete || result.written < destination.size())) {
     std::string note = "bad run-length picture: ";
     note += result.status != RleStatus::Complete ? RleStatusText(result.status) : "the stream ends early";
-    note += "; " + std::to_string(result.written) + " of " + std::to_string(destination.size()) +
-            " picture bytes decoded";
+    note +=
+        "; " + std::to_string(result.written) + " of " + std::to_string(destination.size()) + " picture bytes decoded";
     NoteEntry(volume, entry, note);
   }
   return result;

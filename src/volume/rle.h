@@ -12,11 +12,11 @@
 namespace tusk::volume {
 
 enum class RleStatus : uint8_t {
-  Complete,       // the items ended exactly at byte L
-  LengthTooSmall, // L below 3
-  RunPastLength,  // a run's bytes reach past L
-  PastLoaded,     // the stream needs bytes past those loaded (or its header is cut)
-  OutputFull,     // the stream decodes to more bytes than the destination holds
+  Complete,        // the items ended exactly at byte L
+  LengthTooSmall,  // L below 3
+  RunPastLength,   // a run's bytes reach past L
+  PastLoaded,      // the stream needs bytes past those loaded (or its header is cut)
+  OutputFull,      // the stream decodes to more bytes than the destination holds
 };
 
 struct RleResult {

@@ -109,8 +109,8 @@ bool ItemsOfExactly(std::span<const uint8_t> data, uint8_t marker, uint32_t body
   constexpr uint32_t kNone = UINT32_MAX;
   struct Step {
     std::array<uint32_t, kRunBytes> bytes{kNone, kNone, kNone};  // fewest so far, by remainder
-    std::array<uint8_t, kRunBytes> from{};                        // the remainder before this stretch
-    std::array<uint16_t, kRunBytes> literals{};                   // this stretch's literals
+    std::array<uint8_t, kRunBytes> from{};                       // the remainder before this stretch
+    std::array<uint16_t, kRunBytes> literals{};                  // this stretch's literals
   };
   std::vector<std::pair<uint8_t, size_t>> stretches;
   ForEachRun(data, [&](uint8_t v, size_t n) { stretches.emplace_back(v, n); });
@@ -189,8 +189,7 @@ RleEncoding EncodeRle(std::span<const uint8_t> data, uint32_t size_bytes) {
   }
   if (result.smallest_bytes > size_bytes) {
     result.error = "needs at least " + std::to_string(result.smallest_bytes) + " bytes, " +
-                   std::to_string(result.smallest_bytes - size_bytes) + " bytes over its " +
-                   std::to_string(size_bytes);
+                   std::to_string(result.smallest_bytes - size_bytes) + " bytes over its " + std::to_string(size_bytes);
     return result;
   }
   std::vector<RleItem> items = ShortestItems(data, marker);

@@ -30,8 +30,7 @@ std::string CheckRlePicture(std::span<const uint8_t> bytes, uint32_t entry_size)
   if (bytes.size() < kRleHeaderBytes) return "too short for a run-length header";
   const uint32_t length = ReadRleHeader(bytes.data()).length;
   if (length != entry_size) {
-    return "stream length L is " + std::to_string(length) + ", the entry is " + std::to_string(entry_size) +
-           " bytes";
+    return "stream length L is " + std::to_string(length) + ", the entry is " + std::to_string(entry_size) + " bytes";
   }
   std::vector<uint8_t> picture(kPictureBytes);
   const RleResult decoded = DecodeRle(bytes, picture);
@@ -50,8 +49,7 @@ std::string CheckSprite(std::span<const uint8_t> bytes) {
   if (bytes.size() < kSpriteHeadBytes) return "too short for a sprite head";
   const auto [width, height] = ReadSpriteHead(bytes.data());
   if (width < 1 || height < 1) {
-    return "sprite head gives " + std::to_string(width) + " x " + std::to_string(height) +
-           ", both must be at least 1";
+    return "sprite head gives " + std::to_string(width) + " x " + std::to_string(height) + ", both must be at least 1";
   }
   const int64_t pixels = static_cast<int64_t>(width) * height;
   if (pixels != static_cast<int64_t>(bytes.size()) - 4) {
@@ -101,11 +99,10 @@ std::string CheckEntry(int entry, std::span<const uint8_t> bytes) {
 std::vector<std::string> CheckVolume(std::span<const uint8_t> file, uint64_t file_size) {
   std::vector<std::string> faults;
   if (file_size != kVolumeSize) {
-    faults.push_back("the file is " + std::to_string(file_size) + " bytes, a volume is " +
-                     std::to_string(kVolumeSize) +
-                     (file_size > kVolumeSize ? " (" + std::to_string(file_size - kVolumeSize) +
-                                                    " bytes past the last entry)"
-                                              : ""));
+    faults.push_back("the file is " + std::to_string(file_size) + " bytes, a volume is " + std::to_string(kVolumeSize) +
+                     (file_size > kVolumeSize
+                          ? " (" + std::to_string(file_size - kVolumeSize) + " bytes past the last entry)"
+                          : ""));
   }
   for (int entry = 1; entry <= kEntryCount; ++entry) {
     const std::string fault = CheckEntry(entry, EntryBytes(file, entry));

@@ -35,23 +35,23 @@ struct VolumeEntry {
 };
 
 inline constexpr std::array<VolumeEntry, kEntryCount> kVolumeDirectory = {{
-    {0, 9243, EntryKind::RlePicture, "panorama-left", 5, false},       // 1
-    {9243, 7340, EntryKind::RlePicture, "panorama-right", 5, false},   // 2
-    {16583, kPaletteEntryBytes, EntryKind::Palette, "closing-palette", 0, false},     // 3
-    {17351, kPictureBytes, EntryKind::Picture, "closing", 3, false},           // 4
-    {81355, kPaletteEntryBytes, EntryKind::Palette, "panorama-palette", 0, false},    // 5
-    {82123, kPaletteEntryBytes, EntryKind::Palette, "reveal-palette", 0, false},      // 6
-    {82891, kPictureBytes, EntryKind::Picture, "reveal", 6, false},            // 7
-    {146895, 6549, EntryKind::Sprite, "sprite", 10, true},             // 8
-    {153444, kPaletteEntryBytes, EntryKind::Palette, "rocket-palette", 0, false},     // 9
-    {154212, kPaletteEntryBytes, EntryKind::Palette, "cycle-palette", 0, false},      // 10
-    {154980, kPictureBytes, EntryKind::Picture, "cycle", 10, true},            // 11
-    {218984, kPaletteEntryBytes, EntryKind::Palette, "flash-palette", 0, false},      // 12
-    {219752, 6225, EntryKind::RlePicture, "alternate-a", 12, false},   // 13
-    {225977, 5974, EntryKind::RlePicture, "alternate-b", 12, false},   // 14
-    {231951, kPictureBytes, EntryKind::Picture, "pulse", 16, false},           // 15
-    {295955, kPaletteEntryBytes, EntryKind::Palette, "pulse-palette", 0, false},      // 16
-    {296723, 14050, EntryKind::RlePicture, "still", 12, false},        // 17
+    {0, 9243, EntryKind::RlePicture, "panorama-left", 5, false},                    // 1
+    {9243, 7340, EntryKind::RlePicture, "panorama-right", 5, false},                // 2
+    {16583, kPaletteEntryBytes, EntryKind::Palette, "closing-palette", 0, false},   // 3
+    {17351, kPictureBytes, EntryKind::Picture, "closing", 3, false},                // 4
+    {81355, kPaletteEntryBytes, EntryKind::Palette, "panorama-palette", 0, false},  // 5
+    {82123, kPaletteEntryBytes, EntryKind::Palette, "reveal-palette", 0, false},    // 6
+    {82891, kPictureBytes, EntryKind::Picture, "reveal", 6, false},                 // 7
+    {146895, 6549, EntryKind::Sprite, "sprite", 10, true},                          // 8
+    {153444, kPaletteEntryBytes, EntryKind::Palette, "rocket-palette", 0, false},   // 9
+    {154212, kPaletteEntryBytes, EntryKind::Palette, "cycle-palette", 0, false},    // 10
+    {154980, kPictureBytes, EntryKind::Picture, "cycle", 10, true},                 // 11
+    {218984, kPaletteEntryBytes, EntryKind::Palette, "flash-palette", 0, false},    // 12
+    {219752, 6225, EntryKind::RlePicture, "alternate-a", 12, false},                // 13
+    {225977, 5974, EntryKind::RlePicture, "alternate-b", 12, false},                // 14
+    {231951, kPictureBytes, EntryKind::Picture, "pulse", 16, false},                // 15
+    {295955, kPaletteEntryBytes, EntryKind::Palette, "pulse-palette", 0, false},    // 16
+    {296723, 14050, EntryKind::RlePicture, "still", 12, false},                     // 17
 }};
 
 constexpr bool IsEntryNumber(int entry) { return entry >= 1 && entry <= kEntryCount; }

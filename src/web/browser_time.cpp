@@ -1,8 +1,8 @@
 #include "web/browser_time.h"
 
-#include <cmath>
-
 #include <emscripten.h>
+
+#include <cmath>
 
 namespace tusk::web {
 

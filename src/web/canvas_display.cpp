@@ -3,9 +3,8 @@
 #include <emscripten.h>
 
 // The page puts the picture (RGBA, row by row) on its canvas.
-EM_JS(void, tusk_page_picture, (const uint8_t* rgba, int width, int height, double retrace), {
-  Module.page.picture(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, retrace);
-});
+EM_JS(void, tusk_page_picture, (const uint8_t* rgba, int width, int height, double retrace),
+      { Module.page.picture(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, retrace); });
 // The picture on the canvas stands for a later retrace as well.
 EM_JS(void, tusk_page_retrace, (double retrace), { Module.page.retrace(retrace); });
 

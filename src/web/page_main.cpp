@@ -3,16 +3,16 @@
 // the volume in memory) and wires it in. The page (page/page.js) calls these
 // functions; tusk_play runs a whole show and, through Asyncify, returns control to the
 // browser at every wait of the show, so the page is never blocked for long.
+#include <emscripten.h>
+
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <emscripten.h>
-
-#include "show/show.h"
-#include "show/unseen_show.h"
 #include "machine/playback_player.h"
 #include "machine/time_text.h"
+#include "show/show.h"
+#include "show/unseen_show.h"
 #include "web/browser_time.h"
 #include "web/canvas_display.h"
 #include "web/page_font.h"
@@ -111,8 +111,8 @@ EMSCRIPTEN_KEEPALIVE int tusk_play(const char* start_text, int hold, int sound, 
 
   page.note_sink.Mute(quiet != 0);
   page.display.Begin(hold != 0);
-  auto show = std::make_unique<app::Show>(
-      app::ShowPorts{clock, page.display, &player, page.console, page.notes, page.files});
+  auto show =
+      std::make_unique<app::Show>(app::ShowPorts{clock, page.display, &player, page.console, page.notes, page.files});
   page.playing = {&time, &player};
   const ExitStatus status = show->Run();
   page.playing = {};

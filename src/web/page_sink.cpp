@@ -2,9 +2,8 @@
 
 #include <emscripten.h>
 
-EM_JS(void, tusk_page_text, (int stream, const char* bytes, size_t size), {
-  Module.page.text(stream, HEAPU8.slice(bytes, bytes + size));
-});
+EM_JS(void, tusk_page_text, (int stream, const char* bytes, size_t size),
+      { Module.page.text(stream, HEAPU8.slice(bytes, bytes + size)); });
 
 namespace tusk::web {
 

@@ -1,12 +1,12 @@
 // The exit statuses come from one table: each number has one place in the help's list,
 // with every meaning it has, and the README says the same.
+#include "show/exit_status.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
-
-#include "show/exit_status.h"
 
 namespace tusk::app {
 namespace {
@@ -54,7 +54,8 @@ TEST(ExitStatuses, TheReadmeSaysWhatTheHelpSays) {
   std::ostringstream text;
   text << readme.rdbuf();
   EXPECT_NE(Words(text.str()).find(Words(ExitStatusText())), std::string::npos)
-      << "README.md should say, as --help does:\n" << ExitStatusText();
+      << "README.md should say, as --help does:\n"
+      << ExitStatusText();
 }
 
 }  // namespace

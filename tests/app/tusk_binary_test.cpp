@@ -110,7 +110,8 @@ TEST(TuskProgram, AWindowNobodyCouldSeeIsNotOpened) {
   const Result unreachable = RunTusk(dir, "--mute", "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:4093");
   EXPECT_EQ(unreachable.status, 0);
   EXPECT_EQ(unreachable.out, kStartUp);
-  EXPECT_EQ(LastLine(unreachable.err), "tusk: cannot open a window: no window system could be reached; playing headless\n");
+  EXPECT_EQ(LastLine(unreachable.err),
+            "tusk: cannot open a window: no window system could be reached; playing headless\n");
 }
 
 TEST(TuskProgram, AStartAtOrPastTheEndIsRefusedInEveryDisplay) {

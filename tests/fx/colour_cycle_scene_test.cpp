@@ -26,7 +26,8 @@ std::vector<uint8_t> Sprite(int16_t width, int16_t height, size_t pixel_bytes) {
   image[1] = static_cast<uint8_t>(w >> 8);
   image[2] = static_cast<uint8_t>(h & 0xFF);
   image[3] = static_cast<uint8_t>(h >> 8);
-  for (size_t i = 0; i < pixel_bytes; ++i) image[4 + i] = static_cast<uint8_t>((i * 37) % 199);  // below the background's 200..206
+  for (size_t i = 0; i < pixel_bytes; ++i)
+    image[4 + i] = static_cast<uint8_t>((i * 37) % 199);  // below the background's 200..206
   return image;
 }
 std::vector<uint8_t> Sprite(int16_t width, int16_t height) {
@@ -88,21 +89,20 @@ TEST_P(BlitSpriteCases, DrawsExactlyWhereTheSpriteOverlapsTheFrame) {
 
 INSTANTIATE_TEST_SUITE_P(
     Edges, BlitSpriteCases,
-    ::testing::Values(BlitCase{10, 6, 0, 0, 60}, BlitCase{10, 6, 100, 50, 60},
-                      BlitCase{10, 6, -4, 0, 36},      // left edge
-                      BlitCase{10, 6, 315, 0, 30},     // right edge
-                      BlitCase{10, 6, 0, -2, 40},      // top edge: rows 2..5 land on rows 0..3
-                      BlitCase{10, 6, 0, 197, 30},     // bottom edge
-                      BlitCase{10, 6, -3, -5, 7},      // a corner
-                      BlitCase{10, 6, 319, 100, 6},    // only the leftmost column
-                      BlitCase{10, 6, 320, 100, 0},    // wholly off the right
-                      BlitCase{10, 6, -10, 100, 0},    // wholly off the left
+    ::testing::Values(BlitCase{10, 6, 0, 0, 60}, BlitCase{10, 6, 100, 50, 60}, BlitCase{10, 6, -4, 0, 36},  // left edge
+                      BlitCase{10, 6, 315, 0, 30},   // right edge
+                      BlitCase{10, 6, 0, -2, 40},    // top edge: rows 2..5 land on rows 0..3
+                      BlitCase{10, 6, 0, 197, 30},   // bottom edge
+                      BlitCase{10, 6, -3, -5, 7},    // a corner
+                      BlitCase{10, 6, 319, 100, 6},  // only the leftmost column
+                      BlitCase{10, 6, 320, 100, 0},  // wholly off the right
+                      BlitCase{10, 6, -10, 100, 0},  // wholly off the left
                       BlitCase{10, 6, 0, 200, 0}, BlitCase{10, 6, 0, -6, 0},
                       BlitCase{30, 150, 100, 100, 3000},  // taller than the room below: cut at row 199
                       BlitCase{400, 3, -40, 0, 960},      // wider than the frame: clipped both sides
                       BlitCase{10, 6, kIntMax, kIntMax, 0}, BlitCase{10, 6, kIntMin, kIntMin, 0},
-                      BlitCase{10, 6, kIntMax, 0, 0}, BlitCase{10, 6, 0, kIntMin, 0},
-                      BlitCase{0, 6, 0, 0, 0}, BlitCase{10, 0, 0, 0, 0},  // nothing to draw
+                      BlitCase{10, 6, kIntMax, 0, 0}, BlitCase{10, 6, 0, kIntMin, 0}, BlitCase{0, 6, 0, 0, 0},
+                      BlitCase{10, 0, 0, 0, 0},  // nothing to draw
                       BlitCase{-10, 6, 0, 0, 0}, BlitCase{10, -6, 0, 0, 0}, BlitCase{-1, -1, 5, 5, 0}));
 
 TEST(BlitSprite, CopiesColourZeroToo) {
@@ -148,7 +148,7 @@ TEST(ColourCycleSpriteAt, FourStages) {
     bool drawn;
     int32_t x;
   };
-  const Case cases[] = {{0, false, 0},    {399, false, 0},  {400, true, 320}, {401, true, 319}, {539, true, 181},
+  const Case cases[] = {{0, false, 0},    {399, false, 0},   {400, true, 320},  {401, true, 319},  {539, true, 181},
                         {540, true, 180}, {1339, true, 180}, {1340, true, 180}, {1341, true, 181}, {1479, true, 319}};
   for (const Case& c : cases) {
     const SpritePlacement p = ColourCycleSpriteAt(c.frame);
@@ -171,7 +171,9 @@ struct CycleRun {
 };
 
 // A sprite entry of the directory's size with that head.
-std::vector<uint8_t> SpriteEntry(int16_t width, int16_t height) { return Sprite(width, height, volume::Entry(8).size - 4); }
+std::vector<uint8_t> SpriteEntry(int16_t width, int16_t height) {
+  return Sprite(width, height, volume::Entry(8).size - 4);
+}
 
 uint8_t SpritePixel(const std::vector<uint8_t>& sprite, int r, int c) {
   const int w = static_cast<int16_t>(sprite[0] | (sprite[1] << 8));

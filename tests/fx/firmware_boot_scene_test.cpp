@@ -81,7 +81,6 @@ void ExpectScreen(const TextConsole& text, const std::vector<std::string>& rows,
   EXPECT_EQ(text.Cursor(), cursor) << "cursor at " << int{text.Cursor().row} << "," << int{text.Cursor().column};
 }
 
-
 const std::string kBanner = "AMI BIOS    v.1.3     (c)1995 American Megatrends";
 const std::vector<std::string> kMemoryTest = {kBanner, "", "PENTIUM CPU at 100 Mhz", "Testing Memory..."};
 
@@ -96,7 +95,8 @@ constexpr uint64_t kReach = 40;
 
 TEST(FirmwareBootScene, ShowsEachStageForItsRetracesAndNothingInBetween) {
   SceneRig rig;
-  testing::ScriptedPlayer player(rig.clock, [](size_t, uint64_t r) { return static_cast<uint32_t>(kFirmwareBootClock - kReach + r); });
+  testing::ScriptedPlayer player(
+      rig.clock, [](size_t, uint64_t r) { return static_cast<uint32_t>(kFirmwareBootClock - kReach + r); });
   rig.UsePlayer(&player);
   FirmwareBootScene(rig.stage);
 
@@ -139,7 +139,8 @@ TEST(FirmwareBootScene, ShowsEachStageForItsRetracesAndNothingInBetween) {
 
 TEST(FirmwareBootScene, CountsInPlaceOnRowFour) {
   SceneRig rig;
-  testing::ScriptedPlayer player(rig.clock, [](size_t, uint64_t r) { return static_cast<uint32_t>(kFirmwareBootClock - kReach + r); });
+  testing::ScriptedPlayer player(
+      rig.clock, [](size_t, uint64_t r) { return static_cast<uint32_t>(kFirmwareBootClock - kReach + r); });
   rig.UsePlayer(&player);
   FirmwareBootScene(rig.stage);
   for (int k = 0; k < kMemoryCountValues; ++k) {
@@ -155,7 +156,8 @@ TEST(FirmwareBootScene, CountsInPlaceOnRowFour) {
 
 TEST(FirmwareBootScene, EndsOnTheConfigurationScreenWithTheCursorOnRow12) {
   SceneRig rig;
-  testing::ScriptedPlayer player(rig.clock, [](size_t, uint64_t r) { return static_cast<uint32_t>(kFirmwareBootClock - kReach + r); });
+  testing::ScriptedPlayer player(
+      rig.clock, [](size_t, uint64_t r) { return static_cast<uint32_t>(kFirmwareBootClock - kReach + r); });
   rig.UsePlayer(&player);
   FirmwareBootScene(rig.stage);
 
@@ -214,7 +216,8 @@ TEST(FirmwareBootScene, EndsOnTheConfigurationScreenWithTheCursorOnRow12) {
 
 TEST(FirmwareBootScene, NeverShowsTheTextTerminator) {
   SceneRig rig;
-  testing::ScriptedPlayer player(rig.clock, [](size_t, uint64_t r) { return static_cast<uint32_t>(kFirmwareBootClock - kReach + r); });
+  testing::ScriptedPlayer player(
+      rig.clock, [](size_t, uint64_t r) { return static_cast<uint32_t>(kFirmwareBootClock - kReach + r); });
   rig.UsePlayer(&player);
   FirmwareBootScene(rig.stage);
   for (const ShownFrame& f : rig.frames) {
@@ -258,7 +261,8 @@ TEST(FirmwareBootScene, StartsWithTheMusicTimeOfAPlayerWithoutSound) {
   rig.UsePlayer(&player);
   FirmwareBootScene(rig.stage);
   uint64_t first = 0;
-  while (first * machine::kDotsPerFrame * machine::kTicksPerSecond / machine::kDotClockHz < kFirmwareBootClock + started) {
+  while (first * machine::kDotsPerFrame * machine::kTicksPerSecond / machine::kDotClockHz <
+         kFirmwareBootClock + started) {
     ++first;
   }
   ASSERT_GT(first, 4000u);

@@ -10,8 +10,8 @@
 namespace tusk::fx {
 namespace {
 
-using testing::StageRig;
 using testing::ScriptedPlayer;
+using testing::StageRig;
 
 // Pictures whose columns tell apart every offset: four rows of column patterns over
 // stripes that tell the rows apart.
@@ -28,7 +28,8 @@ std::vector<uint8_t> PanoramaPicture(int entry) {
 std::vector<uint8_t> PanoramaVolume() {
   std::vector<uint8_t> bytes = testing::BuildTestVolume();
   for (const int entry : {1, 2}) {
-    bytes = testing::VolumeWith(bytes, entry, testing::PlainRleStream(PanoramaPicture(entry), volume::Entry(entry).size));
+    bytes =
+        testing::VolumeWith(bytes, entry, testing::PlainRleStream(PanoramaPicture(entry), volume::Entry(entry).size));
   }
   return bytes;
 }
@@ -54,10 +55,9 @@ TEST(PanoramaOffset, OneColumnEveryThreeTicksKeptInsideTheStrip) {
     int32_t offset;
   };
   const Case cases[] = {
-      {0, 0},   {2, 0},     {3, 1},           {953, 317},
-      {954, 318},  // the frame that ends the scroll
-      {959, 319}, {960, 320}, {1000, 320},   // a late frame would reach past the strip
-      {0xFFFFFFFFu, 0},                      // a clock set back: -1 tick
+      {0, 0},           {2, 0},     {3, 1},      {953, 317}, {954, 318},  // the frame that ends the scroll
+      {959, 319},       {960, 320}, {1000, 320},                          // a late frame would reach past the strip
+      {0xFFFFFFFFu, 0},                                                   // a clock set back: -1 tick
       {0x80000000u, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(PanoramaOffset(c.elapsed), c.offset) << c.elapsed;
@@ -118,8 +118,8 @@ TEST(PanoramaScene, TheLastFrameShowsTwoColumnsOfPictureOneThenPictureTwo) {
   const uint8_t* screen = rig.video.FrameBuffer();
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 320; ++x) {
-      const uint8_t expected = x < 2 ? left[static_cast<size_t>(4 + y * 320 + 318 + x)]
-                                     : right[static_cast<size_t>(4 + y * 320 + x - 2)];
+      const uint8_t expected =
+          x < 2 ? left[static_cast<size_t>(4 + y * 320 + 318 + x)] : right[static_cast<size_t>(4 + y * 320 + x - 2)];
       ASSERT_EQ(screen[y * 320 + x], expected) << x << "," << y;
     }
   }

@@ -43,7 +43,8 @@ TEST(AlternatingPicturesScene, FlipsThirteenAndFourteenEveryFourRetracesAndLeave
     EXPECT_EQ(rig.At(r).pixels_hash, PictureHash(first ? 13 : 14)) << "retrace " << r;
     EXPECT_TRUE(SamePalette(rig.At(r).palette, palette12)) << "retrace " << r;
   }
-  EXPECT_TRUE(std::equal(rig.video.FrameBuffer(), rig.video.FrameBuffer() + 64000, testing::TestPicture(14).begin() + 4));
+  EXPECT_TRUE(
+      std::equal(rig.video.FrameBuffer(), rig.video.FrameBuffer() + 64000, testing::TestPicture(14).begin() + 4));
   const std::vector<uint8_t> p13 = testing::TestPicture(13);
   const std::vector<uint8_t> p14 = testing::TestPicture(14);
   EXPECT_TRUE(std::equal(p13.begin(), p13.end(), rig.buffers->picture_slot_a)) << "slot A holds 13 whole";

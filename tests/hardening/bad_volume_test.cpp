@@ -238,7 +238,9 @@ TEST_P(VolumeWithOddContent, ShowPlaysToItsEndAndNotesOnlyEntries) {
 void PrintTo(const ContentCase& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(Files, VolumeWithOddContent, ::testing::ValuesIn(kContents),
-                         [](const ::testing::TestParamInfo<ContentCase>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<ContentCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 // Palette bytes above 63 are used by their low 6 bits, the show unchanged; each
 // palette entry holding any is noted once, in the words of tusk-vol check.
@@ -250,7 +252,8 @@ struct PaletteCase {
 const PaletteCase kPalettes[] = {
     {"Sound", {}},
     {"OneByte", {{vol::Entry(5).offset + 4, 70}}},
-    {"ManyInOneEntry", {{vol::Entry(10).offset, 0xFF}, {vol::Entry(10).offset + 767, 64}, {vol::Entry(10).offset + 9, 200}}},
+    {"ManyInOneEntry",
+     {{vol::Entry(10).offset, 0xFF}, {vol::Entry(10).offset + 767, 64}, {vol::Entry(10).offset + 9, 200}}},
     {"InEveryPalette",
      {{vol::Entry(3).offset, 64},
       {vol::Entry(5).offset + 1, 65},
@@ -283,7 +286,8 @@ TEST_P(VolumeWithPaletteBytesAbove63, ShowPlaysUnchangedAndEachEntryIsNotedOnceI
   std::set<int> entries;
   for (const auto& [at, value] : GetParam().bytes) {
     for (int entry = 1; entry <= vol::kEntryCount; ++entry) {
-      if (at >= vol::Entry(entry).offset && at < vol::Entry(entry).offset + vol::Entry(entry).size) entries.insert(entry);
+      if (at >= vol::Entry(entry).offset && at < vol::Entry(entry).offset + vol::Entry(entry).size)
+        entries.insert(entry);
     }
   }
   EXPECT_EQ(expected.size(), entries.size());
@@ -294,7 +298,9 @@ TEST_P(VolumeWithPaletteBytesAbove63, ShowPlaysUnchangedAndEachEntryIsNotedOnceI
 void PrintTo(const PaletteCase& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(Palettes, VolumeWithPaletteBytesAbove63, ::testing::ValuesIn(kPalettes),
-                         [](const ::testing::TestParamInfo<PaletteCase>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<PaletteCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 // A sprite whose head does not fit its entry is drawn as the head says (the scene
 // tests hold how), the show's output is unchanged, and one note says what is wrong,

@@ -95,8 +95,12 @@ TEST_P(LostOutput, TuskVolSaysItsOutputWasLost) {
     int status;
   };
   const Command commands[] = {
-      {{"list", "v.vol"}, 4},   {{"check", "v.vol"}, 4},          {{"extract", "v.vol", "x"}, 4},
-      {{"build", "art", "-o", "n.vol"}, 4}, {{"--help"}, 4}, {{"check", "bad.vol"}, 1},
+      {{"list", "v.vol"}, 4},
+      {{"check", "v.vol"}, 4},
+      {{"extract", "v.vol", "x"}, 4},
+      {{"build", "art", "-o", "n.vol"}, 4},
+      {{"--help"}, 4},
+      {{"check", "bad.vol"}, 1},
   };
   RunOptions options;
   options.program = TuskVolBinary();
@@ -114,7 +118,9 @@ TEST_P(LostOutput, TuskVolSaysItsOutputWasLost) {
 void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, LostOutput, ::testing::ValuesIn(kOutputs),
-                         [](const ::testing::TestParamInfo<OutputCase>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<OutputCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 }  // namespace
 }  // namespace tusk::hardening

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "show/unseen_show.h"
 #include "hardening/tusk_process.h"
 #include "machine/frame_clock.h"
 #include "platform/os/posix_files.h"
+#include "show/unseen_show.h"
 #include "support/test_support.h"
 
 namespace tusk::hardening {
@@ -96,9 +96,13 @@ void Data(const fs::path& dir) { CopyData(dir); }
 
 const RefusedCase kRefused[] = {
     // What the show reads is never replaced, --force or not, however it is named.
-    {"TheVolumeAsAScreenshot", Data, {"--data", ".", "--screenshot", "10", "tusk.vol", "--force"},
+    {"TheVolumeAsAScreenshot",
+     Data,
+     {"--data", ".", "--screenshot", "10", "tusk.vol", "--force"},
      "the screenshot 'tusk.vol' would replace the data volume './tusk.vol'; what the show reads is never replaced"},
-    {"TheVolumeWithoutForce", Data, {"--data", ".", "--screenshot", "10", "tusk.vol"},
+    {"TheVolumeWithoutForce",
+     Data,
+     {"--data", ".", "--screenshot", "10", "tusk.vol"},
      "the screenshot 'tusk.vol' would replace the data volume './tusk.vol'; what the show reads is never replaced"},
     {"TheVolumeSpelledAnotherWay",
      [](const fs::path& d) {
@@ -126,7 +130,9 @@ const RefusedCase kRefused[] = {
      [](const fs::path& d) { fs::copy_file(fs::path(testing::BuildDir()) / "tusk.xm", d / "song.mkv"); },
      {"--data", "DATA", "--music", "song.mkv", "--record", "song.mkv", "--force"},
      "the recording 'song.mkv' would replace the soundtrack 'song.mkv'; what the show reads is never replaced"},
-    {"TheSoundtrackFoundInTheDataFolder", Data, {"--data", ".", "--screenshot", "1", "./tusk.xm", "--force"},
+    {"TheSoundtrackFoundInTheDataFolder",
+     Data,
+     {"--data", ".", "--screenshot", "1", "./tusk.xm", "--force"},
      "the screenshot './tusk.xm' would replace the soundtrack './tusk.xm'; what the show reads is never replaced"},
     {"AFrameThatIsAHardLinkOfTheVolume",
      [](const fs::path& d) {
@@ -138,54 +144,81 @@ const RefusedCase kRefused[] = {
      "the frame 'frames/000071.png' would replace the data volume './tusk.vol'; what the show reads is never "
      "replaced"},
     // An output into a folder that is not there, or is not a folder.
-    {"AScreenshotIntoAMissingFolder", nullptr, {"--data", "DATA", "--screenshot", "1", "nope/a.png"},
+    {"AScreenshotIntoAMissingFolder",
+     nullptr,
+     {"--data", "DATA", "--screenshot", "1", "nope/a.png"},
      "cannot write 'nope/a.png': there is no folder 'nope/'"},
-    {"ARecordingIntoAMissingFolder", nullptr, {"--data", "DATA", "--record", "nope/a.mkv", "--size", "64x48"},
+    {"ARecordingIntoAMissingFolder",
+     nullptr,
+     {"--data", "DATA", "--record", "nope/a.mkv", "--size", "64x48"},
      "cannot write 'nope/a.mkv': there is no folder 'nope/'"},
-    {"FramesIntoAMissingFolder", nullptr, {"--data", "DATA", "--frames", "nope/frames"},
+    {"FramesIntoAMissingFolder",
+     nullptr,
+     {"--data", "DATA", "--frames", "nope/frames"},
      "cannot write 'nope/frames': there is no folder 'nope/'"},
     {"AScreenshotThroughALinkIntoAMissingFolder",
      [](const fs::path& d) { fs::create_symlink("nope/a.png", d / "shot.png"); },
      {"--data", "DATA", "--screenshot", "1", "shot.png", "--force"},
      "cannot write 'shot.png': there is no folder 'nope/'"},
-    {"AScreenshotUnderAFile", [](const fs::path& d) { testing::WriteFile(d / "file.txt", {'x'}); },
-     {"--data", "DATA", "--screenshot", "1", "file.txt/a.png"}, "cannot write 'file.txt/a.png': 'file.txt/' is not a folder"},
-    {"FramesIntoAFile", [](const fs::path& d) { testing::WriteFile(d / "file.txt", {'x'}); },
-     {"--data", "DATA", "--frames", "file.txt"}, "cannot write frames in 'file.txt': it is not a folder"},
+    {"AScreenshotUnderAFile",
+     [](const fs::path& d) { testing::WriteFile(d / "file.txt", {'x'}); },
+     {"--data", "DATA", "--screenshot", "1", "file.txt/a.png"},
+     "cannot write 'file.txt/a.png': 'file.txt/' is not a folder"},
+    {"FramesIntoAFile",
+     [](const fs::path& d) { testing::WriteFile(d / "file.txt", {'x'}); },
+     {"--data", "DATA", "--frames", "file.txt"},
+     "cannot write frames in 'file.txt': it is not a folder"},
     // A name longer than the file system takes (255 bytes).
-    {"AScreenshotWithANameTooLong", nullptr, {"--data", "DATA", "--screenshot", "1", std::string(252, 's') + ".png"},
+    {"AScreenshotWithANameTooLong",
+     nullptr,
+     {"--data", "DATA", "--screenshot", "1", std::string(252, 's') + ".png"},
      "cannot write '" + std::string(252, 's') + ".png': File name too long (a name in '.' is at most 255 bytes)"},
-    {"FramesWithANameTooLong", nullptr, {"--data", "DATA", "--frames", std::string(256, 'f')},
+    {"FramesWithANameTooLong",
+     nullptr,
+     {"--data", "DATA", "--frames", std::string(256, 'f')},
      "cannot write '" + std::string(256, 'f') + "': File name too long (a name in '.' is at most 255 bytes)"},
     // Times past the end of the show.
-    {"AScreenshotPastTheEnd", nullptr, {"--data", "DATA", "--screenshot", "10", "ok.png", "--screenshot", "9:00", "late.png"},
+    {"AScreenshotPastTheEnd",
+     nullptr,
+     {"--data", "DATA", "--screenshot", "10", "ok.png", "--screenshot", "9:00", "late.png"},
      "--screenshot 540.000 s is at or past the end of the show (END)"},
-    {"ARecordingFromPastTheEnd", nullptr, {"--data", "DATA", "--record", "a.mkv", "--from", "9:00", "--size", "64x48"},
+    {"ARecordingFromPastTheEnd",
+     nullptr,
+     {"--data", "DATA", "--record", "a.mkv", "--from", "9:00", "--size", "64x48"},
      "--from 540.000 s is at or past the end of the show (END)"},
-    {"FramesFromPastTheEnd", nullptr, {"--data", "DATA", "--frames", "frames", "--from", "999"},
+    {"FramesFromPastTheEnd",
+     nullptr,
+     {"--data", "DATA", "--frames", "frames", "--from", "999"},
      "--from 999.000 s is at or past the end of the show (END)"},
     // Two outputs that are one file.
-    {"AScreenshotThatIsTheRecording", nullptr,
+    {"AScreenshotThatIsTheRecording",
+     nullptr,
      {"--data", "DATA", "--screenshot", "1", "a.mkv", "--record", "./a.mkv", "--size", "64x48"},
      "the recording './a.mkv' is the same file as the screenshot 'a.mkv'; each output needs a file of its own"},
-    {"TwoScreenshotsSpelledDifferently", nullptr,
+    {"TwoScreenshotsSpelledDifferently",
+     nullptr,
      {"--data", "DATA", "--screenshot", "1", "a.png", "--screenshot", "2", "./a.png"},
      "the screenshot './a.png' is the same file as the screenshot 'a.png'; each output needs a file of its own"},
-    {"TwoScreenshotsOneThroughALink", [](const fs::path& d) { fs::create_symlink("a.png", d / "b.png"); },
+    {"TwoScreenshotsOneThroughALink",
+     [](const fs::path& d) { fs::create_symlink("a.png", d / "b.png"); },
      {"--data", "DATA", "--screenshot", "1", "a.png", "--screenshot", "2", "b.png", "--force"},
      "the screenshot 'b.png' is the same file as the screenshot 'a.png'; each output needs a file of its own"},
-    {"AScreenshotOnAFrame", nullptr,
+    {"AScreenshotOnAFrame",
+     nullptr,
      {"--data", "DATA", "--frames", "frames", "--from", "1", "--to", "2", "--screenshot", "1", "./frames/000070.png"},
      "the screenshot './frames/000070.png' is the same file as a frame of --frames 'frames'; each output needs a file "
      "of its own"},
-    {"AScreenshotOnAFrameOfAnExistingFolder", [](const fs::path& d) { fs::create_directory(d / "frames"); },
+    {"AScreenshotOnAFrameOfAnExistingFolder",
+     [](const fs::path& d) { fs::create_directory(d / "frames"); },
      {"--data", "DATA", "--frames", "frames/", "--from", "1", "--to", "2", "--screenshot", "1", "frames/000100.png"},
      "the screenshot 'frames/000100.png' is the same file as a frame of --frames 'frames/'; each output needs a file "
      "of its own"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Outputs, RefusedBeforeTheShow, ::testing::ValuesIn(kRefused),
-                         [](const ::testing::TestParamInfo<RefusedCase>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<RefusedCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 // Nor is the program itself ever replaced by a picture (here a copy of it, run as
 // itself).
@@ -194,7 +227,8 @@ TEST(CheckedFirst, TheProgramItselfIsNeverReplaced) {
   RunOptions options;
   options.program = testing::LoneTusk(dir);
   const std::vector<uint8_t> program = testing::ReadFile(options.program);
-  const RunResult r = RunTusk(dir, {"--data", testing::BuildDir(), "--screenshot", "1", "bin/tusk", "--force"}, options);
+  const RunResult r =
+      RunTusk(dir, {"--data", testing::BuildDir(), "--screenshot", "1", "bin/tusk", "--force"}, options);
   ASSERT_TRUE(r.exited) << Describe(r);
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "tusk: the screenshot 'bin/tusk' would replace the program '" + options.program +

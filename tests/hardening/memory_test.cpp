@@ -20,14 +20,10 @@ TEST(Memory, TheWholeShowRunsCleanUnderMemcheck) {
   // Lost blocks count as errors. Blocks still reachable at exit are shown but not
   // counted: the system libraries (the media libraries pull in GLib) keep some from
   // their own start-up that no program can free; valgrind.supp lists known ones.
-  options.prefix = {TUSK_VALGRIND,
-                    "--tool=memcheck",
-                    "--error-exitcode=99",
-                    "--leak-check=full",
-                    "--show-leak-kinds=all",
-                    "--errors-for-leak-kinds=definite,indirect,possible",
-                    "--track-origins=yes",
-                    "--suppressions=" TUSK_VALGRIND_SUPPRESSIONS};
+  options.prefix = {TUSK_VALGRIND,           "--tool=memcheck",
+                    "--error-exitcode=99",   "--leak-check=full",
+                    "--show-leak-kinds=all", "--errors-for-leak-kinds=definite,indirect,possible",
+                    "--track-origins=yes",   "--suppressions=" TUSK_VALGRIND_SUPPRESSIONS};
   const RunResult r = RunTusk(dir, {"--display=headless"}, options);
   ASSERT_TRUE(r.exited) << Describe(r);
   EXPECT_EQ(r.status, 0) << r.err;

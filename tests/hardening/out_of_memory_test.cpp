@@ -92,8 +92,9 @@ TEST(OutOfMemory, TuskVolImportSaysSoInEveryDecoder) {
   RunOptions plain;
   plain.program = TuskVolBinary();
   ASSERT_EQ(RunTusk(dir, {"extract", testing::BuildDir() + "/tusk.vol", "art"}, plain).status, 0);
-  ASSERT_EQ(testing::RunCommandIn(dir, "ffmpeg -nostdin -loglevel error -f lavfi -i testsrc=size=4000x3000 "
-                                       "-frames:v 1 photo.jpg && ffmpeg -nostdin -loglevel error -i photo.jpg photo.png")
+  ASSERT_EQ(testing::RunCommandIn(dir,
+                                  "ffmpeg -nostdin -loglevel error -f lavfi -i testsrc=size=4000x3000 "
+                                  "-frames:v 1 photo.jpg && ffmpeg -nostdin -loglevel error -i photo.jpg photo.png")
                 .status,
             0);
   const auto before = testing::ReadFile(dir / "art" / "volume.txt");
@@ -130,8 +131,9 @@ TEST(OutOfMemory, TuskVolImportUnderALimitTellsALargePhotoFromADamagedFile) {
   RunOptions options;
   options.program = TuskVolBinary();
   ASSERT_EQ(RunTusk(dir, {"extract", testing::BuildDir() + "/tusk.vol", "art"}, options).status, 0);
-  ASSERT_EQ(testing::RunCommandIn(dir, "ffmpeg -nostdin -loglevel error -f lavfi -i testsrc=size=6000x4500 "
-                                       "-frames:v 1 photo.jpg")
+  ASSERT_EQ(testing::RunCommandIn(dir,
+                                  "ffmpeg -nostdin -loglevel error -f lavfi -i testsrc=size=6000x4500 "
+                                  "-frames:v 1 photo.jpg")
                 .status,
             0);
   // A progressive JPEG's head declaring 8192 x 8192 pixels, cut to 3 KB.

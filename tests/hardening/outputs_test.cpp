@@ -15,9 +15,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cerrno>
-
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -48,7 +47,10 @@ const std::vector<uint8_t> kMatroskaMagic = {0x1A, 0x45, 0xDF, 0xA3};
 
 const OutputCase kOutputs[] = {
     {"Screenshot", "shot.png", {"--screenshot", "1", "shot.png"}, kPngMagic},
-    {"Recording", "clip.mkv", {"--record", "clip.mkv", "--from", "1", "--to", "1.1", "--size", "64x48"}, kMatroskaMagic},
+    {"Recording",
+     "clip.mkv",
+     {"--record", "clip.mkv", "--from", "1", "--to", "1.1", "--size", "64x48"},
+     kMatroskaMagic},
     {"Frame", "frames/000070.png", {"--frames", "frames", "--from", "1", "--to", "1.05"}, kPngMagic},
 };
 
@@ -140,7 +142,8 @@ TEST_P(NeverReplaced, EvenWithForceTheRunIsRefusedBeforeTheShowAndNothingIsTouch
   ASSERT_TRUE(r.exited) << Describe(r);
   EXPECT_EQ(r.status, 4);
   EXPECT_EQ(r.out, "") << "refused before the show starts";
-  EXPECT_EQ(r.err, std::string("tusk: '") + output.path + "' is " + kind.said + ", not a regular file; it is never replaced\n");
+  EXPECT_EQ(r.err, std::string("tusk: '") + output.path + "' is " + kind.said +
+                       ", not a regular file; it is never replaced\n");
   EXPECT_EQ(Look(dir / output.path), before);
   // Nothing else was made beside it: no temporary file, no other output.
   const std::set<std::string> expected = {fs::path(output.path).filename().string(), "elsewhere.txt", ".stdout",
@@ -189,9 +192,9 @@ TEST_P(ThroughALink, WithForceTheFileItNamesIsWrittenAndTheLinkStays) {
   const std::string up = place.has_parent_path() ? "../" : "";
   const struct {
     const char* name;
-    std::string link;        // what the link says
-    fs::path written;        // the file it leads to
-    bool exists;             // whether that file is there before the run
+    std::string link;  // what the link says
+    fs::path written;  // the file it leads to
+    bool exists;       // whether that file is there before the run
   } cases[] = {
       {"to a file elsewhere", up + "real/target", "real/target", true},
       {"to a link to a file", up + "real/link", "real/target", true},
@@ -214,8 +217,9 @@ TEST_P(ThroughALink, WithForceTheFileItNamesIsWrittenAndTheLinkStays) {
       ASSERT_TRUE(refused.exited) << Describe(refused);
       EXPECT_EQ(refused.status, 4);
       // A folder of frames is refused as a whole when it holds any.
-      const std::string said = std::string(output.name) == "Frame" ? "'frames' holds frames already (--force replaces them)"
-                                                                    : std::string("'") + output.path + "' exists (--force replaces it)";
+      const std::string said = std::string(output.name) == "Frame"
+                                   ? "'frames' holds frames already (--force replaces them)"
+                                   : std::string("'") + output.path + "' exists (--force replaces it)";
       EXPECT_EQ(refused.err, "tusk: " + said + "\n");
       EXPECT_EQ(testing::ReadFile(dir / "real" / "target"), kept);
     }
@@ -234,9 +238,8 @@ TEST_P(ThroughALink, WithForceTheFileItNamesIsWrittenAndTheLinkStays) {
     std::set<std::string> after = FilesIn(dir.Path());
     if (std::string(output.name) == "Frame") {
       // The other frames of the stretch are files of their own.
-      std::erase_if(after, [&](const std::string& name) {
-        return name.rfind("frames/", 0) == 0 && name != output.path;
-      });
+      std::erase_if(after,
+                    [&](const std::string& name) { return name.rfind("frames/", 0) == 0 && name != output.path; });
     }
     EXPECT_EQ(after, expected);
   }
@@ -258,8 +261,9 @@ TEST_P(ThroughALink, ALinkInACircleIsRefusedBeforeTheShow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, ThroughALink, ::testing::ValuesIn(kOutputs),
-                         [](const ::testing::TestParamInfo<OutputCase>& param) { return std::string(param.param.name); });
-
+                         [](const ::testing::TestParamInfo<OutputCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 // The temporary files in `dir` made by process `pid`.
 std::vector<std::string> TemporaryFilesOf(const fs::path& dir, long pid) {
@@ -398,8 +402,8 @@ TEST(Outputs, ANameAsLongAsTheFileSystemTakesIsWritten) {
   testing::TempDir dir;
   const std::string shot = std::string(251, 's') + ".png";
   const std::string clip = std::string(251, 'c') + ".mkv";
-  const RunResult r = RunTusk(dir, {"--data", testing::BuildDir(), "--screenshot", "1", shot, "--record", clip, "--from",
-                                    "1", "--to", "1.1", "--size", "64x48"});
+  const RunResult r = RunTusk(dir, {"--data", testing::BuildDir(), "--screenshot", "1", shot, "--record", clip,
+                                    "--from", "1", "--to", "1.1", "--size", "64x48"});
   ASSERT_TRUE(r.exited) << Describe(r);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_GT(testing::ReadFile(dir / shot).size(), 8u);
@@ -409,7 +413,9 @@ TEST(Outputs, ANameAsLongAsTheFileSystemTakesIsWritten) {
 void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, DiskFull, ::testing::ValuesIn(kOutputs),
-                         [](const ::testing::TestParamInfo<OutputCase>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<OutputCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 }  // namespace
 }  // namespace tusk::hardening

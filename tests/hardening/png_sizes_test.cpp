@@ -56,12 +56,15 @@ TEST(PngSizes, AHugePictureDeclaredInATinyFileIsRefusedFromItsHead) {
     const char* said;
   } cases[] = {
       {"04-closing.png", "entry 4 (closing): art/04-closing.png is 16384 x 16384, a picture is 320 x 200"},
-      {"01-panorama-left.png", "entry 1 (panorama-left): art/01-panorama-left.png is 16384 x 16384, a picture is "
-                               "320 x 200"},
-      {"03-closing-palette.png", "entry 3 (closing-palette): art/03-closing-palette.png is 16384 x 16384, a swatch "
-                                 "is 16 x 16 equal cells, at most 1024 x 1024"},
-      {"08-sprite.png", "entry 8 (sprite): art/08-sprite.png is 16384 x 16384 = 268435456 pixels, the sprite holds "
-                        "6545"},
+      {"01-panorama-left.png",
+       "entry 1 (panorama-left): art/01-panorama-left.png is 16384 x 16384, a picture is "
+       "320 x 200"},
+      {"03-closing-palette.png",
+       "entry 3 (closing-palette): art/03-closing-palette.png is 16384 x 16384, a swatch "
+       "is 16 x 16 equal cells, at most 1024 x 1024"},
+      {"08-sprite.png",
+       "entry 8 (sprite): art/08-sprite.png is 16384 x 16384 = 268435456 pixels, the sprite holds "
+       "6545"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);

@@ -32,8 +32,7 @@ TEST(Temporaries, ARecordingInAnotherPidNamespaceKeepsItsFileBesideACleaningRun)
   RunOptions stalled;
   stalled.output = Output::Stalled;  // its first console line waits: the recording is under way
   stalled.prefix = unshare;
-  for (const char* word :
-       {"sh", "-c", "echo $1 >/proc/sys/kernel/ns_last_pid && shift && \"$@\"; exit $?", "sh"}) {
+  for (const char* word : {"sh", "-c", "echo $1 >/proc/sys/kernel/ns_last_pid && shift && \"$@\"; exit $?", "sh"}) {
     stalled.prefix.emplace_back(word);
   }
   stalled.prefix.push_back(std::to_string(pid - 1));

@@ -21,7 +21,7 @@ enum class Output : uint8_t {
 
 struct RunOptions {
   Output output = Output::Captured;
-  bool unprivileged = false;  // run as nobody (only possible when the tests run as root)
+  bool unprivileged = false;        // run as nobody (only possible when the tests run as root)
   std::vector<std::string> prefix;  // a program that runs tusk, such as valgrind, and its options
   std::string program;              // the program to run; empty: tusk
   // Limits as the system sets them (bytes; 0: none). Past the file size limit a write
@@ -33,10 +33,10 @@ struct RunOptions {
 // The program is waited for until it ends, however long a busy machine takes (a hang
 // is left to the test runner's limit).
 struct RunResult {
-  bool exited = false;    // false: killed by a signal
-  int status = -1;        // exit status when exited
-  int signal = 0;         // the signal that ended it, if one did
-  long peak_rss_kb = 0;   // the largest resident set the program reached
+  bool exited = false;   // false: killed by a signal
+  int status = -1;       // exit status when exited
+  int signal = 0;        // the signal that ended it, if one did
+  long peak_rss_kb = 0;  // the largest resident set the program reached
   std::string out;
   std::string err;
 };

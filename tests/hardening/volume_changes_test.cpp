@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "show/show_trace.h"
 #include "hardening/tusk_process.h"
 #include "machine/console.h"
 #include "platform/os/posix_files.h"
+#include "show/show_trace.h"
 #include "support/test_support.h"
 #include "volume/volume_directory.h"
 

@@ -24,11 +24,16 @@ TEST(FrameClock, VirtualTimeIsExactVgaTiming) {
     uint64_t expected;
   };
   const Case cases[] = {
-      {0, 50, 0},          {1, 50, 0},           {2, 50, 1},  // 2 retraces = 28.5 ms
-      {70, 50, 49},        {71, 50, 50},          // 71 retraces = 1.01 s
-      {1402, 50, 1000},    {1401, 50, 999},       // 20.004 s and 19.990 s
-      {70086, 1000, 999995},                       // 999.9957 s
-      {1, 48000, 684},     {7009, 48000, 4800253},
+      {0, 50, 0},
+      {1, 50, 0},
+      {2, 50, 1},  // 2 retraces = 28.5 ms
+      {70, 50, 49},
+      {71, 50, 50},  // 71 retraces = 1.01 s
+      {1402, 50, 1000},
+      {1401, 50, 999},        // 20.004 s and 19.990 s
+      {70086, 1000, 999995},  // 999.9957 s
+      {1, 48000, 684},
+      {7009, 48000, 4800253},
   };
   for (const Case& c : cases) {
     FrameClock fresh(ClockMode::Virtual);
@@ -65,8 +70,7 @@ TEST(FrameClock, RealTimeWaitReturnsAtTheNextRetrace) {
   // And a wait returns no sooner than its retrace: the next wait, a retrace later.
   const uint64_t again = clock.WaitNextRetrace();
   EXPECT_GT(again, got);
-  EXPECT_GE(std::chrono::steady_clock::now() - asked,
-            RetraceTime(again - before - 1) - std::chrono::nanoseconds(1));
+  EXPECT_GE(std::chrono::steady_clock::now() - asked, RetraceTime(again - before - 1) - std::chrono::nanoseconds(1));
 }
 
 TEST(FrameClock, SwitchingToRealTimeKeepsThePosition) {

@@ -236,7 +236,8 @@ TEST(PlaybackPlayer, SoundLostOnTheWaySaysSoAndCountsOnByTheClock) {
   player.Call(kPlayerStart);
   sound.heard = 960 * 20;
   player.SoundLost("the soundtrack could not be decoded");
-  EXPECT_EQ(notes_out.text, "tusk: no audio (the soundtrack could not be decoded); playing silent, timed by the steady clock\n");
+  EXPECT_EQ(notes_out.text,
+            "tusk: no audio (the soundtrack could not be decoded); playing silent, timed by the steady clock\n");
   EXPECT_EQ(player.Ticks(), 20u);
   time.Advance(std::chrono::milliseconds(200));
   EXPECT_EQ(player.Ticks(), 30u);

@@ -7,7 +7,9 @@
 namespace tusk::machine {
 namespace {
 
-uint32_t Pixel(const ScreenImage& image, int x, int y) { return image.pixels[static_cast<size_t>(y * image.width + x)]; }
+uint32_t Pixel(const ScreenImage& image, int x, int y) {
+  return image.pixels[static_cast<size_t>(y * image.width + x)];
+}
 
 TEST(ScreenImage, GraphicsAreThePixelsInThePaletteInForce) {
   auto frame = std::make_unique<DisplayFrame>();
@@ -37,8 +39,8 @@ TEST(ScreenImage, TextCellsAreTheGlyphsGiven) {
   frame->text.Clear();
   frame->text.SetCursor(0, 24, 79);
   frame->retrace = kCursorBlinkRetraces;  // the cursor hidden
-  frame->text.cells[0] = 0x81;             // row 0, column 0: leftmost and rightmost pixels
-  frame->text.cells[2] = 0xC1;             // column 1: the same in the line-drawing range
+  frame->text.cells[0] = 0x81;            // row 0, column 0: leftmost and rightmost pixels
+  frame->text.cells[2] = 0xC1;            // column 1: the same in the line-drawing range
   ScreenImage image;
   RenderScreenImage(*frame, glyphs, image);
   ASSERT_EQ(image.width, kTextImageWidth);

@@ -12,9 +12,9 @@
 #include "composition.h"
 #include "instruments.h"
 #include "machine/audio_timeline.h"
+#include "machine/frame_clock.h"
 #include "music/module_renderer.h"
 #include "music_fixtures.h"
-#include "machine/frame_clock.h"
 #include "support/test_support.h"
 #include "xm_writer.h"
 
@@ -98,7 +98,8 @@ TEST(DefaultSoundtrack, ChangesClearlyWhenTheFirmwareScreenAppears) {
 
 TEST(DefaultSoundtrack, LoudnessFollowsTheScenes) {
   // The still picture rests between the flicker before it and the white pulses after.
-  EXPECT_LT(RmsTicks(CueTick("still") + 5, CueTick("white pulses") - 5), 0.6 * RmsTicks(CueTick("rocket"), CueTick("alternating")));
+  EXPECT_LT(RmsTicks(CueTick("still") + 5, CueTick("white pulses") - 5),
+            0.6 * RmsTicks(CueTick("rocket"), CueTick("alternating")));
   // Each pulse lands on its flash to white: louder there than where it starts.
   for (int pulse = 0; pulse < 10; ++pulse) {
     const double start = CueTick("white pulses") + 42.81 * pulse;
@@ -184,7 +185,7 @@ TEST(SoundtrackInstruments, EveryPitchedInstrumentPlaysInTune) {
   // Some instruments carry a tone an octave below their note, which doubles the period:
   // the pitch counts modulo the octave.
   const std::vector<Instrument> instruments = MakeInstruments();
-  const Inst pitched[] = {kPad,      kStab,       kBass,          kLead,  kBell, kPluck,
+  const Inst pitched[] = {kPad,        kStab,      kBass,         kLead,  kBell, kPluck,
                           kChipSquare, kChipPulse, kChipTriangle, kFlute, kSub};
   for (const Inst ins : pitched) {
     for (const int midi : {57, 69}) {

@@ -14,7 +14,9 @@
 namespace tusk::music {
 namespace {
 
-std::vector<uint8_t> Cut(const std::vector<uint8_t>& bytes, size_t size) { return {bytes.begin(), bytes.begin() + size}; }
+std::vector<uint8_t> Cut(const std::vector<uint8_t>& bytes, size_t size) {
+  return {bytes.begin(), bytes.begin() + size};
+}
 
 // Cut anywhere from its song header to its last byte, an XM file is said to end in
 // its patterns, then in its instruments' headers or their samples' data, as they take
@@ -40,9 +42,9 @@ TEST(XmCutShort, SaysWhereInTheModuleTheFileEnds) {
   for (size_t i = 1; i < places.size(); ++i) {
     EXPECT_EQ(places[i], i % 2 == 1 ? "its instruments" : "its samples") << i;
   }
-  EXPECT_EQ(XmCutShort(Cut(whole, whole.size() - 1)),
-            "the file ends after " + std::to_string(whole.size() - 1) + " bytes, inside its samples; what is missing "
-                                                                        "plays silent");
+  EXPECT_EQ(XmCutShort(Cut(whole, whole.size() - 1)), "the file ends after " + std::to_string(whole.size() - 1) +
+                                                          " bytes, inside its samples; what is missing "
+                                                          "plays silent");
 
   // Not an XM of the version trackers write: nothing to say here.
   EXPECT_EQ(XmCutShort(std::vector<uint8_t>(5000, 'x')), "");
@@ -53,8 +55,10 @@ TEST(XmCutShort, SaysWhereInTheModuleTheFileEnds) {
 }
 
 TEST(LoaderWarnings, KeepsWarningsAndErrorsEachOnALineOfItsOwnMadeHarmless) {
-  const std::string log = "warning: first\ninfo: not one\nerror: second\nnotify: nor this\n"
-                          "warning: sample \x1B[31mred\x7F\n\nwarning: " + std::string(300, 'w') + "\nwarning: ";
+  const std::string log =
+      "warning: first\ninfo: not one\nerror: second\nnotify: nor this\n"
+      "warning: sample \x1B[31mred\x7F\n\nwarning: " +
+      std::string(300, 'w') + "\nwarning: ";
   const std::vector<std::string> expected = {"first", "second", "sample ?[31mred?", std::string(200, 'w')};
   EXPECT_EQ(LoaderWarnings(log), expected);
   EXPECT_TRUE(LoaderWarnings("").empty());

@@ -1,5 +1,4 @@
 // Reading module files and rendering them without dither.
-#include "platform/os/posix_files.h"
 #include "music/module_renderer.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +8,7 @@
 
 #include "machine/audio_timeline.h"
 #include "music_fixtures.h"
+#include "platform/os/posix_files.h"
 #include "support/test_support.h"
 
 namespace tusk::music {

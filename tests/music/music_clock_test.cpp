@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "machine/audio_timeline.h"
-#include "music/heard_position.h"
 #include "machine/frame_clock.h"
+#include "music/heard_position.h"
 
 namespace tusk::music {
 namespace {
@@ -22,12 +22,19 @@ TEST(TickCounter, CountsTheTickBoundariesCrossedSinceItWasSet) {
     uint32_t want;
   };
   const Case cases[] = {
-      {0, 0, 0, 0},          {0, 0, 959, 0},           {0, 0, 960, 1},
-      {0, 0, 48000, 50},     {0, 0, 48000 * 60, 3000}, {7, 0, 1919, 8},
+      {0, 0, 0, 0},
+      {0, 0, 959, 0},
+      {0, 0, 960, 1},
+      {0, 0, 48000, 50},
+      {0, 0, 48000 * 60, 3000},
+      {7, 0, 1919, 8},
       // Set in the middle of a tick: the next boundary already counts one.
-      {0, 24000 + 500, 24000 + 959, 0}, {0, 24000 + 500, 24960, 1}, {0, 24500, 24500 + 960, 1},
+      {0, 24000 + 500, 24000 + 959, 0},
+      {0, 24000 + 500, 24960, 1},
+      {0, 24500, 24500 + 960, 1},
       // The count wraps like the u32 it is.
-      {0xFFFFFFFFu, 0, 960, 0}, {0xFFFFFFFEu, 960, 3 * 960, 0},
+      {0xFFFFFFFFu, 0, 960, 0},
+      {0xFFFFFFFEu, 960, 3 * 960, 0},
   };
   for (const Case& c : cases) {
     machine::TickCounter counter;

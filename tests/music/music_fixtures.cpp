@@ -46,10 +46,10 @@ uint32_t OggCrc(const std::vector<uint8_t>& page) {
 // One Ogg page holding `payload` (under 255 bytes) as its only packet.
 std::vector<uint8_t> OggPage(const std::vector<uint8_t>& payload) {
   std::vector<uint8_t> page = {'O', 'g', 'g', 'S', 0, 0x02};  // version 0, first page of its stream
-  page.insert(page.end(), 8, 0);                               // granule position
-  page.insert(page.end(), {1, 0, 0, 0});                       // stream serial number
-  page.insert(page.end(), 4, 0);                               // page sequence number
-  page.insert(page.end(), 4, 0);                               // checksum, filled in below
+  page.insert(page.end(), 8, 0);                              // granule position
+  page.insert(page.end(), {1, 0, 0, 0});                      // stream serial number
+  page.insert(page.end(), 4, 0);                              // page sequence number
+  page.insert(page.end(), 4, 0);                              // checksum, filled in below
   page.push_back(1);
   page.push_back(static_cast<uint8_t>(payload.size()));
   page.insert(page.end(), payload.begin(), payload.end());

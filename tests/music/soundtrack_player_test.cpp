@@ -9,18 +9,18 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "show/player_link.h"
-#include "music/module_renderer.h"
-#include "machine/playback_player.h"
-#include "music_fixtures.h"
 #include "machine/display.h"
+#include "machine/playback_player.h"
 #include "machine/video_device.h"
+#include "music/module_renderer.h"
+#include "music_fixtures.h"
+#include "show/player_link.h"
 #include "support/test_environment.h"
 #include "support/test_support.h"
 
@@ -32,8 +32,11 @@ constexpr uint64_t kRetraceBatch = 4000;
 // A whole start-up in virtual time: detect, functions 0 and 3, the start wait.
 struct VirtualRig {
   explicit VirtualRig(std::vector<uint8_t> module, bool mute = false)
-      : clock(machine::ClockMode::Virtual), video(clock, display), player(clock, std::move(module), mute),
-        music_clock(video), link(music_clock, &player) {}
+      : clock(machine::ClockMode::Virtual),
+        video(clock, display),
+        player(clock, std::move(module), mute),
+        music_clock(video),
+        link(music_clock, &player) {}
   void StartUp() {
     ASSERT_TRUE(link.DetectPlayer());
     link.CallPlayer(machine::kPlayerLoad);
@@ -200,7 +203,8 @@ TEST(SoundtrackPlayer, PlaysThroughAnAudioDeviceAndCountsWhatWasHeard) {
   EXPECT_GE(heard, (25 + 15) * machine::kFramesPerTick);
   // A paused device plays silence: drop it, and compare what follows.
   auto first_sound = [](const std::vector<int16_t>& x) {
-    return static_cast<size_t>(std::find_if(x.begin(), x.end(), [](int16_t v) { return v != 0; }) - x.begin()) & ~size_t{1};
+    return static_cast<size_t>(std::find_if(x.begin(), x.end(), [](int16_t v) { return v != 0; }) - x.begin()) &
+           ~size_t{1};
   };
   std::string error;
   auto renderer = ModuleRenderer::Open(testing::ShortModule(), error);
@@ -257,9 +261,8 @@ TEST(SoundtrackPlayer, TheSoundLibrariesOwnMessagesNeverReachStandardError) {
   std::fflush(stderr);
   ::dup2(saved, 2);
   ::close(saved);
-  EXPECT_EQ(testing::ReadFile(captured).size(), 0u) << "standard error held: "
-                                                    << std::string(testing::ReadFile(captured).begin(),
-                                                                   testing::ReadFile(captured).end());
+  EXPECT_EQ(testing::ReadFile(captured).size(), 0u)
+      << "standard error held: " << std::string(testing::ReadFile(captured).begin(), testing::ReadFile(captured).end());
   // Without a device the program's own note says so, once.
   EXPECT_TRUE(said.text.empty() || said.text.rfind("tusk: no audio device (", 0) == 0) << said.text;
 }

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/os/data_files.h"
 #include "music_fixtures.h"
+#include "platform/os/data_files.h"
 #include "support/test_support.h"
 
 namespace {
@@ -87,15 +87,17 @@ TEST(TuskMusic, AModuleThatIsNotSoundPlaysWithOneNote) {
     std::string err;
   };
   const Case cases[] = {
-      {"--music cut.xm", "tusk: cut.xm: the file ends after 20000 bytes, inside its patterns; what is missing plays "
-                         "silent\n"},
+      {"--music cut.xm",
+       "tusk: cut.xm: the file ends after 20000 bytes, inside its patterns; what is missing plays "
+       "silent\n"},
       {"--music odd.xm", "tusk: odd.xm: " + warning + "\n"},
       {"--music both.xm", "tusk: both.xm: the file ends after " + std::to_string(both.size()) +
                               " bytes, inside its samples; what is missing plays silent (and 1 more)\n"},
       {"--music loop.xm", ""},
-      {"--music cut.xm --record clip.mkv --from 1 --to 1.1 --size 64x48", "tusk: cut.xm: the file ends after 20000 "
-                                                                          "bytes, inside its patterns; what is missing "
-                                                                          "plays silent\n"},
+      {"--music cut.xm --record clip.mkv --from 1 --to 1.1 --size 64x48",
+       "tusk: cut.xm: the file ends after 20000 "
+       "bytes, inside its patterns; what is missing "
+       "plays silent\n"},
   };
   for (const Case& c : cases) {
     const Result r = RunProgram(dir, TuskBinary(), std::string("--display=headless --mute ") + c.args);

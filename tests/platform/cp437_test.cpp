@@ -16,10 +16,9 @@ struct Known {
 };
 // Characters of the code page that the screens rely on, and a few from each range.
 constexpr Known kKnown[] = {
-    {0x20, U' '},      {0x41, U'A'},      {0x7E, U'~'},      {0x80, U'\u00C7'}, {0x9E, U'\u20A7'},
-    {0xB3, U'\u2502'}, {0xB4, U'\u2524'}, {0xB8, U'\u2555'}, {0xC0, U'\u2514'}, {0xC3, U'\u251C'},
-    {0xC4, U'\u2500'}, {0xCD, U'\u2550'}, {0xD5, U'\u2552'}, {0xD9, U'\u2518'}, {0xDB, U'\u2588'},
-    {0xE1, U'\u00DF'}, {0xFE, U'\u25A0'}, {0xFF, U'\u00A0'},
+    {0x20, U' '},      {0x41, U'A'},      {0x7E, U'~'},      {0x80, U'\u00C7'}, {0x9E, U'\u20A7'}, {0xB3, U'\u2502'},
+    {0xB4, U'\u2524'}, {0xB8, U'\u2555'}, {0xC0, U'\u2514'}, {0xC3, U'\u251C'}, {0xC4, U'\u2500'}, {0xCD, U'\u2550'},
+    {0xD5, U'\u2552'}, {0xD9, U'\u2518'}, {0xDB, U'\u2588'}, {0xE1, U'\u00DF'}, {0xFE, U'\u25A0'}, {0xFF, U'\u00A0'},
 };
 
 TEST(Cp437, IconvGivesTheCodePagesCharacters) {
@@ -55,14 +54,14 @@ TEST(Cp437, ATableFillsOnlyWhatIsBlankOrAControl) {
   testing::TempDir dir;
   const std::string table =
       "# a comment\n"
-      "0x00\tU+0000\n"          // a control stays out
-      "0x01\tU+263a U+263b\n"   // the first character of the line counts
+      "0x00\tU+0000\n"         // a control stays out
+      "0x01\tU+263a U+263b\n"  // the first character of the line counts
       "0x02 U+263B\r\n"
-      "0x20-0x7e idem\n"        // ranges are not needed
-      "0x41\tU+0391\n"          // already known from the converter: kept
+      "0x20-0x7e idem\n"  // ranges are not needed
+      "0x41\tU+0391\n"    // already known from the converter: kept
       "0x7f\tU+2302\n"
       "nonsense\n"
-      "0x1ff\tU+0041\n";        // no such byte
+      "0x1ff\tU+0041\n";  // no such byte
   const std::string text = table;
   testing::WriteFile(dir / "t.sfm", std::vector<uint8_t>(text.begin(), text.end()));
   Cp437Map map;

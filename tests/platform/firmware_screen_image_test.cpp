@@ -25,9 +25,7 @@ ScreenImage ScaledAsTheWindowShowsIt(const ScreenImage& in, int width, int heigh
   const int sy = (height + in.height - 1) / in.height;
   const int mid_w = in.width * sx;
   const int mid_h = in.height * sy;
-  const auto mid = [&](int x, int y) {
-    return in.pixels[static_cast<size_t>((y / sy) * in.width + x / sx)];
-  };
+  const auto mid = [&](int x, int y) { return in.pixels[static_cast<size_t>((y / sy) * in.width + x / sx)]; };
   ScreenImage out;
   out.width = width;
   out.height = height;
@@ -69,7 +67,8 @@ TEST(FirmwareScreenImage, TheConfigurationBoxIsDrawnWithJoinedLines) {
   // The scene before leaves graphics mode on black, some way into the show; the clock
   // reaches the scene's start at retrace 40.
   rig.video.WaitFrames(7);
-  testing::ScriptedPlayer player(rig.clock, [](size_t, uint64_t r) { return static_cast<uint32_t>(fx::kFirmwareBootClock - kReach + r); });
+  testing::ScriptedPlayer player(
+      rig.clock, [](size_t, uint64_t r) { return static_cast<uint32_t>(fx::kFirmwareBootClock - kReach + r); });
   rig.UsePlayer(&player);
   const std::vector<std::pair<uint64_t, std::string>> wanted = {
       {kReach + 1, "firmware-banner"}, {kReach + 460, "firmware-count"}, {kReach + 711, "firmware-configuration"}};

@@ -15,10 +15,17 @@ TEST(FrameNames, ANameIsReadBackOnlyWhenItIsTheOneWritten) {
     bool frame;
     uint64_t retrace;
   } cases[] = {
-      {"000000.png", true, 0},      {"000070.png", true, 70},     {"012124.png", true, 12124},
-      {"1234567.png", true, 1234567}, {"0000070.png", false, 0},  // not the name 70 is written under
-      {"00070.png", false, 0},      {"000070.PNG", false, 0},     {"000070.png.part", false, 0},
-      {"abcdef.png", false, 0},     {".png", false, 0},           {"", false, 0},
+      {"000000.png", true, 0},
+      {"000070.png", true, 70},
+      {"012124.png", true, 12124},
+      {"1234567.png", true, 1234567},
+      {"0000070.png", false, 0},  // not the name 70 is written under
+      {"00070.png", false, 0},
+      {"000070.PNG", false, 0},
+      {"000070.png.part", false, 0},
+      {"abcdef.png", false, 0},
+      {".png", false, 0},
+      {"", false, 0},
       {"99999999999999999999.png", false, 0},  // more than a number holds
   };
   for (const auto& c : cases) {

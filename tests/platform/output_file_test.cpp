@@ -3,8 +3,8 @@
 // told apart from everything else by their exact name and a process that has ended.
 #include "platform/os/output_file.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,7 +22,6 @@ namespace tusk::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
 
 std::string Leftover(const std::string& name, long pid, int attempt = 0) {
   return "." + name + ".tusk-" + std::to_string(pid) + "-" + std::to_string(attempt) + ".part";
@@ -46,8 +45,8 @@ TEST(TemporaryNames, OnlyTheProgramsOwnPatternIsTakenForOne) {
   } cases[] = {
       {".shot.png.tusk-4242-0.part", true, 4242},
       {".shot.png.tusk-4242-999.part", true, 4242},
-      {"..tusk-7-3.part", true, 7},                             // a target named with a trailing slash
-      {".a.tusk-1.tusk-55-0.part", true, 55},                   // the name itself holds the tag
+      {"..tusk-7-3.part", true, 7},                              // a target named with a trailing slash
+      {".a.tusk-1.tusk-55-0.part", true, 55},                    // the name itself holds the tag
       {"." + std::string(64, 'n') + ".tusk-9-0.part", true, 9},  // as much of a name as is kept
       {"." + std::string(65, 'n') + ".tusk-9-0.part", false, 0},
       {"shot.png.tusk-4242-0.part", false, 0},  // no leading dot
@@ -111,9 +110,8 @@ TEST(TemporaryNames, OnlyLeftoversOfEndedProcessesAreRemoved) {
   EXPECT_EQ(testing::ReadFile(dir / elsewhere_name), bytes);
   EXPECT_TRUE(fs::is_directory(dir / Leftover("folder", ended)));
   EXPECT_TRUE(fs::is_symlink(dir / Leftover("link", ended)));
-  EXPECT_EQ(LeftoverRemovedNote(expected.front()),
-            "removed '" + expected.front() + "', left by process " + std::to_string(ended) +
-                ", which ended before it was done");
+  EXPECT_EQ(LeftoverRemovedNote(expected.front()), "removed '" + expected.front() + "', left by process " +
+                                                       std::to_string(ended) + ", which ended before it was done");
 
   // A folder named twice (or through another path to it) is looked at once; a
   // missing one is nothing to clean.

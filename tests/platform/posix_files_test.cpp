@@ -66,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Opening a named pipe normally waits for a writer; this one has none.
         UnopenableCase{"NamedPipe", [](const std::filesystem::path& p) { ::mkfifo(p.c_str(), 0644); },
                        machine::kNotRegularFile, "not a regular file"},
-        UnopenableCase{"Device", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); },
+        UnopenableCase{"Device",
+                       [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); },
                        machine::kNotRegularFile, "not a regular file"}),
     [](const ::testing::TestParamInfo<UnopenableCase>& param) { return std::string(param.param.name); });
 

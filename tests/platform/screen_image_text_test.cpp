@@ -23,7 +23,8 @@ std::unique_ptr<machine::DisplayFrame> TextFrame() {
   return frame;
 }
 
-void Put(machine::DisplayFrame& frame, int row, int column, uint8_t byte, uint8_t attribute = machine::kDefaultTextAttribute) {
+void Put(machine::DisplayFrame& frame, int row, int column, uint8_t byte,
+         uint8_t attribute = machine::kDefaultTextAttribute) {
   const size_t at = static_cast<size_t>((row * machine::kTextColumns + column) * 2);
   frame.text.cells[at] = byte;
   frame.text.cells[at + 1] = attribute;
@@ -161,8 +162,8 @@ TEST(ScreenImageText, TheCursorBlinksAsAnUnderlineEverySixteenRetraces) {
     uint64_t retrace;
     bool shown;
   };
-  for (const Case& c : {Case{0, true}, Case{15, true}, Case{16, false}, Case{31, false}, Case{32, true},
-                        Case{1000 * 32 + 17, false}}) {
+  for (const Case& c :
+       {Case{0, true}, Case{15, true}, Case{16, false}, Case{31, false}, Case{32, true}, Case{1000 * 32 + 17, false}}) {
     frame->retrace = c.retrace;
     ScreenImage image;
     RenderScreenImage(*frame, image);

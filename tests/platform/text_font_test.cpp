@@ -133,13 +133,16 @@ TEST(TextFont, UnifontHexGlyphsAreTakenByCharacter) {
   const std::string hex =
       "0041:0000000018242442427E424242420000\n"
       "2500:0000000000000000FF00000000000000\r\n"
-      "2502:" + std::string(64, 'F') + "\n"  // double width: does not fit a cell
+      "2502:" +
+      std::string(64, 'F') +
+      "\n"  // double width: does not fit a cell
       "not a glyph line\n";
   testing::WriteFile(dir / "u.hex", std::vector<uint8_t>(hex.begin(), hex.end()));
   TextFont font;
   std::string error;
   ASSERT_TRUE(LoadUnifontHex((dir / "u.hex").string(), Map(), font, error)) << error;
-  EXPECT_EQ(font.glyphs[0x41], (GlyphRows{0, 0, 0, 0, 0x18, 0x24, 0x24, 0x42, 0x42, 0x7E, 0x42, 0x42, 0x42, 0x42, 0, 0}));
+  EXPECT_EQ(font.glyphs[0x41],
+            (GlyphRows{0, 0, 0, 0, 0x18, 0x24, 0x24, 0x42, 0x42, 0x7E, 0x42, 0x42, 0x42, 0x42, 0, 0}));
   EXPECT_EQ(font.glyphs[0xC4][8], 0xFF);
   EXPECT_EQ(font.glyphs[0xB3], GlyphRows{}) << "left blank";
   EXPECT_EQ(font.missing, 255 - 2);
@@ -158,8 +161,8 @@ TEST(TextFont, LoadingFallsBackThroughTheListAndEndsBlankWithReasons) {
   std::string errors;
 
   TextFont font;
-  ASSERT_TRUE(LoadTextFont({missing, (dir / "partial.hex").string(), (dir / "good.psf").string()}, Map(), font,
-                           errors));
+  ASSERT_TRUE(
+      LoadTextFont({missing, (dir / "partial.hex").string(), (dir / "good.psf").string()}, Map(), font, errors));
   EXPECT_EQ(font.source, (dir / "good.psf").string()) << "a complete font beats an earlier partial one";
   ExpectReversed(font);
   EXPECT_NE(errors.find("missing.psf: cannot open"), std::string::npos) << errors;

@@ -20,11 +20,10 @@ struct RectCase {
 
 TEST(FourByThreeRect, IsTheLargestCentredFourByThreeWithEvenEdges) {
   const RectCase cases[] = {
-      {1600, 1200, {0, 0, 1600, 1200}},  // 4:3 fills the frame
-      {640, 480, {0, 0, 640, 480}},
-      {1920, 1080, {240, 0, 1440, 1080}},  // pillar-boxed
-      {1000, 1000, {0, 124, 1000, 750}},   // letter-boxed; 125 rounds down to even
-      {322, 240, {0, 0, 320, 240}},        // a bar of 2 on the right
+      {1600, 1200, {0, 0, 1600, 1200}},                                       // 4:3 fills the frame
+      {640, 480, {0, 0, 640, 480}},      {1920, 1080, {240, 0, 1440, 1080}},  // pillar-boxed
+      {1000, 1000, {0, 124, 1000, 750}},                                      // letter-boxed; 125 rounds down to even
+      {322, 240, {0, 0, 320, 240}},                                           // a bar of 2 on the right
       {16, 16, {0, 2, 16, 12}},
   };
   for (const RectCase& c : cases) {
@@ -129,12 +128,12 @@ std::vector<std::vector<std::pair<int, uint32_t>>> AreaWeights(int source, int t
   return spans;
 }
 
-std::vector<uint8_t> ScaledByTheRule(const std::vector<uint8_t>& source, int channels, int sw, int sh, int tw,
-                                     int th) {
+std::vector<uint8_t> ScaledByTheRule(const std::vector<uint8_t>& source, int channels, int sw, int sh, int tw, int th) {
   const auto columns = AreaWeights(sw, tw);
   const auto rows = AreaWeights(sh, th);
   const auto at = [channels](int width, int x, int y, int c) {
-    return (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * static_cast<size_t>(channels) +
+    return (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) *
+               static_cast<size_t>(channels) +
            static_cast<size_t>(c);
   };
   std::vector<uint8_t> wide(static_cast<size_t>(tw) * static_cast<size_t>(sh) * static_cast<size_t>(channels));

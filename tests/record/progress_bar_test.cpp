@@ -1,8 +1,8 @@
 // The progress line: its figures, its bar, and silence when not on a terminal.
 #include "platform/record/progress_bar.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
@@ -20,10 +20,11 @@ TEST(FormatProgress, ShowsTimeDoneTimeInAllAndSpeedBehindABar) {
   const LineCase cases[] = {
       {0, 180, 0, 60, "[..........................................] 0:00.0 / 3:00.0"},
       {90, 180, 12.34, 50, "[############.............] 1:30.0 / 3:00.0  12.3x"},
-      {61.25, 0, 3.5, 80, "1:01.2  3.5x"},  // total not known: no bar
-      {179.99, 180, 250, 30, "2:59.9 / 3:00.0  250.0x"},  // too narrow: no bar
+      {61.25, 0, 3.5, 80, "1:01.2  3.5x"},                            // total not known: no bar
+      {179.99, 180, 250, 30, "2:59.9 / 3:00.0  250.0x"},              // too narrow: no bar
       {200, 180, 0, 40, "[######################] 3:20.0 / 3:00.0"},  // past the end: full
-      {45, 180, 2, 120, "[############......................................] 0:45.0 / 3:00.0  2.0x"},  // the bar stops at 50
+      {45, 180, 2, 120,
+       "[############......................................] 0:45.0 / 3:00.0  2.0x"},  // the bar stops at 50
   };
   for (const LineCase& c : cases) {
     EXPECT_EQ(FormatProgress(c.done, c.total, c.speed, c.columns), c.expected)

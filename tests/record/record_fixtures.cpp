@@ -54,17 +54,15 @@ std::map<std::string, std::string> ProbeStream(const std::filesystem::path& file
 
 double ProbeFormatDuration(const std::filesystem::path& file) {
   int status = 0;
-  const auto bytes = Capture("ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 '" +
-                                 file.string() + "'",
-                             status);
+  const auto bytes =
+      Capture("ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 '" + file.string() + "'", status);
   return std::atof(std::string(bytes.begin(), bytes.end()).c_str());
 }
 
 std::vector<std::vector<uint32_t>> DecodeFrames(const std::filesystem::path& file, int width, int height) {
   int status = 0;
-  const auto bytes =
-      Capture("ffmpeg -v error -i '" + file.string() + "' -map 0:v -fps_mode passthrough -f rawvideo -pix_fmt bgra -",
-              status);
+  const auto bytes = Capture(
+      "ffmpeg -v error -i '" + file.string() + "' -map 0:v -fps_mode passthrough -f rawvideo -pix_fmt bgra -", status);
   std::vector<std::vector<uint32_t>> frames;
   const size_t frame_bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
   for (size_t at = 0; at + frame_bytes <= bytes.size(); at += frame_bytes) {
@@ -84,9 +82,8 @@ const std::vector<uint32_t>& TimedFrames::At(uint64_t retrace) const {
 
 std::vector<uint64_t> FrameRetraces(const std::filesystem::path& file) {
   int status = 0;
-  const auto text = Capture("ffprobe -v error -select_streams v -show_entries frame=pts_time -of csv=p=0 '" +
-                                file.string() + "'",
-                            status);
+  const auto text = Capture(
+      "ffprobe -v error -select_streams v -show_entries frame=pts_time -of csv=p=0 '" + file.string() + "'", status);
   std::istringstream lines(std::string(text.begin(), text.end()));
   std::string line;
   std::vector<uint64_t> retraces;
@@ -138,8 +135,7 @@ double Psnr(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
 
 std::vector<int16_t> DecodeAudio(const std::filesystem::path& file) {
   int status = 0;
-  const auto bytes =
-      Capture("ffmpeg -v error -i '" + file.string() + "' -map 0:a -f s16le -ac 2 -ar 48000 -", status);
+  const auto bytes = Capture("ffmpeg -v error -i '" + file.string() + "' -map 0:a -f s16le -ac 2 -ar 48000 -", status);
   std::vector<int16_t> samples(bytes.size() / 2);
   std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
   return samples;

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "show/show.h"
-#include "show/unseen_show.h"
 #include "machine/display.h"
 #include "platform/os/posix_files.h"
 #include "platform/text/screen_image.h"
+#include "show/show.h"
+#include "show/unseen_show.h"
 #include "support/test_support.h"
 
 namespace tusk::testing {
@@ -64,7 +64,7 @@ platform::ScreenImage ReadPng(const std::filesystem::path& file);
 struct ReferenceRun {
   std::vector<machine::DisplayFrame> frames;  // frames[i] is retrace from + i
   std::vector<int16_t> audio;
-  uint64_t last_retrace = 0;                   // the show's last retrace
+  uint64_t last_retrace = 0;  // the show's last retrace
 };
 // The default data the build made, for runs in this process; their console text and
 // notes go nowhere.

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "show/exit_status.h"
 #include "app/options.h"
 #include "app/recording.h"
+#include "show/exit_status.h"
 
 namespace tusk::app {
 namespace {
@@ -46,8 +46,8 @@ TEST(ParseSeconds, TakesSecondsOrMinutesAndSeconds) {
       {"-1", false, 0},
       {"1e3", false, 0},
       {"12s", false, 0},
-      {"1:7", false, 0},     // seconds after a colon take two digits
-      {"1:60", false, 0},    // and stay below 60
+      {"1:7", false, 0},   // seconds after a colon take two digits
+      {"1:60", false, 0},  // and stay below 60
       {":30", false, 0},
       {"0.0000001", false, 0},  // finer than a microsecond
       {"1000001", false, 0},
@@ -62,9 +62,9 @@ TEST(ParseSeconds, TakesSecondsOrMinutesAndSeconds) {
 }
 
 TEST(RecordOptions, FillTheOneOutputRequest) {
-  const ParseResult r = ParseOptions(Split(
-      "--record out.mkv --lossless --every-retrace --size 640x480 --from 10 --to=1:00 --frames dir --force "
-      "--screenshot 3.5 a.png --screenshot=90 b.png"));
+  const ParseResult r = ParseOptions(
+      Split("--record out.mkv --lossless --every-retrace --size 640x480 --from 10 --to=1:00 --frames dir --force "
+            "--screenshot 3.5 a.png --screenshot=90 b.png"));
   ASSERT_EQ(r.error, "");
   EXPECT_TRUE(r.options.MakesOutputs());
   const OutputRequest& request = r.options.outputs;
@@ -80,9 +80,9 @@ TEST(RecordOptions, FillTheOneOutputRequest) {
   EXPECT_EQ(request.picture_width, 640);
   EXPECT_EQ(request.picture_height, 480);
   // Times become retraces: the one shown at that moment (70.086 a second).
-  EXPECT_EQ(request.from_retrace, 700u);   // 10 s: retrace 700.86
+  EXPECT_EQ(request.from_retrace, 700u);  // 10 s: retrace 700.86
   EXPECT_EQ(request.from_seconds, 10.0);
-  EXPECT_EQ(request.to_retrace, 4205u);    // 60 s: retrace 4205.2
+  EXPECT_EQ(request.to_retrace, 4205u);  // 60 s: retrace 4205.2
   ASSERT_EQ(request.screenshots.size(), 2u);
   EXPECT_EQ(request.screenshots[0].retrace, 245u);  // 3.5 s: 245.3
   EXPECT_EQ(request.screenshots[0].seconds, 3.5);

@@ -1,6 +1,8 @@
 // The program as a user runs it to record, to write frames and to take screenshots:
 // what the files hold (checked with ffprobe and ffmpeg), that they are exactly what
 // the display showed, that two runs agree, and that nothing half-made is left.
+#include "app/recording.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -16,7 +18,6 @@
 #include <system_error>
 #include <thread>
 
-#include "app/recording.h"
 #include "machine/audio_timeline.h"
 #include "platform/record/frame_writer.h"
 #include "record_fixtures.h"
@@ -178,7 +179,8 @@ TEST(Recording, ALosslessRecordingIsExactlyWhatTheDisplayShowedAndThePlayerPlaye
       EXPECT_TRUE(decoded.At(i) == composer.Compose(reference.frames[i]).pixels) << s.what << ": retrace " << from + i;
     }
     const auto audio = DecodeAudio(dir / "exact.mkv");
-    EXPECT_EQ(audio.size(), 2 * (machine::TimelineFrameAtRetrace(to) - machine::TimelineFrameAtRetrace(from))) << s.what;
+    EXPECT_EQ(audio.size(), 2 * (machine::TimelineFrameAtRetrace(to) - machine::TimelineFrameAtRetrace(from)))
+        << s.what;
     EXPECT_TRUE(audio == reference.audio) << s.what;
   }
 }
@@ -210,8 +212,8 @@ TEST(Recording, EveryRetraceOfADefaultRecordingIsItsScreenshotAsTheEncoderKeepsI
   size_t held = 0;
   for (const Stretch& s : stretches) {
     TempDir dir;
-    const RunResult r = RunTusk(dir, "--record moment.mp4 --from " + std::to_string(s.from) + " --to " +
-                                         std::to_string(s.to));
+    const RunResult r =
+        RunTusk(dir, "--record moment.mp4 --from " + std::to_string(s.from) + " --to " + std::to_string(s.to));
     ASSERT_EQ(r.status, 0) << s.what << ": " << r.err;
     const uint64_t from = RetraceAt(s.from);
     const uint64_t to = RetraceAt(s.to);
@@ -359,7 +361,7 @@ TEST(Screenshots, PastTheEndOfTheShowAreRefusedBeforeTheShow) {
 }
 
 struct ExistingCase {
-  const char* made;      // what is there before
+  const char* made;  // what is there before
   const char* args;
 };
 

@@ -13,12 +13,12 @@
 #include <thread>
 #include <vector>
 
+#include "machine/audio_timeline.h"
+#include "machine/video_device.h"
+#include "music/soundtrack_player.h"
+#include "record_fixtures.h"
 #include "show/player_link.h"
 #include "show/show.h"
-#include "machine/audio_timeline.h"
-#include "music/soundtrack_player.h"
-#include "machine/video_device.h"
-#include "record_fixtures.h"
 #include "support/test_environment.h"
 
 namespace tusk::testing {
@@ -73,13 +73,15 @@ TEST(GoLive, TheMusicGoesOnOnTheDeviceFromTheSampleTheTimelineHasReached) {
   EXPECT_EQ(player.Mode(), machine::PlaybackMode::Virtual);
   for (uint64_t r = kStartRetrace; r < kLiveRetrace; ++r) clock.WaitNextRetrace();
   const uint32_t ticks = player.Ticks();
-  EXPECT_EQ(ticks, machine::TimelineFrameAtRetrace(kLiveRetrace) / 960 - machine::TimelineFrameAtRetrace(kStartRetrace) / 960);
+  EXPECT_EQ(ticks,
+            machine::TimelineFrameAtRetrace(kLiveRetrace) / 960 - machine::TimelineFrameAtRetrace(kStartRetrace) / 960);
 
   player.GoLive();
   clock.SwitchToRealTime();
   ASSERT_EQ(player.Mode(), machine::PlaybackMode::Playback);
   EXPECT_EQ(player.Ticks(), ticks) << "the count goes on from where it stood";
-  EXPECT_EQ(player.MusicFrames(), machine::TimelineFrameAtRetrace(kLiveRetrace) - machine::TimelineFrameAtRetrace(kStartRetrace));
+  EXPECT_EQ(player.MusicFrames(),
+            machine::TimelineFrameAtRetrace(kLiveRetrace) - machine::TimelineFrameAtRetrace(kStartRetrace));
   // The device plays on in real time: however slowly on a busy machine, it gets there.
   uint32_t last = ticks;
   while (player.Ticks() < ticks + 20) {
@@ -177,7 +179,8 @@ TEST(LateStart, TheShowGoesLiveAtTheRetraceAskedWithThePictureAndMusicOfAnUnbrok
   ::close(fds[1]);
   std::vector<uint64_t> lines;
   uint64_t line[3];
-  while (::read(fds[0], line, sizeof line) == static_cast<ssize_t>(sizeof line)) lines.insert(lines.end(), line, line + 3);
+  while (::read(fds[0], line, sizeof line) == static_cast<ssize_t>(sizeof line))
+    lines.insert(lines.end(), line, line + 3);
   ::close(fds[0]);
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
@@ -193,7 +196,8 @@ TEST(LateStart, TheShowGoesLiveAtTheRetraceAskedWithThePictureAndMusicOfAnUnbrok
   for (int i = 0; i < kLiveFrames; ++i) {
     const uint64_t retrace = lines[3 * static_cast<size_t>(i)];
     EXPECT_EQ(lines[3 * static_cast<size_t>(i) + 2], 1u) << "real time from the start on";
-    while (matched < reference.frames.size() && PictureHash(reference.frames[matched]) != lines[3 * static_cast<size_t>(i) + 1]) {
+    while (matched < reference.frames.size() &&
+           PictureHash(reference.frames[matched]) != lines[3 * static_cast<size_t>(i) + 1]) {
       ++matched;
     }
     ASSERT_LT(matched, reference.frames.size()) << "picture at retrace " << retrace << " is none of the run's";

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "show/show.h"
-#include "show/unseen_show.h"
 #include "music/soundtrack_player.h"
 #include "record_fixtures.h"
+#include "show/show.h"
+#include "show/unseen_show.h"
 
 namespace tusk::testing {
 namespace {
@@ -37,7 +37,8 @@ TEST(Timeline, SceneStartsAgreeWithWhatTheDisplayShows) {
   EXPECT_EQ(display.Summaries()[0].mode, machine::VideoMode::Text);
   std::vector<uint64_t> mode_changes;
   for (size_t i = 1; i < display.Summaries().size(); ++i) {
-    if (display.Summaries()[i].mode != display.Summaries()[i - 1].mode) mode_changes.push_back(display.Summaries()[i].retrace);
+    if (display.Summaries()[i].mode != display.Summaries()[i - 1].mode)
+      mode_changes.push_back(display.Summaries()[i].retrace);
   }
   const size_t firmware = 6;
   const size_t cycling = 7;
@@ -56,9 +57,9 @@ TEST(Timeline, ListedTimesStartWatchingAtTheSceneItself) {
   }
   app::ShowTimeline timeline;
   timeline.scenes_played = 2;
-  timeline.scene_starts[0] = 36;     // 0.51358... s
-  timeline.scene_starts[1] = 4343;   // 61.96... s
-  timeline.last = 12123;             // the end: 12124 retraces, 172.98... s
+  timeline.scene_starts[0] = 36;    // 0.51358... s
+  timeline.scene_starts[1] = 4343;  // 61.96... s
+  timeline.last = 12123;            // the end: 12124 retraces, 172.98... s
   EXPECT_EQ(app::TimelineText(timeline), "  0:00.514  panorama\n  1:01.967  duck\n  2:52.987  end\n");
 }
 

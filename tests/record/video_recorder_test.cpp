@@ -38,7 +38,8 @@ std::vector<machine::DisplayFrame> SampleFrames(int count) {
     const uint32_t shuffle = static_cast<uint32_t>(random() % 5);
     for (int y = 0; y < machine::kScreenHeight; ++y) {
       for (int x = 0; x < machine::kScreenWidth; ++x) {
-        f.pixels[static_cast<size_t>(y * machine::kScreenWidth + x)] = static_cast<uint8_t>((x / 20 + y / 25 * 3 + shuffle) % 7);
+        f.pixels[static_cast<size_t>(y * machine::kScreenWidth + x)] =
+            static_cast<uint8_t>((x / 20 + y / 25 * 3 + shuffle) % 7);
       }
       if (y % 2 == 0) f.pixels[static_cast<size_t>(y * machine::kScreenWidth + i)] = 200;
     }
@@ -302,7 +303,8 @@ TEST(VideoRecorder, AnMp4HasTheRetracesExactTimesAndSoundAsLong) {
       double difference = 0;
       for (size_t p = 0; p < expected.size(); ++p) {
         for (int shift = 0; shift < 24; shift += 8) {
-          difference += std::abs(static_cast<int>((expected[p] >> shift) & 0xFF) - static_cast<int>((got[p] >> shift) & 0xFF));
+          difference +=
+              std::abs(static_cast<int>((expected[p] >> shift) & 0xFF) - static_cast<int>((got[p] >> shift) & 0xFF));
         }
       }
       EXPECT_LT(difference / static_cast<double>(expected.size() * 3), 6.0) << mode.what << ": retrace " << i;

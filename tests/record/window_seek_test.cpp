@@ -71,7 +71,8 @@ TEST_F(WatchingLate, TheWindowShowsTheShowFromTheStartAskedAndF12SavesWhatItShow
   const std::string err(err_bytes.begin(), err_bytes.end());
   std::smatch match;
   ASSERT_TRUE(std::regex_search(err, match, std::regex("(^|\n)tusk: saved (tusk-([0-9]+)\\.png)\n"))) << err;
-  EXPECT_TRUE(std::regex_match(err, std::regex("(tusk: no screenshot: nothing is shown yet\n)*(tusk: saved tusk-[0-9]+(-[0-9]+)?\\.png\n)+")))
+  EXPECT_TRUE(std::regex_match(
+      err, std::regex("(tusk: no screenshot: nothing is shown yet\n)*(tusk: saved tusk-[0-9]+(-[0-9]+)?\\.png\n)+")))
       << err;
   const uint64_t retrace = std::stoull(match[3].str());
   EXPECT_GE(retrace, start);

@@ -17,8 +17,8 @@ struct ColourCase {
 
 TEST(RgbToYuv, GivesBt709StudioRange) {
   const ColourCase cases[] = {
-      {0xFF000000, {16, 128, 128}},  {0xFFFFFFFF, {235, 128, 128}}, {0xFF808080, {126, 128, 128}},
-      {0xFFFF0000, {63, 102, 240}},  {0xFF00FF00, {173, 42, 26}},   {0xFF0000FF, {32, 240, 118}},
+      {0xFF000000, {16, 128, 128}}, {0xFFFFFFFF, {235, 128, 128}}, {0xFF808080, {126, 128, 128}},
+      {0xFFFF0000, {63, 102, 240}}, {0xFF00FF00, {173, 42, 26}},   {0xFF0000FF, {32, 240, 118}},
   };
   for (const ColourCase& c : cases) {
     const YuvColour got = RgbToYuv(c.argb);
@@ -30,8 +30,11 @@ TEST(RgbToYuv, GivesBt709StudioRange) {
 
 struct Frame {
   Frame(int w, int h)
-      : width(w), height(h), y(static_cast<size_t>(w) * static_cast<size_t>(h), 0),
-        cb(static_cast<size_t>(w / 2) * static_cast<size_t>(h / 2), 0), cr(cb.size(), 0) {
+      : width(w),
+        height(h),
+        y(static_cast<size_t>(w) * static_cast<size_t>(h), 0),
+        cb(static_cast<size_t>(w / 2) * static_cast<size_t>(h / 2), 0),
+        cr(cb.size(), 0) {
     planes.data[0] = y.data();
     planes.data[1] = cb.data();
     planes.data[2] = cr.data();

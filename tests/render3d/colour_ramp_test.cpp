@@ -85,7 +85,9 @@ TEST_P(RampWriters, KeepTheRestOfTheRowAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllWriters, RampWriters, ::testing::ValuesIn(Writers()),
-                         [](const ::testing::TestParamInfo<WriterCase>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<WriterCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 }  // namespace
 }  // namespace tusk::render3d

@@ -1,3 +1,5 @@
+#include "render3d/depth_sorter.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "machine/memory_arena.h"
-#include "render3d/depth_sorter.h"
 
 namespace tusk::render3d {
 namespace {
@@ -21,7 +22,8 @@ class DepthSorterTest : public ::testing::Test {
     faces_.clear();
     for (size_t i = 0; i < keys.size(); ++i) {
       vertices_[3 * i].z = static_cast<int16_t>(keys[i] - 1500);
-      faces_.push_back({static_cast<uint16_t>(3 * i), static_cast<uint16_t>(3 * i + 1), static_cast<uint16_t>(3 * i + 2)});
+      faces_.push_back(
+          {static_cast<uint16_t>(3 * i), static_cast<uint16_t>(3 * i + 1), static_cast<uint16_t>(3 * i + 2)});
     }
     sorter_.SortFaces(vertices_.data(), faces_.data(), static_cast<uint32_t>(faces_.size()));
   }
@@ -45,7 +47,7 @@ TEST_F(DepthSorterTest, OrdersByTwelveBitKeyAscendingAndKeepsFaceOrderForEqualKe
   };
   const Case cases[] = {
       {{20, 10, 20}, {1, 0, 2}},
-      {{1, 2, 3, 4}, {0, 1, 2, 3}},  // already in order: unchanged
+      {{1, 2, 3, 4}, {0, 1, 2, 3}},         // already in order: unchanged
       {{4096 + 4, 5, 4, 3}, {3, 0, 2, 1}},  // 4100 sorts as 4, before face 2's 4 by face order
       {{1500, 4095, 0, 4094}, {2, 0, 3, 1}},
       {{0x0F00, 0x00F0, 0x000F, 0x0FFF, 0x0F0F}, {2, 1, 0, 4, 3}},
@@ -59,7 +61,8 @@ TEST_F(DepthSorterTest, OrdersByTwelveBitKeyAscendingAndKeepsFaceOrderForEqualKe
 
 TEST_F(DepthSorterTest, SumsTheThreeZValuesAndTheBiasInSixteenBits) {
   // -1500 - 1 - 0 + 1500 = -1: key 65535, which sorts as 4095, after every key up to 4094.
-  vertices_ = {{0, 0, -1500}, {0, 0, -1}, {0, 0, 0}, {0, 0, 100}, {0, 0, 200}, {0, 0, 300}, {0, 0, 1000}, {0, 0, 1000}, {0, 0, 594}};
+  vertices_ = {{0, 0, -1500}, {0, 0, -1},   {0, 0, 0},    {0, 0, 100}, {0, 0, 200},
+               {0, 0, 300},   {0, 0, 1000}, {0, 0, 1000}, {0, 0, 594}};
   faces_ = {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}};
   sorter_.SortFaces(vertices_.data(), faces_.data(), 3);
   const SortRecord* r = sorter_.SortedRecords();
@@ -78,9 +81,8 @@ TEST_F(DepthSorterTest, IsAStableSortOnTheLowTwelveBits) {
   SortKeys(keys);
   std::vector<uint16_t> expected(keys.size());
   for (size_t i = 0; i < keys.size(); ++i) expected[i] = static_cast<uint16_t>(i);
-  std::stable_sort(expected.begin(), expected.end(), [&](uint16_t a, uint16_t b) {
-    return (keys[a] & 0xFFF) < (keys[b] & 0xFFF);
-  });
+  std::stable_sort(expected.begin(), expected.end(),
+                   [&](uint16_t a, uint16_t b) { return (keys[a] & 0xFFF) < (keys[b] & 0xFFF); });
   EXPECT_EQ(Order(), expected);
 }
 
@@ -117,7 +119,8 @@ TEST_F(DepthSorterTest, OneBucketTakesEveryRecordAndTheBlockTailIsNeverWritten) 
   // Every key 0xFFF: all records go to bucket 15 in all three passes.
   SortKeys(std::vector<int32_t>(kMaxFaces, 0x0FFF));
   EXPECT_EQ(sorter_.count, kMaxFaces);
-  for (uint32_t i = 0; i < kMaxFaces; ++i) ASSERT_EQ(sorter_.SortedRecords()[i], MakeSortRecord(0x0FFF, static_cast<uint16_t>(i)));
+  for (uint32_t i = 0; i < kMaxFaces; ++i)
+    ASSERT_EQ(sorter_.SortedRecords()[i], MakeSortRecord(0x0FFF, static_cast<uint16_t>(i)));
   for (size_t i = 0; i < 4096; ++i) ASSERT_EQ(tail[i], 0xA5) << i;
 }
 

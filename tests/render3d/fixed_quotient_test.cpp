@@ -55,11 +55,22 @@ TEST(FixedQuotient, ValuesBeyondTheTableAreDivided) {
     int32_t divisor;
   };
   // Divisors from the table's end on, numerators whose 16.16 value wraps, the extremes.
-  const Case cases[] = {{255, 1024},        {-255, 1024},        {32767, 65535},      {-32768, 1},
-                        {-32768, 7},        {32768, 3},          {40000, 9},          {-40000, 1000},
-                        {1 << 20, 5},       {(1 << 20) + 3, 999}, {std::numeric_limits<int32_t>::max(), 13},
-                        {std::numeric_limits<int32_t>::min(), 13}, {7, std::numeric_limits<int32_t>::max()},
-                        {-32767, 1023},     {32767, 1},          {-1, 1 << 30}};
+  const Case cases[] = {{255, 1024},
+                        {-255, 1024},
+                        {32767, 65535},
+                        {-32768, 1},
+                        {-32768, 7},
+                        {32768, 3},
+                        {40000, 9},
+                        {-40000, 1000},
+                        {1 << 20, 5},
+                        {(1 << 20) + 3, 999},
+                        {std::numeric_limits<int32_t>::max(), 13},
+                        {std::numeric_limits<int32_t>::min(), 13},
+                        {7, std::numeric_limits<int32_t>::max()},
+                        {-32767, 1023},
+                        {32767, 1},
+                        {-1, 1 << 30}};
   for (const Case& c : cases) {
     EXPECT_EQ(FixedQuotient(c.numerator, c.divisor), ToFixed(c.numerator) / c.divisor)
         << c.numerator << " / " << c.divisor;

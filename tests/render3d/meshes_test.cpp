@@ -129,7 +129,9 @@ TEST_P(BothMeshes, AreClosedSurfaces) {
 
 INSTANTIATE_TEST_SUITE_P(Meshes, BothMeshes,
                          ::testing::Values(NamedMesh{"Duck", &kDuckMesh}, NamedMesh{"Rocket", &kRocketMesh}),
-                         [](const ::testing::TestParamInfo<NamedMesh>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<NamedMesh>& param) {
+                           return std::string(param.param.name);
+                         });
 
 TEST(DuckMesh, IsASwimmingDuckWithinItsExtents) {
   const Mesh& duck = kDuckMesh;

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "fx/scene_buffers.h"
-#include "machine/playback_player.h"
 #include "machine/frame_clock.h"
 #include "machine/memory_arena.h"
+#include "machine/playback_player.h"
 #include "machine/video_device.h"
 #include "support/stage_rig.h"
 #include "support/test_support.h"
@@ -36,7 +36,8 @@ class SceneRig : public testing::StageRig {
     renderer->sorter.Prepare(arena, kMaxFaces);
     buffers->picture_slot_a = arena.AllocHigh(volume::kPictureBytes);
     buffers->picture_slot_b = arena.AllocHigh(volume::kPictureBytes);
-    decoded = volume::LoadRlePicture(volume, 2, fx::PictureSpan(buffers->picture_slot_b)).status == volume::RleStatus::Complete;
+    decoded = volume::LoadRlePicture(volume, 2, fx::PictureSpan(buffers->picture_slot_b)).status ==
+              volume::RleStatus::Complete;
     const std::vector<uint8_t> palette = testing::TestPalette(5);
     std::copy(palette.begin(), palette.end(), buffers->scene_palette.begin());
     video.UploadPalette(0, 256, palette.data());
@@ -69,10 +70,10 @@ class SceneRig : public testing::StageRig {
   std::vector<uint32_t> script;
   machine::Player* follow = nullptr;
   testing::ScriptedPlayer player{clock, [this](size_t read, uint64_t) -> uint32_t {
-    if (follow != nullptr) return follow->Ticks();
-    if (read < script.size()) return script[read];
-    return player.Reads().back() + 100000;
-  }};
+                                   if (follow != nullptr) return follow->Ticks();
+                                   if (read < script.size()) return script[read];
+                                   return player.Reads().back() + 100000;
+                                 }};
   bool decoded = false;
   size_t presented_before = 0;
 };
@@ -124,7 +125,9 @@ TEST_P(BothScenes, TheLastFramePresentedIsTheFirstPastTheLimit) {
 
 INSTANTIATE_TEST_SUITE_P(ObjectScenes, BothScenes,
                          ::testing::Values(SceneCase{"Duck", DuckScene, 501}, SceneCase{"Rocket", RocketScene, 571}),
-                         [](const ::testing::TestParamInfo<SceneCase>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<SceneCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 TEST(HorizontalOffset, IsTwoHundredFiftyLessTheTicksKeptInSixteenBits) {
   struct Case {
@@ -132,9 +135,9 @@ TEST(HorizontalOffset, IsTwoHundredFiftyLessTheTicksKeptInSixteenBits) {
     uint32_t start;
     int16_t offset;
   };
-  const Case cases[] = {{1000, 1000, 250},      {1250, 1000, 0},  {1500, 1000, -250}, {1501, 1000, -251},
-                        {1570, 1000, -320},     {1571, 1000, -321}, {65786, 0, 0},    {65536 + 251, 0, -1},
-                        {5, 0xFFFFFFFFu, 244}};
+  const Case cases[] = {{1000, 1000, 250},  {1250, 1000, 0},      {1500, 1000, -250},
+                        {1501, 1000, -251}, {1570, 1000, -320},   {1571, 1000, -321},
+                        {65786, 0, 0},      {65536 + 251, 0, -1}, {5, 0xFFFFFFFFu, 244}};
   for (const Case& c : cases) EXPECT_EQ(HorizontalOffset(c.now, c.start), c.offset) << c.now << " - " << c.start;
 }
 
@@ -259,8 +262,9 @@ TEST(ObjectScenes, WholeScenesInVirtualTimeEndAtTheFirstFramePastTheirLimits) {
     const auto expected_angle = [&](int16_t a, int16_t d) {
       return static_cast<int16_t>((a + d * static_cast<int64_t>(frames)) % 360);
     };
-    EXPECT_EQ(rig.renderer->angles, (RotationAngles{expected_angle(c.start.x, c.step.x), expected_angle(c.start.y, c.step.y),
-                                                    expected_angle(c.start.z, c.step.z)}));
+    EXPECT_EQ(rig.renderer->angles,
+              (RotationAngles{expected_angle(c.start.x, c.step.x), expected_angle(c.start.y, c.step.y),
+                              expected_angle(c.start.z, c.step.z)}));
   }
 }
 

@@ -62,7 +62,7 @@ void ReferenceTriangleFiller::DrawSpan(uint8_t* row_start, int32_t xa, int32_t x
 }
 
 bool ReferenceTriangleFiller::DrawRows(uint8_t* destination, int32_t row, int32_t end, int32_t short_x_slope,
-                              int32_t short_colour_slope) {
+                                       int32_t short_colour_slope) {
   // The edges step in locals: the frame's bytes could alias the members, which would
   // otherwise be reloaded after every span.
   int32_t sx = short_x;
@@ -79,7 +79,7 @@ bool ReferenceTriangleFiller::DrawRows(uint8_t* destination, int32_t row, int32_
     }
     if (row >= 0) {
       Span(destination + kRowOffsetTable[static_cast<uint32_t>(row)], Nearest16(sx), Nearest16(lx), Nearest16(sc),
-               Nearest16(lc));
+           Nearest16(lc));
     }
     sx = WrapAdd(sx, short_x_slope);
     lx = WrapAdd(lx, long_x_slope);

@@ -19,8 +19,8 @@
 #include "render3d/object_scenes.h"
 #include "render3d/projection.h"
 #include "render3d/renderer.h"
-#include "render3d/trig_rotation.h"
 #include "render3d/triangle_filler.h"
+#include "render3d/trig_rotation.h"
 #include "render3d/vertex_shading.h"
 
 namespace tusk::render3d {
@@ -61,9 +61,8 @@ class FramePair {
       if (std::memcmp(expected_.data(), frame->data(), kFrameBytes) == 0) continue;
       const auto [e, a] = std::mismatch(expected_.begin(), expected_.end(), frame->begin());
       const auto at = e - expected_.begin();
-      return ::testing::AssertionFailure() << (frame == &actual_ ? "" : "row by row: ") << "pixel (" << at % 320
-                                           << ", " << at / 320 << ") is " << int{*a} << ", the reference draws "
-                                           << int{*e};
+      return ::testing::AssertionFailure() << (frame == &actual_ ? "" : "row by row: ") << "pixel (" << at % 320 << ", "
+                                           << at / 320 << ") is " << int{*a} << ", the reference draws " << int{*e};
     }
     return ::testing::AssertionSuccess();
   }
@@ -123,7 +122,7 @@ TEST_P(SceneFrames, MatchTheReferenceAtRandomAnglesAndOffsets) {
   std::vector<VertexShade> shades(mesh.vertex_count);
   std::mt19937 random(20240611);
   // The object across each edge and each corner of the frame first, then anywhere.
-  const std::vector<std::array<int32_t, 2>> fixed_offsets{{0, 0},     {-160, 0},   {160, 0},   {0, -100},  {0, 100},
+  const std::vector<std::array<int32_t, 2>> fixed_offsets{{0, 0},       {-160, 0},   {160, 0},    {0, -100}, {0, 100},
                                                           {-160, -100}, {160, -100}, {-160, 100}, {160, 100}};
   constexpr int kFrames = 240;
   EdgesCrossed crossed;
@@ -135,9 +134,9 @@ TEST_P(SceneFrames, MatchTheReferenceAtRandomAnglesAndOffsets) {
     const int32_t dy = f < fixed_offsets.size() ? fixed_offsets[f][1] : Uniform(random, -260, 260);
     // Every other frame shades as the scenes do, the others with settings that spread
     // the colours over all 256 indices.
-    const ShadeSettings shading = frame % 2 == 0 ? ShadeSettings{kObjectShadeScale, kObjectShadeBase}
-                                                 : ShadeSettings{Uniform(random, 0, 700),
-                                                                 static_cast<uint8_t>(Uniform(random, 0, 255))};
+    const ShadeSettings shading =
+        frame % 2 == 0 ? ShadeSettings{kObjectShadeScale, kObjectShadeBase}
+                       : ShadeSettings{Uniform(random, 0, 700), static_cast<uint8_t>(Uniform(random, 0, 255))};
     CopyVertices(mesh.vertices, vertices.data(), mesh.vertex_count);
     RotateVertices(angles, vertices.data(), mesh.vertex_count);
     CopyVertices(mesh.normals, normals.data(), mesh.vertex_count);
@@ -152,8 +151,8 @@ TEST_P(SceneFrames, MatchTheReferenceAtRandomAnglesAndOffsets) {
       const ScreenPoint& p0 = points[face.index0];
       const ScreenPoint& p1 = points[face.index1];
       const ScreenPoint& p2 = points[face.index2];
-      const ShadedTriangle t{p0.x + dx,           p0.y + dy,           p1.x + dx,           p1.y + dy, p2.x + dx, p2.y + dy,
-                             shades[face.index0], shades[face.index1], shades[face.index2]};
+      const ShadedTriangle t{p0.x + dx, p0.y + dy,           p1.x + dx,           p1.y + dy,          p2.x + dx,
+                             p2.y + dy, shades[face.index0], shades[face.index1], shades[face.index2]};
       crossed.Note(t);
       frames.Fill(t);
     }
@@ -182,11 +181,17 @@ struct TriangleFamily {
 
 const TriangleFamily kFamilies[] = {
     {"small, around the frame and across its edges",
-     [](std::mt19937& r) { return Around(r, {Uniform(r, -30, 350), Uniform(r, -30, 230)}, {24, 24}); }},
+     [](std::mt19937& r) {
+       return Around(r, {Uniform(r, -30, 350), Uniform(r, -30, 230)}, {24, 24});
+     }},
     {"large, around the frame",
-     [](std::mt19937& r) { return Around(r, {160, 100}, {300, 220}); }},
+     [](std::mt19937& r) {
+       return Around(r, {160, 100}, {300, 220});
+     }},
     {"far off the frame on every side",
-     [](std::mt19937& r) { return Around(r, {0, 0}, {16000, 16000}); }},
+     [](std::mt19937& r) {
+       return Around(r, {0, 0}, {16000, 16000});
+     }},
     {"two corners near the frame, one far off",
      [](std::mt19937& r) {
        ShadedTriangle t = Around(r, {160, 100}, {200, 150});
@@ -195,9 +200,13 @@ const TriangleFamily kFamilies[] = {
        return t;
      }},
     {"tall and thin: steep edges",
-     [](std::mt19937& r) { return Around(r, {Uniform(r, -4, 324), 100}, {2, 3000}); }},
+     [](std::mt19937& r) {
+       return Around(r, {Uniform(r, -4, 324), 100}, {2, 3000});
+     }},
     {"wide and flat: edges of extreme slope, and single rows",
-     [](std::mt19937& r) { return Around(r, {Uniform(r, -100, 420), Uniform(r, -2, 201)}, {16000, 1}); }},
+     [](std::mt19937& r) {
+       return Around(r, {Uniform(r, -100, 420), Uniform(r, -2, 201)}, {16000, 1});
+     }},
     {"one row per part, columns far apart",
      [](std::mt19937& r) {
        const int32_t y = Uniform(r, -1, 199);
@@ -215,7 +224,9 @@ const TriangleFamily kFamilies[] = {
        return t;
      }},
     {"differences of x beyond the supported range (the 16.16 values wrap)",
-     [](std::mt19937& r) { return Around(r, {160, 100}, {1 << 20, 300}); }},
+     [](std::mt19937& r) {
+       return Around(r, {160, 100}, {1 << 20, 300});
+     }},
 };
 
 TEST(RandomTriangles, MatchTheReferenceInEveryFamily) {

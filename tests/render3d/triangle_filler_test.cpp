@@ -46,9 +46,10 @@ TEST(Nearest16, RoundsHalvesUp) {
     int32_t fixed;
     int32_t whole;
   };
-  const Case cases[] = {{ToFixed(2) + 32768, 3},  {-32768, 0},         {ToFixed(-2) + 32768, -1},
-                        {ToFixed(1) + 32767, 1},  {ToFixed(-1) - 1, -1}, {ToFixed(-1) - 32769, -2},
-                        {ToFixed(319), 319},      {-1, 0}};
+  const Case cases[] = {{ToFixed(2) + 32768, 3},   {-32768, 0},
+                        {ToFixed(-2) + 32768, -1}, {ToFixed(1) + 32767, 1},
+                        {ToFixed(-1) - 1, -1},     {ToFixed(-1) - 32769, -2},
+                        {ToFixed(319), 319},       {-1, 0}};
   for (const Case& c : cases) EXPECT_EQ(Nearest16(c.fixed), c.whole) << c.fixed;
 }
 
@@ -211,7 +212,8 @@ TEST(DrawSpan, ASpanAcrossTheWholeRowWritesEachColumnFromItsOwnStep) {
 }
 
 TEST(DrawSpan, WritesNothingWhenBothEndsLieOnOneSideOfTheFrame) {
-  const std::array<std::array<int32_t, 2>, 6> ends{{{-20, -1}, {-1, -20}, {320, 400}, {500, 320}, {-5, -5}, {320, 320}}};
+  const std::array<std::array<int32_t, 2>, 6> ends{
+      {{-20, -1}, {-1, -20}, {320, 400}, {500, 320}, {-5, -5}, {320, 320}}};
   for (const auto& e : ends) {
     Frame f;
     TriangleFiller::DrawSpan(f.Row(1), e[0], e[1], 9, 99);

@@ -14,8 +14,8 @@ TEST(TrigTables, HoldTheNearestIntegerToTheScaledValue) {
     int32_t sine;
     int32_t cosine;
   };
-  const Case cases[] = {{0, 0, 65536},       {1, 1144, 65526},    {30, 32768, 56756}, {45, 46341, 46341},
-                        {90, 65536, 0},      {180, 0, -65536},    {270, -65536, 0},   {359, -1144, 65526}};
+  const Case cases[] = {{0, 0, 65536},  {1, 1144, 65526}, {30, 32768, 56756}, {45, 46341, 46341},
+                        {90, 65536, 0}, {180, 0, -65536}, {270, -65536, 0},   {359, -1144, 65526}};
   for (const Case& c : cases) {
     EXPECT_EQ(SinFixed(c.degrees), c.sine) << c.degrees;
     EXPECT_EQ(CosFixed(c.degrees), c.cosine) << c.degrees;
@@ -88,9 +88,8 @@ TEST(StepAngles, AddsInSixteenBitsAndCorrectsOnceEachWay) {
     int16_t delta;
     int16_t result;
   };
-  const Case cases[] = {{359, 1, 0},  {0, -1, 359},  {300, 100, 40}, {10, 360, 10},  {10, -360, 10},
-                        {0, -2, 358}, {0, 360, 0},   {359, 360, 359}, {0, -360, 0},  {123, 0, 123},
-                        {1, 2, 3},    {180, -180, 0}};
+  const Case cases[] = {{359, 1, 0}, {0, -1, 359},    {300, 100, 40}, {10, 360, 10}, {10, -360, 10}, {0, -2, 358},
+                        {0, 360, 0}, {359, 360, 359}, {0, -360, 0},   {123, 0, 123}, {1, 2, 3},      {180, -180, 0}};
   for (const Case& c : cases) {
     // The same case on each axis, the other two left alone.
     RotationAngles a{c.angle, 7, 8};
@@ -110,12 +109,8 @@ TEST(RotateVerticesReversed, UsesThreeSixtyMinusEachNonZeroAngleAndRestoresTheAn
     RotationAngles angles;
     RotationAngles used;
   };
-  const Case cases[] = {{{30, 0, 0}, {330, 0, 0}},
-                        {{0, 90, 0}, {0, 270, 0}},
-                        {{1, 2, 1}, {359, 358, 359}},
-                        {{30, 40, 50}, {330, 320, 310}},
-                        {{0, 0, 0}, {0, 0, 0}},
-                        {{359, 180, 0}, {1, 180, 0}}};
+  const Case cases[] = {{{30, 0, 0}, {330, 0, 0}},       {{0, 90, 0}, {0, 270, 0}}, {{1, 2, 1}, {359, 358, 359}},
+                        {{30, 40, 50}, {330, 320, 310}}, {{0, 0, 0}, {0, 0, 0}},    {{359, 180, 0}, {1, 180, 0}}};
   const Vertex3 source[3] = {{100, 0, 0}, {10, -20, 30}, {-67, 78, -234}};
   for (const Case& c : cases) {
     RotationAngles angles = c.angles;
@@ -124,7 +119,8 @@ TEST(RotateVerticesReversed, UsesThreeSixtyMinusEachNonZeroAngleAndRestoresTheAn
     EXPECT_EQ(angles, c.angles);
     Vertex3 expected[3] = {source[0], source[1], source[2]};
     RotateVertices(c.used, expected, 3);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(reversed[i], expected[i]) << c.angles.x << "," << c.angles.y << "," << c.angles.z;
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(reversed[i], expected[i]) << c.angles.x << "," << c.angles.y << "," << c.angles.z;
   }
 }
 

@@ -15,10 +15,10 @@ TEST(ShadeVertices, SubtractsTheScaledAbsoluteDotProductFromTheBase) {
   const ShadeSettings scene{60, 63};
   const Vertex3 light{38, 57, 247};
   const Case cases[] = {
-      {scene, light, {0, 0, 0}, 63},        // a zero normal keeps the base
-      {scene, light, {0, 0, 256}, 6},       // dot 63232: q = 57
-      {scene, light, {0, 0, -256}, 6},      // the size of the dot product counts, not its sign
-      {scene, light, {38, 57, 247}, 3},     // along the light: q = 60
+      {scene, light, {0, 0, 0}, 63},     // a zero normal keeps the base
+      {scene, light, {0, 0, 256}, 6},    // dot 63232: q = 57
+      {scene, light, {0, 0, -256}, 6},   // the size of the dot product counts, not its sign
+      {scene, light, {38, 57, 247}, 3},  // along the light: q = 60
       {scene, light, {-38, -57, -247}, 3},
       {scene, light, {57, -38, 0}, 63},     // at right angles to the light
       {scene, light, {-67, 78, -234}, 12},  // dot -55898: q = 51 (floored)

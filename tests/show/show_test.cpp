@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-
 #include <new>
 #include <string>
 
-#include "show/player_link.h"
 #include "machine/playback_player.h"
+#include "show/player_link.h"
 #include "support/test_support.h"
 
 namespace tusk::app {

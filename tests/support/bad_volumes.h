@@ -21,8 +21,8 @@ enum class RleFault : uint8_t {
   EndsEarly,          // well formed, but decodes to fewer bytes than a picture
 };
 
-inline constexpr RleFault kRleFaults[] = {RleFault::LengthBelowHeader, RleFault::RunPastLength,
-                                          RleFault::TooMuchOutput, RleFault::LengthPastLoaded, RleFault::EndsEarly};
+inline constexpr RleFault kRleFaults[] = {RleFault::LengthBelowHeader, RleFault::RunPastLength, RleFault::TooMuchOutput,
+                                          RleFault::LengthPastLoaded, RleFault::EndsEarly};
 inline constexpr int kRleEntries[] = {1, 2, 13, 14, 17};
 
 const char* FaultName(RleFault fault);

@@ -18,7 +18,8 @@ std::vector<SceneTime> ListedScenes() {
   while (std::fgets(line, sizeof line, pipe) != nullptr) {
     std::cmatch m;
     if (!std::regex_match(line, m, format)) continue;
-    scenes.push_back({m[4].str(), std::stoull(m[1].str()) * 60000 + std::stoull(m[2].str()) * 1000 + std::stoull(m[3].str())});
+    scenes.push_back(
+        {m[4].str(), std::stoull(m[1].str()) * 60000 + std::stoull(m[2].str()) * 1000 + std::stoull(m[3].str())});
   }
   ::pclose(pipe);
   return scenes;

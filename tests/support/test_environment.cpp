@@ -33,8 +33,8 @@ VirtualServer::VirtualServer() {
     const std::string fd = std::to_string(fds[1]);
     // -noreset: by default the server resets when its last client leaves, and a client
     // connecting meanwhile (the program while a test's xdotool has just quit) is refused.
-    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-             "-noreset", static_cast<char*>(nullptr));
+    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset",
+             static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(fds[1]);

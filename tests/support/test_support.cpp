@@ -133,7 +133,8 @@ std::vector<uint8_t> TestPicture(int entry) {
 
 std::vector<uint8_t> TestPalette(int entry) {
   std::vector<uint8_t> palette(768);
-  for (size_t i = 0; i < 768; ++i) palette[i] = static_cast<uint8_t>((i / 3 + static_cast<size_t>(entry) * 7 + i % 3) % 64);
+  for (size_t i = 0; i < 768; ++i)
+    palette[i] = static_cast<uint8_t>((i / 3 + static_cast<size_t>(entry) * 7 + i % 3) % 64);
   return palette;
 }
 

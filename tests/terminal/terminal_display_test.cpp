@@ -192,7 +192,8 @@ TEST(TerminalDisplay, TheFirmwareScreenIsTextWithItsBoxJoinedAndTheCursorPlaced)
       margin + "\u2514" + Repeat("\u2500", 75) + "\u2518",
   };
   for (int row = 0; row < 30; ++row) {
-    const std::string want = row >= 2 && row - 2 < static_cast<int>(rows.size()) ? rows[static_cast<size_t>(row - 2)] : "";
+    const std::string want =
+        row >= 2 && row - 2 < static_cast<int>(rows.size()) ? rows[static_cast<size_t>(row - 2)] : "";
     EXPECT_EQ(s.RowText(row), want) << "row " << row;
   }
   // Grey on black, the cursor shown where the show left it: row 12, column 0.

@@ -9,15 +9,14 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/os/fd_sink.h"
 #include "fx/firmware_boot_scene.h"
 #include "fx/scene_buffers.h"
 #include "fx/stage.h"
-#include "machine/player.h"
 #include "machine/console.h"
+#include "machine/player.h"
+#include "machine/video_device.h"
 #include "platform/os/fd_sink.h"
 #include "platform/terminal/terminal_display.h"
-#include "machine/video_device.h"
 
 namespace tusk::testing {
 
@@ -126,8 +125,8 @@ uint32_t ShownColour(const machine::DisplayFrame& frame, uint8_t index) {
 }
 
 std::string ScenarioCommand(const std::string& name, const std::filesystem::path& dir) {
-  return "'" + std::filesystem::read_symlink("/proc/self/exe").string() + "' --scenario " + name + " '" +
-         dir.string() + "'";
+  return "'" + std::filesystem::read_symlink("/proc/self/exe").string() + "' --scenario " + name + " '" + dir.string() +
+         "'";
 }
 
 int RunScenario(const std::string& name, const std::filesystem::path& dir) {

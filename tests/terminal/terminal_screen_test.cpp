@@ -23,11 +23,11 @@ TEST(FitPicture, KeepsFourByThreeAndCentres) {
     PictureFit fit;
   };
   const Case cases[] = {
-      {{80, 24}, {8, 0, 64, 48, 24}},       // height bound
-      {{160, 50}, {13, 0, 133, 100, 50}},   // height bound, odd margin
-      {{120, 60}, {0, 7, 120, 90, 45}},     // width bound: centred vertically
+      {{80, 24}, {8, 0, 64, 48, 24}},        // height bound
+      {{160, 50}, {13, 0, 133, 100, 50}},    // height bound, odd margin
+      {{120, 60}, {0, 7, 120, 90, 45}},      // width bound: centred vertically
       {{100, 75}, {0, 18, 100, 75, 38}},     // an odd dot height leaves the last lower half black
-      {{400, 100}, {67, 0, 266, 200, 100}}, // larger than the screen: dots repeat pixels
+      {{400, 100}, {67, 0, 266, 200, 100}},  // larger than the screen: dots repeat pixels
       {{1, 1}, {0, 0, 1, 1, 1}},
       {{0, 24}, {0, 0, 0, 0, 0}},
   };
@@ -43,15 +43,13 @@ TEST(FitText, CentresOrFollowsTheCursor) {
     TextFit fit;
   };
   const Case cases[] = {
-      {{80, 25}, 24, {0, 0, 0}},
-      {{100, 30}, 12, {10, 2, 0}},
-      {{80, 24}, 12, {0, 0, 0}},
-      {{80, 24}, 24, {0, 0, 1}},   // one row short: the cursor's row stays in view
-      {{60, 10}, 20, {0, 0, 11}},
-      {{60, 10}, 3, {0, 0, 0}},
+      {{80, 25}, 24, {0, 0, 0}},  {{100, 30}, 12, {10, 2, 0}},
+      {{80, 24}, 12, {0, 0, 0}},  {{80, 24}, 24, {0, 0, 1}},  // one row short: the cursor's row stays in view
+      {{60, 10}, 20, {0, 0, 11}}, {{60, 10}, 3, {0, 0, 0}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FitText(c.size, c.cursor_row), c.fit) << c.size.columns << "x" << c.size.rows << " cursor " << c.cursor_row;
+    EXPECT_EQ(FitText(c.size, c.cursor_row), c.fit)
+        << c.size.columns << "x" << c.size.rows << " cursor " << c.cursor_row;
   }
 }
 
@@ -69,7 +67,8 @@ TEST(TerminalScreen, EachDotIsTheAverageOfThePixelsItCovers) {
   // so every dot is half of each: grey, (255 + 0 + 1) / 2.
   auto frame = GraphicsFrame();
   for (int y = 0; y < machine::kScreenHeight; ++y) {
-    for (int x = 0; x < machine::kScreenWidth; ++x) frame->pixels[static_cast<size_t>(y * machine::kScreenWidth + x)] = x & 1 ? 1 : 0;
+    for (int x = 0; x < machine::kScreenWidth; ++x)
+      frame->pixels[static_cast<size_t>(y * machine::kScreenWidth + x)] = x & 1 ? 1 : 0;
   }
   TerminalScreen screen;
   screen.Resize({160, 70});
@@ -171,8 +170,8 @@ testing::TerminalScreenState ShownAfter(const std::string& bytes, int columns, i
   testing::TempDir dir;
   testing::WriteFile(dir / "bytes", std::vector<uint8_t>(bytes.begin(), bytes.end()));
   // The title is set after the bytes, so once it shows, tmux has taken them all.
-  const std::string script = "stty -onlcr; cat '" + (dir / "bytes").string() +
-                             "'; printf '\\033]2;drawn\\033\\\\'; exec sleep 600\n";
+  const std::string script =
+      "stty -onlcr; cat '" + (dir / "bytes").string() + "'; printf '\\033]2;drawn\\033\\\\'; exec sleep 600\n";
   testing::WriteFile(dir / "run.sh", std::vector<uint8_t>(script.begin(), script.end()));
   testing::TmuxSession tmux(columns, rows, dir / "run.sh");
   EXPECT_TRUE(testing::WaitUntil([&] { return tmux.Format("#{pane_title}") == "drawn"; }));
@@ -255,12 +254,12 @@ TEST(TerminalColours, EachColourBecomesTheNearestTheTerminalHas) {
   };
   const Case cases[] = {
       {TerminalColours::TrueColour, 0x123456, 0x123456},
-      {TerminalColours::Palette256, 0xFF0000, 196},   // the cube's pure red
-      {TerminalColours::Palette256, 0x000000, 16},    // the cube's black
-      {TerminalColours::Palette256, 0x5F87AF, 67},    // exactly a cube colour: 16 + 36 + 12 + 3
-      {TerminalColours::Palette256, 0x808080, 244},   // grey 128 is on the ramp: 8 + 10 x 12
-      {TerminalColours::Palette256, 0x767676, 243},   // 118 is nearer the ramp's 118 than the cube's 95 or 135
-      {TerminalColours::Palette256, 0xFAFAFA, 231},   // near white: the cube's 255 beats the ramp's 238
+      {TerminalColours::Palette256, 0xFF0000, 196},  // the cube's pure red
+      {TerminalColours::Palette256, 0x000000, 16},   // the cube's black
+      {TerminalColours::Palette256, 0x5F87AF, 67},   // exactly a cube colour: 16 + 36 + 12 + 3
+      {TerminalColours::Palette256, 0x808080, 244},  // grey 128 is on the ramp: 8 + 10 x 12
+      {TerminalColours::Palette256, 0x767676, 243},  // 118 is nearer the ramp's 118 than the cube's 95 or 135
+      {TerminalColours::Palette256, 0xFAFAFA, 231},  // near white: the cube's 255 beats the ramp's 238
       {TerminalColours::Basic16, 0xAA0000, 1},
       {TerminalColours::Basic16, 0x0000AA, 4},
       {TerminalColours::Basic16, 0xFFFFFF, 15},

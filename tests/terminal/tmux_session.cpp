@@ -200,8 +200,7 @@ int TmuxSession::PanePid() const { return std::atoi(Format("#{pane_pid}").c_str(
 
 int TmuxSession::PaneChildPid() const {
   const int pid = PanePid();
-  const std::string children =
-      ReadText("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  const std::string children = ReadText("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
   return std::atoi(children.c_str());
 }
 
@@ -215,8 +214,7 @@ bool WaitUntil(const std::function<bool()>& condition, const std::function<bool(
 
 std::string RecordingScript(const std::filesystem::path& dir, const std::string& command) {
   const std::string d = Quote(dir.string());
-  return "cd " + d + "\n" +
-         "stty -g > stty.before\n" + command + "\n" +
+  return "cd " + d + "\n" + "stty -g > stty.before\n" + command + "\n" +
          "echo $? > status.tmp\n"
          "stty -g > stty.after\n"
          "mv status.tmp status\n"

@@ -100,7 +100,9 @@ TEST(TuskInATerminal, CtrlZStopsTheShowAndFgBringsItBack) {
   const std::string script = "cd '" + dir.Path().string() + "'\n" +
                              "stty -g > stty.before\n"
                              "set -m\n"
-                             "env -u DISPLAY -u WAYLAND_DISPLAY '" + TuskBinary() + "' --mute --display=terminal\n"
+                             "env -u DISPLAY -u WAYLAND_DISPLAY '" +
+                             TuskBinary() +
+                             "' --mute --display=terminal\n"
                              "echo $? > stopped.tmp; stty -g > stty.stopped; mv stopped.tmp stopped\n"
                              "read line\n"
                              "fg\n"
@@ -199,11 +201,13 @@ TEST(TuskInATerminal, NoSoundDeviceIsSaidReadably) {
     EXPECT_EQ(run.Status(), late ? "0" : "130");
     const TerminalScreenState s = run.tmux->Capture();
     EXPECT_FALSE(s.alternate);
-    const std::string note = "tusk: no audio device (Audio target 'none-such' not available); playing silent, timed by the steady clock";
+    const std::string note =
+        "tusk: no audio device (Audio target 'none-such' not available); playing silent, timed by the steady clock";
     // The device opens as the player loads, just before "GO!" (whose line feed follows
     // the note's own); from a late start, as watching begins.
-    const std::vector<std::string> want = late ? std::vector<std::string>{kStartUpLines[0], kStartUpLines[1], kStartUpLines[2] + note}
-                                               : std::vector<std::string>{kStartUpLines[0] + note, "", kStartUpLines[1], kStartUpLines[2]};
+    const std::vector<std::string> want =
+        late ? std::vector<std::string>{kStartUpLines[0], kStartUpLines[1], kStartUpLines[2] + note}
+             : std::vector<std::string>{kStartUpLines[0] + note, "", kStartUpLines[1], kStartUpLines[2]};
     EXPECT_EQ(run.tmux->Lines(), want) << (late ? "late start" : "start");
     EXPECT_EQ(ReadText(run.dir / "stty.after"), ReadText(run.dir / "stty.before"));
   }
@@ -351,8 +355,8 @@ TEST(TuskInATerminal, TheVolumeFailureMessagesStayReadable) {
 
 TEST(TuskInATerminal, TheTerminalDisplayNeedsATerminal) {
   TempDir dir;
-  const std::string command = "cd '" + dir.Path().string() + "' && '" + TuskBinary() +
-                              "' --display=terminal >stdout.bin 2>stderr.bin";
+  const std::string command =
+      "cd '" + dir.Path().string() + "' && '" + TuskBinary() + "' --display=terminal >stdout.bin 2>stderr.bin";
   const int raw = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(raw));
   EXPECT_EQ(WEXITSTATUS(raw), 1);
@@ -426,7 +430,9 @@ TEST(TerminalOption, DisplayValuesParse) {
       {{"--display", "terminal"}, app::DisplayChoice::Terminal, ""},
       {{"--display=window"}, app::DisplayChoice::Window, ""},
       {{}, app::DisplayChoice::Auto, ""},
-      {{"--display=tty"}, app::DisplayChoice::Auto, "unknown display 'tty' (choose auto, window, terminal or headless)"},
+      {{"--display=tty"},
+       app::DisplayChoice::Auto,
+       "unknown display 'tty' (choose auto, window, terminal or headless)"},
   };
   for (const Case& c : cases) {
     const app::ParseResult r = app::ParseOptions(c.args);

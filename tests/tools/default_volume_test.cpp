@@ -47,10 +47,12 @@ TEST_F(DefaultVolume, IsASoundVolumeOfTheDirectorysLayout) {
     const volume::RleResult decoded = volume::DecodeRle(stream, picture);
     EXPECT_EQ(decoded.status, volume::RleStatus::Complete);
     EXPECT_EQ(decoded.written, volume::kPictureBytes) << "entry " << n;
-    EXPECT_TRUE(std::equal(volume::kDefaultPictureHeader.begin(), volume::kDefaultPictureHeader.end(), picture.begin()));
+    EXPECT_TRUE(
+        std::equal(volume::kDefaultPictureHeader.begin(), volume::kDefaultPictureHeader.end(), picture.begin()));
   }
   for (const int n : {4, 7, 11, 15}) {
-    EXPECT_TRUE(std::equal(volume::kDefaultPictureHeader.begin(), volume::kDefaultPictureHeader.end(), Entry(n).begin()));
+    EXPECT_TRUE(
+        std::equal(volume::kDefaultPictureHeader.begin(), volume::kDefaultPictureHeader.end(), Entry(n).begin()));
   }
   EXPECT_EQ(Entry(8)[0] | (Entry(8)[1] << 8), 85);
   EXPECT_EQ(Entry(8)[2] | (Entry(8)[3] << 8), 77);
@@ -94,7 +96,8 @@ TEST_F(DefaultVolume, TheCyclePaletteIsASeamlessLoop) {
     const int next = (c + 1) % 256;
     int step = 0;
     for (size_t k = 0; k < 3; ++k) {
-      step = std::max(step, std::abs(palette[static_cast<size_t>(next) * 3 + k] - palette[static_cast<size_t>(c) * 3 + k]));
+      step = std::max(step,
+                      std::abs(palette[static_cast<size_t>(next) * 3 + k] - palette[static_cast<size_t>(c) * 3 + k]));
     }
     largest = std::max(largest, step);
     if (c == 255) wrap = step;

@@ -42,9 +42,9 @@ struct PngPlan {
   int colour = 2;  // 0 grey, 2 RGB, 3 paletted, 4 grey and alpha, 6 RGBA
   int depth = 8;
   bool interlaced = false;
-  bool palette = true;       // a PLTE chunk, for a paletted image
-  uint32_t rows_held = 0;    // rows of pixel data held (0: all of them)
-  bool end = true;           // the IEND chunk
+  bool palette = true;     // a PLTE chunk, for a paletted image
+  uint32_t rows_held = 0;  // rows of pixel data held (0: all of them)
+  bool end = true;         // the IEND chunk
 };
 
 Bytes MakePng(const PngPlan& plan) {
@@ -56,7 +56,8 @@ Bytes MakePng(const PngPlan& plan) {
     for (uint32_t y = 0; y < height; ++y) {
       raw.push_back(0);
       for (uint64_t x = 0; x < bytes; ++x) {
-        raw.push_back(plan.colour == 3 ? static_cast<uint8_t>((x + y) % 2 * 0x11) : static_cast<uint8_t>(x * 7 + y * 3));
+        raw.push_back(plan.colour == 3 ? static_cast<uint8_t>((x + y) % 2 * 0x11)
+                                       : static_cast<uint8_t>(x * 7 + y * 3));
       }
     }
   };
@@ -97,7 +98,8 @@ Bytes MakePng(const PngPlan& plan) {
 Bytes ProgressiveJpeg(int side, size_t bytes, bool end) {
   Bytes out = {0xFF, 0xD8};
   auto segment = [&](uint8_t marker, const Bytes& data) {
-    out.insert(out.end(), {0xFF, marker, static_cast<uint8_t>((data.size() + 2) >> 8), static_cast<uint8_t>(data.size() + 2)});
+    out.insert(out.end(),
+               {0xFF, marker, static_cast<uint8_t>((data.size() + 2) >> 8), static_cast<uint8_t>(data.size() + 2)});
     out.insert(out.end(), data.begin(), data.end());
   };
   Bytes tables(65, 1);
@@ -254,8 +256,7 @@ TEST_F(TuskVolImages, ASizeTheFileCannotHoldOrTheEntryCannotUseIsRefusedFromTheH
   const Case cases[] = {
       {"huge.jpg", ProgressiveJpeg(8192, 3 << 10, true), "4",
        "is damaged: it declares 8192 x 8192 pixels, more than its "},
-      {"huge.png", huge_png, "4",
-       "is damaged: it declares 8000 x 6000 pixels, more than its"},
+      {"huge.png", huge_png, "4", "is damaged: it declares 8000 x 6000 pixels, more than its"},
       {"rle.bmp", RunLengthBmp(8192, 8192, false), "4",
        "is damaged: its run-length pixels leave 67108864 of its 67108864 pixels undrawn"},
       // Weighed against the entry first: as much as the sprite can use is far less.
@@ -278,8 +279,8 @@ TEST_F(TuskVolImages, EverySoundLayoutIsRead) {
     bool interlaced;
   };
   const Case cases[] = {
-      {"interlaced.png", 2, 8, true},      {"rgba16.png", 6, 16, false}, {"paletted-2bit.png", 3, 2, true},
-      {"grey-alpha.png", 4, 8, false},     {"grey-1bit.png", 0, 1, true},
+      {"interlaced.png", 2, 8, true},  {"rgba16.png", 6, 16, false},  {"paletted-2bit.png", 3, 2, true},
+      {"grey-alpha.png", 4, 8, false}, {"grey-1bit.png", 0, 1, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -116,7 +116,8 @@ double MeanDifference(const Shown& a, const Shown& b) {
 
 std::map<std::string, std::vector<uint8_t>> FolderContents(const fs::path& dir) {
   std::map<std::string, std::vector<uint8_t>> files;
-  for (const auto& entry : fs::directory_iterator(dir)) files[entry.path().filename().string()] = ReadFile(entry.path());
+  for (const auto& entry : fs::directory_iterator(dir))
+    files[entry.path().filename().string()] = ReadFile(entry.path());
   return files;
 }
 
@@ -138,11 +139,11 @@ TEST(TuskVolImport, EachKindOfEntryShowsTheImageAndItsSharersAsBefore) {
     std::vector<int> sharers;  // the other pictures in its palette
   };
   const Case cases[] = {
-      {4, "closing.png", 640, 480, {}},              // a picture
-      {17, "still.jpg", 800, 600, {13, 14}},         // a run-length picture, its palette shared
-      {8, "sprite.bmp", 425, 462, {11}},             // the sprite (85 x 77 pixels, 5:6 each)
-      {11, "cycle.pcx", 320, 240, {8}},              // the cycling picture
-      {2, "right.png", 400, 300, {1}},               // the rocket scene's background
+      {4, "closing.png", 640, 480, {}},       // a picture
+      {17, "still.jpg", 800, 600, {13, 14}},  // a run-length picture, its palette shared
+      {8, "sprite.bmp", 425, 462, {11}},      // the sprite (85 x 77 pixels, 5:6 each)
+      {11, "cycle.pcx", 320, 240, {8}},       // the cycling picture
+      {2, "right.png", 400, 300, {1}},        // the rocket scene's background
   };
   const std::vector<uint8_t> before = DefaultVolume();
   for (const Case& c : cases) {
@@ -199,7 +200,7 @@ TEST(TuskVolImport, EachKindOfEntryShowsTheImageAndItsSharersAsBefore) {
 TEST(TuskVolImport, AnImageOfTheEntrysOwnSizeIsTakenPixelForPixel) {
   if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "the ffmpeg program makes the PCX and BMP images";
   // Single pixels in eight colours: any scaling or bar would blur or move them.
-  constexpr Rgb kInks[8] = {{200, 40, 40}, {40, 180, 60}, {40, 60, 200}, {230, 210, 60},
+  constexpr Rgb kInks[8] = {{200, 40, 40},  {40, 180, 60},  {40, 60, 200},  {230, 210, 60},
                             {160, 60, 200}, {60, 200, 200}, {250, 140, 20}, {120, 240, 120}};
   const auto ink = [&](int x, int y) { return kInks[(x + 3 * y + x * y / 7) % 8]; };
   struct Case {
@@ -238,7 +239,8 @@ TEST(TuskVolImport, BlackStaysBlackUnderTheColourCycleAndTheTurnFlowsSmoothly) {
     const double hue = x / 640.0 * 6.0;
     const int k = static_cast<int>(hue);
     const int f = static_cast<int>((hue - k) * 200);
-    const Rgb ramp[6] = {{220, f, 20}, {220 - f, 220, 20}, {20, 220, f}, {20, 220 - f, 220}, {f, 20, 220}, {220, 20, 220 - f}};
+    const Rgb ramp[6] = {{220, f, 20},       {220 - f, 220, 20}, {20, 220, f},
+                         {20, 220 - f, 220}, {f, 20, 220},       {220, 20, 220 - f}};
     return ramp[k % 6];
   });
   const ToolResult r = RunTuskVol("import wide.png cycle art", dir);
@@ -278,8 +280,9 @@ TEST(TuskVolImport, ANoisyPhotoFitsEveryRunLengthEntry) {
     SCOPED_TRACE(entry);
     const ToolResult r = RunTuskVol("import photo.png " + std::to_string(entry) + " art", dir);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("given up to fit its " + std::to_string(volume::Entry(entry).size) + "-byte run-length stream"),
-              std::string::npos)
+    EXPECT_NE(
+        r.out.find("given up to fit its " + std::to_string(volume::Entry(entry).size) + "-byte run-length stream"),
+        std::string::npos)
         << r.out;
     const ToolResult b = RunTuskVol("build art -o new.vol --force", dir);
     ASSERT_EQ(b.status, 0) << b.err;
@@ -356,7 +359,8 @@ void RecolourPng(const fs::path& png, int index, const Rgb& colour) {
   std::string error;
   ASSERT_TRUE(platform::ReadPngIndexed(png.string(), image, error)) << error;
   image.palette_rgb8.resize(768);
-  for (size_t k = 0; k < 3; ++k) image.palette_rgb8[static_cast<size_t>(index) * 3 + k] = static_cast<uint8_t>(colour[k]);
+  for (size_t k = 0; k < 3; ++k)
+    image.palette_rgb8[static_cast<size_t>(index) * 3 + k] = static_cast<uint8_t>(colour[k]);
   ASSERT_TRUE(platform::WritePngIndexed(png.string(), image.width, image.height, image.indices.data(),
                                         image.palette_rgb8.data(), error))
       << error;
@@ -434,7 +438,9 @@ TEST(TuskVolBuild, PalettesTakenFromPicturesThatDisagreeOrFromHeldColoursAreRefu
          const std::vector<int> a = UsedIndices(art / "13-alternate-a.png");
          const std::vector<int> b = UsedIndices(art / "14-alternate-b.png");
          const std::vector<int> c = UsedIndices(art / "17-still.png");
-         auto uses = [](const std::vector<int>& used, int i) { return std::find(used.begin(), used.end(), i) != used.end(); };
+         auto uses = [](const std::vector<int>& used, int i) {
+           return std::find(used.begin(), used.end(), i) != used.end();
+         };
          const auto common = std::find_if(a.begin(), a.end(), [&](int i) { return uses(c, i); });
          EXPECT_NE(common, a.end());
          const std::string second = uses(b, *common) ? "14-alternate-b.png" : "17-still.png";
@@ -450,8 +456,9 @@ TEST(TuskVolBuild, PalettesTakenFromPicturesThatDisagreeOrFromHeldColoursAreRefu
          const std::vector<int> used = UsedIndices(art / "11-cycle.png");
          EXPECT_EQ(used.front(), 0);
          RecolourPng(art / "11-cycle.png", 0, {255, 255, 255});
-         return {"entry 11 (cycle): art/11-cycle.png gives colour 0 (63, 63, 63), but the colour-cycling scene always "
-                 "shows colours 0 and 1 as black"};
+         return {
+             "entry 11 (cycle): art/11-cycle.png gives colour 0 (63, 63, 63), but the colour-cycling scene always "
+             "shows colours 0 and 1 as black"};
        },
        "the colour-cycling scene always shows colours 0 and 1 as black"},
   };
@@ -462,7 +469,8 @@ TEST(TuskVolBuild, PalettesTakenFromPicturesThatDisagreeOrFromHeldColoursAreRefu
     const std::vector<std::string> says = c.edit(dir / "art");
     const ToolResult taken = RunTuskVol("build art -o taken.vol --palette-from-pictures", dir);
     EXPECT_EQ(taken.status, 1);
-    for (const std::string& said : says) EXPECT_NE(taken.err.find(said), std::string::npos) << said << "\n" << taken.err;
+    for (const std::string& said : says)
+      EXPECT_NE(taken.err.find(said), std::string::npos) << said << "\n" << taken.err;
     EXPECT_FALSE(fs::exists(dir / "taken.vol"));
     const ToolResult plain = RunTuskVol("build art -o plain.vol", dir);
     EXPECT_EQ(plain.status, 1);

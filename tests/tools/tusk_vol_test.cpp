@@ -263,7 +263,8 @@ TEST(TuskVol, BuildReportsABadManifestOrPicture) {
   std::vector<uint8_t> small(10 * 10);
   std::vector<uint8_t> palette(768);
   std::string error;
-  ASSERT_TRUE(platform::WritePngIndexed((dir / "x" / "04-closing.png").string(), 10, 10, small.data(), palette.data(), error));
+  ASSERT_TRUE(
+      platform::WritePngIndexed((dir / "x" / "04-closing.png").string(), 10, 10, small.data(), palette.data(), error));
   r = RunTuskVol("build x -o a.vol", dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("entry 4 (closing):"), std::string::npos) << r.err;
@@ -323,7 +324,7 @@ bool IsTemporary(const fs::path& path) {
 TEST(TuskVol, NeverReplacesWhatIsNotARegularFileEvenWithForce) {
   struct Command {
     const char* args;
-    const char* place;  // the output in the way
+    const char* place;   // the output in the way
     bool follows_links;  // build writes through a link (BuildWritesThroughALinkWithForce)
   };
   const Command commands[] = {{"extract v.vol x --force", "x/04-closing.png", false},
@@ -346,8 +347,9 @@ TEST(TuskVol, NeverReplacesWhatIsNotARegularFileEvenWithForce) {
       const fs::file_type type = fs::symlink_status(dir / command.place).type();
       const ToolResult r = RunTuskVol(command.args, dir);
       EXPECT_EQ(r.status, 1);
-      EXPECT_NE(r.err.find(std::string(command.place) + " is " + way.said + ", not a regular file; it is never replaced"),
-                std::string::npos)
+      EXPECT_NE(
+          r.err.find(std::string(command.place) + " is " + way.said + ", not a regular file; it is never replaced"),
+          std::string::npos)
           << r.err;
       EXPECT_EQ(fs::symlink_status(dir / command.place).type(), type);
       if (fs::exists(dir / (fs::path(command.place).parent_path() / "elsewhere.txt"))) {
@@ -361,7 +363,8 @@ TEST(TuskVol, NeverReplacesWhatIsNotARegularFileEvenWithForce) {
           EXPECT_TRUE(name == fs::path(command.place).filename() || name == "elsewhere.txt") << name;
         }
       } else {
-        for (const auto& entry : fs::directory_iterator(dir.Path())) EXPECT_FALSE(IsTemporary(entry.path())) << entry.path();
+        for (const auto& entry : fs::directory_iterator(dir.Path()))
+          EXPECT_FALSE(IsTemporary(entry.path())) << entry.path();
       }
     }
   }
@@ -426,7 +429,8 @@ TEST(TuskVol, InputsThatAreNotRegularFilesAreRefusedAtOnce) {
       {"p.vol", "check p.vol", "tusk-vol: p.vol is not a regular file\n"},
       {"p.vol", "list p.vol", "tusk-vol: p.vol is not a regular file\n"},
       {"p.vol", "extract p.vol x", "tusk-vol: p.vol is not a regular file\n"},
-      {"art/04-closing.png", "build art -o n.vol", "tusk-vol build: cannot open art/04-closing.png: not a regular file\n"},
+      {"art/04-closing.png", "build art -o n.vol",
+       "tusk-vol build: cannot open art/04-closing.png: not a regular file\n"},
       {"art/volume.txt", "build art -o n.vol", "tusk-vol build: art/volume.txt is not a regular file\n"},
   };
   for (const Case& c : cases) {
@@ -473,7 +477,8 @@ TEST(TuskVol, TheManifestNamesOnlyFilesInItsDirectory) {
 // Every file of a folder, by name, with its bytes.
 std::map<std::string, std::vector<uint8_t>> FolderContents(const fs::path& dir) {
   std::map<std::string, std::vector<uint8_t>> files;
-  for (const auto& entry : fs::directory_iterator(dir)) files[entry.path().filename().string()] = ReadFile(entry.path());
+  for (const auto& entry : fs::directory_iterator(dir))
+    files[entry.path().filename().string()] = ReadFile(entry.path());
   return files;
 }
 
@@ -537,8 +542,8 @@ TEST(TuskVol, BuildNeverWritesOverOneOfItsInputs) {
   WriteFile(dir / "v.vol", BuildTestVolume());
   ASSERT_EQ(RunTuskVol("extract v.vol art", dir).status, 0);
   fs::create_symlink("art/volume.txt", dir / "link.vol");
-  for (const char* output : {"art/04-closing.png", "art/volume.txt", "art/01-panorama-left.rle", "art/../art/07-reveal.png",
-                             "link.vol"}) {
+  for (const char* output :
+       {"art/04-closing.png", "art/volume.txt", "art/01-panorama-left.rle", "art/../art/07-reveal.png", "link.vol"}) {
     const fs::path named = dir / output;
     const std::vector<uint8_t> before = ReadFile(named);
     const ToolResult r = RunTuskVol(std::string("build art -o ") + output + " --force", dir);

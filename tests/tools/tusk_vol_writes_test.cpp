@@ -192,7 +192,7 @@ TEST(TuskVolWrites, ARunKilledHalfWayIsUndoneByTheNext) {
     int put_back;        // how many files it puts back
   };
   const Case cases[] = {
-      {"extract", 1, "build", 0},   // the first file kept aside, none replaced yet
+      {"extract", 1, "build", 0},  // the first file kept aside, none replaced yet
       {"extract", 12, "extract", 11},
       {"extract", 23, "import", 22},  // all but the manifest
       {"import", 2, "build", 1},
@@ -203,11 +203,11 @@ TEST(TuskVolWrites, ARunKilledHalfWayIsUndoneByTheNext) {
     EarlierExtract(dir, dir / "art");
     MakePicture(dir / "picture.png");
     const Snapshot before = Take(dir / "art");
-    const std::string run = std::string(c.killed) == "extract" ? "extract " + DefaultVolume() + " art --force"
-                                                               : "import picture.png 4 art";
-    const ToolResult killed = RunCommandIn(dir, "LD_PRELOAD='" + std::string(TUSK_KILLED_AT_RENAME_LIBRARY) +
-                                                    "' TUSK_KILL_AT_RENAME=" + std::to_string(c.at) + " " + TuskVol() +
-                                                    " " + run);
+    const std::string run =
+        std::string(c.killed) == "extract" ? "extract " + DefaultVolume() + " art --force" : "import picture.png 4 art";
+    const ToolResult killed =
+        RunCommandIn(dir, "LD_PRELOAD='" + std::string(TUSK_KILLED_AT_RENAME_LIBRARY) +
+                              "' TUSK_KILL_AT_RENAME=" + std::to_string(c.at) + " " + TuskVol() + " " + run);
     ASSERT_EQ(killed.status, 128 + 9) << "killed: " << killed.err;
     long pid = 0;
     std::string staging;
@@ -253,12 +253,32 @@ TEST(TuskVolWrites, NoArgumentEverEndsItWithAnException) {
   WriteFile(dir / "file", {'x'});
   const std::string long_name(300, 'n');  // longer than any name a file system keeps
   const std::string lines[] = {
-      "extract test.vol ''", "extract '' ''", "extract test.vol .", "extract test.vol " + long_name,
-      "extract test.vol file", "extract test.vol art/volume.txt --force", "extract " + long_name + " x",
-      "import picture.png 4 ''", "import picture.png '' art", "import '' 4 art", "import picture.png 4 " + long_name,
-      "import picture.png 4 file", "import picture.png 999 art", "import art 4 art", "import picture.png 4 art/",
-      "build '' -o x.vol", "build art -o ''", "build art -o " + long_name, "build art -o art", "build file -o x.vol",
-      "build " + long_name + " -o x.vol", "list ''", "check " + long_name, "list art", "-- --", "'' ''",
+      "extract test.vol ''",
+      "extract '' ''",
+      "extract test.vol .",
+      "extract test.vol " + long_name,
+      "extract test.vol file",
+      "extract test.vol art/volume.txt --force",
+      "extract " + long_name + " x",
+      "import picture.png 4 ''",
+      "import picture.png '' art",
+      "import '' 4 art",
+      "import picture.png 4 " + long_name,
+      "import picture.png 4 file",
+      "import picture.png 999 art",
+      "import art 4 art",
+      "import picture.png 4 art/",
+      "build '' -o x.vol",
+      "build art -o ''",
+      "build art -o " + long_name,
+      "build art -o art",
+      "build file -o x.vol",
+      "build " + long_name + " -o x.vol",
+      "list ''",
+      "check " + long_name,
+      "list art",
+      "-- --",
+      "'' ''",
   };
   for (const std::string& line : lines) {
     const ToolResult r = RunCommandIn(dir, TuskVol() + " " + line);

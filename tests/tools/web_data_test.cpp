@@ -6,12 +6,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "show/unseen_show.h"
 #include "machine/audio_timeline.h"
 #include "music/module_renderer.h"
-#include "platform/text/cp437.h"
 #include "platform/os/posix_files.h"
+#include "platform/text/cp437.h"
 #include "platform/text/text_font.h"
+#include "show/unseen_show.h"
 #include "support/test_support.h"
 #include "tool_run.h"
 #include "web/page_font.h"
@@ -28,7 +28,8 @@ TEST(WebData, TheFontIsTheNativeDisplaysGlyphsAndCodePage) {
   EXPECT_NE(glyphs['A'], machine::GlyphRows{}) << "a real font, not blank cells";
   for (size_t b = 0; b < 256; ++b) {
     const size_t at = web::kPageFontGlyphBytes + b * 4;
-    const uint32_t c = bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (static_cast<uint32_t>(bytes[at + 3]) << 24);
+    const uint32_t c =
+        bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (static_cast<uint32_t>(bytes[at + 3]) << 24);
     EXPECT_EQ(c, static_cast<uint32_t>(platform::Cp437().unicode[b])) << "byte " << b;
   }
 }
@@ -43,8 +44,8 @@ std::vector<double> Mono(const int16_t* interleaved, size_t frames) {
 TEST(WebData, TheSoundtrackIsTheNativePlayersMusicFromItsFirstSample) {
   if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg decodes the soundtrack here";
   TempDir dir;
-  const RunResult decoded = RunCommandIn(dir, "ffmpeg -v error -i '" + (BuildPath() / "tusk.ogg").string() +
-                                                  "' -f s16le -ac 2 -ar 48000 -");
+  const RunResult decoded =
+      RunCommandIn(dir, "ffmpeg -v error -i '" + (BuildPath() / "tusk.ogg").string() + "' -f s16le -ac 2 -ar 48000 -");
   ASSERT_EQ(decoded.status, 0) << decoded.err;
   ASSERT_EQ(decoded.out.size() % 4, 0u);
   const size_t frames = decoded.out.size() / 4;
@@ -76,7 +77,8 @@ TEST(WebData, TheSoundtrackIsTheNativePlayersMusicFromItsFirstSample) {
   double best = -1;
   for (int shift = -kMostShift; shift <= kMostShift; ++shift) {
     double sum = 0;
-    for (size_t i = kMostShift; i + kMostShift < kCompared; ++i) sum += a[i] * b[static_cast<size_t>(static_cast<long>(i) + shift)];
+    for (size_t i = kMostShift; i + kMostShift < kCompared; ++i)
+      sum += a[i] * b[static_cast<size_t>(static_cast<long>(i) + shift)];
     if (sum > best) {
       best = sum;
       best_shift = shift;

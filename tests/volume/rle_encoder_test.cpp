@@ -54,10 +54,10 @@ TEST(RleEncoder, PadsToEverySizeFromTheSmallestUpward) {
   // A remainder of 1 or 2 modulo 3 is fixed by literals taken from runs or lone
   // literals made runs; the rest by empty runs.
   const std::vector<std::vector<uint8_t>> cases = {
-      BandedPicture(8, 0),                                                  // long runs only
-      {1, 2, 3, 4, 5, 6, 7, 8},                                             // literals only
-      {9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 1},                                    // one run, one literal
-      std::vector<uint8_t>(1000, 7),                                        // one value
+      BandedPicture(8, 0),                // long runs only
+      {1, 2, 3, 4, 5, 6, 7, 8},           // literals only
+      {9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 1},  // one run, one literal
+      std::vector<uint8_t>(1000, 7),      // one value
   };
   for (size_t c = 0; c < cases.size(); ++c) {
     const std::vector<uint8_t>& data = cases[c];
@@ -146,14 +146,14 @@ TEST(RleEncoder, SmallestSizeCountsRunsAndLiteralsExactly) {
   };
   const Case cases[] = {
       {{}, 9, 3},
-      {{1, 1, 1}, 9, 6},                                 // three literals
-      {{1, 1, 1, 1}, 9, 6},                              // one run
-      {{9}, 9, 6},                                       // the marker is a run
-      {std::vector<uint8_t>(255, 4), 9, 6},              // one full run
-      {std::vector<uint8_t>(256, 4), 9, 7},              // a run and a literal
-      {std::vector<uint8_t>(258, 4), 9, 9},              // a run and three literals
-      {std::vector<uint8_t>(259, 4), 9, 9},              // two runs
-      {std::vector<uint8_t>(256, 9), 9, 9},              // marker: two runs
+      {{1, 1, 1}, 9, 6},                     // three literals
+      {{1, 1, 1, 1}, 9, 6},                  // one run
+      {{9}, 9, 6},                           // the marker is a run
+      {std::vector<uint8_t>(255, 4), 9, 6},  // one full run
+      {std::vector<uint8_t>(256, 4), 9, 7},  // a run and a literal
+      {std::vector<uint8_t>(258, 4), 9, 9},  // a run and three literals
+      {std::vector<uint8_t>(259, 4), 9, 9},  // two runs
+      {std::vector<uint8_t>(256, 9), 9, 9},  // marker: two runs
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SmallestRleSize(c.data, c.marker), c.size) << c.data.size() << " bytes";

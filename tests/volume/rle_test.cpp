@@ -34,11 +34,20 @@ TEST_P(DecodeRleCases, DecodesExactlyAndStopsSafely) {
 INSTANTIATE_TEST_SUITE_P(
     Streams, DecodeRleCases,
     ::testing::Values(
-        DecodeCase{"Example", {0xFF, 8, 0, 0x41, 0xFF, 0x42, 3, 0x43}, 16, RleStatus::Complete,
+        DecodeCase{"Example",
+                   {0xFF, 8, 0, 0x41, 0xFF, 0x42, 3, 0x43},
+                   16,
+                   RleStatus::Complete,
                    {0x41, 0x42, 0x42, 0x42, 0x43}},
-        DecodeCase{"MarkerIsAnyValue", {0x41, 8, 0, 0x42, 0x41, 0x43, 3, 0x44}, 16, RleStatus::Complete,
+        DecodeCase{"MarkerIsAnyValue",
+                   {0x41, 8, 0, 0x42, 0x41, 0x43, 3, 0x44},
+                   16,
+                   RleStatus::Complete,
                    {0x42, 0x43, 0x43, 0x43, 0x44}},
-        DecodeCase{"MarkerZero", {0x00, 10, 0, 0x05, 0x00, 0x00, 2, 0x00, 0x07, 1}, 16, RleStatus::Complete,
+        DecodeCase{"MarkerZero",
+                   {0x00, 10, 0, 0x05, 0x00, 0x00, 2, 0x00, 0x07, 1},
+                   16,
+                   RleStatus::Complete,
                    {0x05, 0x00, 0x00, 0x07}},
         DecodeCase{"EmptyStream", {0xFF, 3, 0}, 4, RleStatus::Complete, {}},
         DecodeCase{"RunOfZeroWritesNothing", {0xFF, 7, 0, 0xFF, 0x11, 0, 0x22}, 4, RleStatus::Complete, {0x22}},
@@ -53,8 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"LiteralsOverflow", {0xFF, 7, 0, 1, 2, 3, 4}, 3, RleStatus::OutputFull, {1, 2, 3}},
         DecodeCase{"RunIntoNoRoom", {0xFF, 6, 0, 0xFF, 5, 2}, 0, RleStatus::OutputFull, {}},
         DecodeCase{"EmptyRunIntoNoRoom", {0xFF, 6, 0, 0xFF, 5, 0}, 0, RleStatus::Complete, {}},
-        DecodeCase{"RunOverflowFillsWhatFits", {0xFF, 7, 0, 1, 0xFF, 5, 200}, 4, RleStatus::OutputFull,
-                   {1, 5, 5, 5}}),
+        DecodeCase{"RunOverflowFillsWhatFits", {0xFF, 7, 0, 1, 0xFF, 5, 200}, 4, RleStatus::OutputFull, {1, 5, 5, 5}}),
     [](const ::testing::TestParamInfo<DecodeCase>& param) { return std::string(param.param.name); });
 
 TEST(DecodeRle, DecodingOverAnotherPictureChangesOnlyTheDecodedBytes) {

@@ -31,10 +31,15 @@ TEST(VolumeCheck, NamesEachFaultWithItsEntry) {
   const Case cases[] = {
       {"palette byte 64", [&](auto& f) { f[at(9, 4)] = 64; },
        "entry 9 (palette): byte 4 (colour 1, green) is 64, above 63"},
-      {"palette bytes 255", [&](auto& f) { f[at(3, 0)] = 255; f[at(3, 767)] = 200; },
+      {"palette bytes 255",
+       [&](auto& f) {
+         f[at(3, 0)] = 255;
+         f[at(3, 767)] = 200;
+       },
        "(2 bytes above 63 in all)"},
       {"stream length", [&](auto& f) { f[at(13, 1)] ^= 1; }, "entry 13 (run-length picture): stream length L is"},
-      {"run past the end", [&](auto& f) {
+      {"run past the end",
+       [&](auto& f) {
          // A whole picture in runs, empty runs up to the last byte, and there a marker
          // whose run would reach past L.
          std::vector<uint8_t> s = {0xFF, static_cast<uint8_t>(Entry(14).size & 0xFF),
@@ -47,7 +52,8 @@ TEST(VolumeCheck, NamesEachFaultWithItsEntry) {
          std::copy(s.begin(), s.end(), f.begin() + at(14, 0));
        },
        "entry 14 (run-length picture): malformed stream: a run reaches past the stream length"},
-      {"short decode", [&](auto& f) {
+      {"short decode",
+       [&](auto& f) {
          // Make the first run empty: the picture comes out short.
          for (uint32_t k = 3; k + 2 < Entry(1).size; ++k) {
            if (f[at(1, k)] == f[at(1, 0)] && f[at(1, k + 2)] > 0) {
@@ -58,7 +64,8 @@ TEST(VolumeCheck, NamesEachFaultWithItsEntry) {
          }
        },
        "entry 1 (run-length picture): stream decodes to"},
-      {"sprite head", [&](auto& f) { f[at(8, 2)] = 70; }, "entry 8 (sprite image): sprite head gives 85 x 70 = 5950 pixels"},
+      {"sprite head", [&](auto& f) { f[at(8, 2)] = 70; },
+       "entry 8 (sprite image): sprite head gives 85 x 70 = 5950 pixels"},
       {"sprite width 0", [&](auto& f) { f[at(8, 0)] = 0; }, "both must be at least 1"},
   };
   for (const Case& c : cases) {
@@ -79,7 +86,8 @@ TEST(VolumeCheck, AShortOrLongFileIsAFault) {
   EXPECT_TRUE(AnyFaultHas(faults, "entry 17 (run-length picture): only 0 of its 14050 bytes are present"));
   EXPECT_FALSE(AnyFaultHas(faults, "entry 14"));
   std::vector<uint8_t> full = testing::BuildTestVolume();
-  EXPECT_EQ(CheckVolume(full, full.size() + 5), std::vector<std::string>{"the file is 310778 bytes, a volume is 310773 (5 bytes past the last entry)"});
+  EXPECT_EQ(CheckVolume(full, full.size() + 5),
+            std::vector<std::string>{"the file is 310778 bytes, a volume is 310773 (5 bytes past the last entry)"});
   EXPECT_EQ(CheckVolume({}, 0).size(), 1u + kEntryCount);
 }
 

@@ -100,9 +100,11 @@ TEST_P(EveryScene, EndsAtOnceWhenClosedOrInterrupted) {
   const auto took = std::chrono::steady_clock::now() - asked;
   EXPECT_EQ(status, c.interrupt ? 130 : 0) << scene.name;
   EXPECT_LT(took, std::chrono::milliseconds(show_end_ms - latest_ms)) << scene.name << ": it played on to the end";
-  EXPECT_EQ(ReadText(dir / "stdout.bin"), "Waiting for Tonbox to start....\n\rGO!\r\nPress a key to end .") << scene.name;
-  EXPECT_TRUE(std::regex_match(ReadText(dir / "stderr.bin"),
-                               std::regex("(tusk: no screenshot: nothing is shown yet\n)*(tusk: saved tusk-[0-9]+(-[0-9]+)?\\.png\n)+")))
+  EXPECT_EQ(ReadText(dir / "stdout.bin"), "Waiting for Tonbox to start....\n\rGO!\r\nPress a key to end .")
+      << scene.name;
+  EXPECT_TRUE(std::regex_match(
+      ReadText(dir / "stderr.bin"),
+      std::regex("(tusk: no screenshot: nothing is shown yet\n)*(tusk: saved tusk-[0-9]+(-[0-9]+)?\\.png\n)+")))
       << scene.name << ": " << ReadText(dir / "stderr.bin");
 }
 

@@ -1,7 +1,5 @@
 #include "window_support/window_run.h"
 
-#include "window_support/window_fixture.h"
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+
+#include "window_support/window_fixture.h"
 
 namespace tusk::testing {
 

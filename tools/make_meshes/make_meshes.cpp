@@ -130,8 +130,9 @@ void OrientOutward(Model& m) {
     }
   }
   for (const auto& [edge, faces] : edge_faces) {
-    if (faces.size() != 2) Fail("edge " + std::to_string(edge.first) + "-" + std::to_string(edge.second) + " has " +
-                                std::to_string(faces.size()) + " faces");
+    if (faces.size() != 2)
+      Fail("edge " + std::to_string(edge.first) + "-" + std::to_string(edge.second) + " has " +
+           std::to_string(faces.size()) + " faces");
   }
   auto has_directed = [&](size_t f, int a, int b) {
     const Triangle& t = m.faces[f];
@@ -171,8 +172,9 @@ void OrientOutward(Model& m) {
   std::vector<double> volume(static_cast<size_t>(pieces), 0.0);
   for (size_t f = 0; f < m.faces.size(); ++f) {
     const Triangle& t = m.faces[f];
-    volume[static_cast<size_t>(piece[f])] += Dot(m.vertices[static_cast<size_t>(t[0])],
-                                                 Cross(m.vertices[static_cast<size_t>(t[1])], m.vertices[static_cast<size_t>(t[2])]));
+    volume[static_cast<size_t>(piece[f])] +=
+        Dot(m.vertices[static_cast<size_t>(t[0])],
+            Cross(m.vertices[static_cast<size_t>(t[1])], m.vertices[static_cast<size_t>(t[2])]));
   }
   for (size_t f = 0; f < m.faces.size(); ++f) {
     if (volume[static_cast<size_t>(piece[f])] < 0) std::swap(m.faces[f][1], m.faces[f][2]);
@@ -260,7 +262,7 @@ constexpr double kRocketAxisX = -15;
 constexpr double kRocketAxisY = 6;
 constexpr int kRingVertices = 16;
 constexpr double kFinHalfThickness = 2;
-constexpr double kFinTopZ = 13;    // the fins' outer edges run from z = 0 to here
+constexpr double kFinTopZ = 13;      // the fins' outer edges run from z = 0 to here
 constexpr double kFinRootTopZ = 49;  // where the fins' leading edges meet the body
 constexpr double kNoseZ = 161;
 
@@ -279,7 +281,7 @@ Vec AxisPoint(double dx, double dy, double z) { return {kRocketAxisX + dx, kRock
 
 struct FinRing {
   Loop loop;
-  std::vector<bool> fin_gap;  // the step from position k to k + 1 crosses a fin root
+  std::vector<bool> fin_gap;       // the step from position k to k + 1 crosses a fin root
   std::array<int, 4> fin_minus{};  // the fin's side vertices: clockwise side,
   std::array<int, 4> fin_plus{};   // counter-clockwise side
 };
@@ -359,7 +361,8 @@ Tables BuildRocket() {
 
   // Body: the fin rings leave their fin roots open; the top fin ring joins the first
   // plain ring by angle, which closes each root's top edge with one triangle.
-  for (size_t r = 0; r + 1 < fin_rings.size(); ++r) Loft(m, fin_rings[r].loop, fin_rings[r + 1].loop, fin_rings[r].fin_gap);
+  for (size_t r = 0; r + 1 < fin_rings.size(); ++r)
+    Loft(m, fin_rings[r].loop, fin_rings[r + 1].loop, fin_rings[r].fin_gap);
   Zipper(m, upper.front(), fin_rings.back().loop, kRocketAxisX, kRocketAxisY);
   for (size_t r = 0; r + 1 < upper.size(); ++r) Loft(m, upper[r], upper[r + 1]);
   Fan(m, upper.back(), tip);
@@ -399,7 +402,8 @@ Tables BuildRocket() {
                                   position_of_direction(2) + static_cast<int>(bottom.size())};
   for (size_t slice = 0; slice < 3; ++slice) {
     Loop pie{centre};
-    for (int p = bounds[slice]; p <= bounds[slice + 1]; ++p) pie.push_back(bottom[static_cast<size_t>(p) % bottom.size()]);
+    for (int p = bounds[slice]; p <= bounds[slice + 1]; ++p)
+      pie.push_back(bottom[static_cast<size_t>(p) % bottom.size()]);
     const Loop throat = MakeNozzle(m, kNozzleAngles[slice]);
     const double ncx = kRocketAxisX + kNozzleDistance * std::cos(kNozzleAngles[slice] * kDegree);
     const double ncy = kRocketAxisY + kNozzleDistance * std::sin(kNozzleAngles[slice] * kDegree);
@@ -433,16 +437,16 @@ constexpr std::array<DuckRing, 18> kDuckRings{{
     {-48, -47, -48, -128, 56, 0.75},
     {-20, -49, -15, -125, 55, 0.75},
     {-4, -52, 8, -113, 49, 0.8},
-    {2, -50, 22, -98, 39, 0.85},      // chest
+    {2, -50, 22, -98, 39, 0.85},  // chest
     {6, -42, 30, -80, 24, 0.9},
-    {8, -30, 32, -62, 16, 1.0},       // neck
+    {8, -30, 32, -62, 16, 1.0},  // neck
     {8, -16, 34, -46, 15, 1.0},
-    {9, -6, 40, -34, 19, 1.0},        // head
+    {9, -6, 40, -34, 19, 1.0},  // head
     {15, 8, 50, -29, 23, 1.0},
     {28, 19, 58, -25, 24, 1.0},
     {44, 22, 63, -22, 22, 1.0},
     {57, 12, 65, -21, 17, 1.0},
-    {66, -5, 67, -19, 13, 0.8},       // bill
+    {66, -5, 67, -19, 13, 0.8},  // bill
     {90, -7, 90, -14, 12, 0.6},
 }};
 // The eyes: small octahedra set into the sides of the head, on ring kEyeRing at
@@ -484,7 +488,8 @@ Tables BuildDuck() {
   std::vector<Loop> rings;
   for (const DuckRing& r : kDuckRings) {
     Loop loop;
-    for (int k = 0; k < kDuckRingVertices; ++k) loop.push_back(m.Add(DuckRingPoint(r, k * 2 * kPi / kDuckRingVertices)));
+    for (int k = 0; k < kDuckRingVertices; ++k)
+      loop.push_back(m.Add(DuckRingPoint(r, k * 2 * kPi / kDuckRingVertices)));
     rings.push_back(loop);
   }
   const int beak = m.Add(kDuckBeakTip);
@@ -576,8 +581,8 @@ int main(int argc, char** argv) {
   WriteMesh(out, "Duck", duck);
   WriteMesh(out, "Rocket", rocket);
   out += "\n}  // namespace\n\n";
-  out += "const Mesh kDuckMesh{kDuckVertices, kDuckFaces, kDuckNormals, " + std::to_string(duck.vertices.size()) + ", " +
-         std::to_string(duck.faces.size()) + "};\n";
+  out += "const Mesh kDuckMesh{kDuckVertices, kDuckFaces, kDuckNormals, " + std::to_string(duck.vertices.size()) +
+         ", " + std::to_string(duck.faces.size()) + "};\n";
   out += "const Mesh kRocketMesh{kRocketVertices, kRocketFaces, kRocketNormals, " +
          std::to_string(rocket.vertices.size()) + ", " + std::to_string(rocket.faces.size()) + "};\n";
   out += "\n}  // namespace tusk::render3d\n";

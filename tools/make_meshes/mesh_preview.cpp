@@ -85,7 +85,8 @@ struct Pose {
 // `halve` draws the mesh at half its size, to see it whole.
 bool Sheet(const std::string& path, const render3d::Mesh& compiled, bool halve, const std::vector<Pose>& poses) {
   std::vector<render3d::Vertex3> halved(compiled.vertices, compiled.vertices + compiled.vertex_count);
-  for (render3d::Vertex3& v : halved) v = {static_cast<int16_t>(v.x / 2), static_cast<int16_t>(v.y / 2), static_cast<int16_t>(v.z / 2)};
+  for (render3d::Vertex3& v : halved)
+    v = {static_cast<int16_t>(v.x / 2), static_cast<int16_t>(v.y / 2), static_cast<int16_t>(v.z / 2)};
   render3d::Mesh mesh = compiled;
   if (halve) mesh.vertices = halved.data();
   std::vector<uint8_t> background(volume::kPictureBytes, 0);
@@ -110,7 +111,8 @@ bool Sheet(const std::string& path, const render3d::Mesh& compiled, bool halve, 
   }
   const machine::PaletteBytes palette = PreviewPalette();
   std::string error;
-  if (!platform::WritePngIndexed(path, kColumns * kTileWidth, kRows * kTileHeight, sheet.data(), palette.data(), error)) {
+  if (!platform::WritePngIndexed(path, kColumns * kTileWidth, kRows * kTileHeight, sheet.data(), palette.data(),
+                                 error)) {
     std::fprintf(stderr, "mesh_preview: %s\n", error.c_str());
     return false;
   }
@@ -126,12 +128,12 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[1];
   // Still views from the main directions, then poses of the scenes' own turning.
-  const std::vector<Pose> duck_poses{
-      {{90, 90, 0}},   {{90, 270, 0}},   {{90, 0, 0}},     {{90, 180, 0}},     {{0, 0, 0}},        {{60, 60, 0}},
-      {{30, 60, 30}},  {{60, 120, 60}},  {{90, 180, 90}},  {{120, 240, 120}},  {{150, 300, 150}},  {{200, 40, 200}}};
-  const std::vector<Pose> rocket_poses{
-      {{0, 92, 0}},  {{0, 130, 0}}, {{0, 180, 0}}, {{0, 230, 0}}, {{0, 270, 0}}, {{0, 320, 0}},
-      {{0, 0, 0}},   {{0, 30, 0}},  {{0, 60, 0}},  {{90, 0, 0}},  {{270, 0, 0}}, {{40, 60, 20}}};
+  const std::vector<Pose> duck_poses{{{90, 90, 0}},   {{90, 270, 0}},    {{90, 0, 0}},      {{90, 180, 0}},
+                                     {{0, 0, 0}},     {{60, 60, 0}},     {{30, 60, 30}},    {{60, 120, 60}},
+                                     {{90, 180, 90}}, {{120, 240, 120}}, {{150, 300, 150}}, {{200, 40, 200}}};
+  const std::vector<Pose> rocket_poses{{{0, 92, 0}},  {{0, 130, 0}}, {{0, 180, 0}}, {{0, 230, 0}},
+                                       {{0, 270, 0}}, {{0, 320, 0}}, {{0, 0, 0}},   {{0, 30, 0}},
+                                       {{0, 60, 0}},  {{90, 0, 0}},  {{270, 0, 0}}, {{40, 60, 20}}};
   // What the scenes show: frame k at one frame a retrace, 50 ticks a second against
   // 70.086 retraces, so about 0.713 ticks a frame.
   std::vector<Pose> duck_scene;
@@ -139,8 +141,9 @@ int main(int argc, char** argv) {
   for (int i = 0; i < kColumns * kRows; ++i) {
     const int k = 1 + i * 64;
     const auto ticks = static_cast<int16_t>(k * 50 / 70);
-    duck_scene.push_back({{static_cast<int16_t>(k % 360), static_cast<int16_t>(2 * k % 360), static_cast<int16_t>(k % 360)},
-                          static_cast<int16_t>(250 - ticks)});
+    duck_scene.push_back(
+        {{static_cast<int16_t>(k % 360), static_cast<int16_t>(2 * k % 360), static_cast<int16_t>(k % 360)},
+         static_cast<int16_t>(250 - ticks)});
     rocket_scene.push_back({{0, static_cast<int16_t>((90 + 2 * k) % 360), 0}, static_cast<int16_t>(250 - ticks)});
   }
   const bool ok = Sheet(dir + "/duck.png", render3d::kDuckMesh, false, duck_poses) &&

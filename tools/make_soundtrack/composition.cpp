@@ -221,7 +221,8 @@ void Alternating(Score& s) {
     const bool second_half = r >= 38;
     const char* chord = (r % 2 == 0) ? (second_half ? "F" : "Am") : (second_half ? "C" : "Em");
     const auto notes = Voicing(ParseChord(chord), r % 2 == 0 ? 69 : 64);
-    for (int k = 0; k < 3; ++k) s.Note(p.row + r, channels[k], notes[static_cast<size_t>(k)], kStab, 26 + (r % 8 == 0 ? 8 : 0));
+    for (int k = 0; k < 3; ++k)
+      s.Note(p.row + r, channels[k], notes[static_cast<size_t>(k)], kStab, 26 + (r % 8 == 0 ? 8 : 0));
   }
   // Half-speed rows: a beat is eight of them.
   for (int r = 0; r < 76; r += 8) s.Note(p.row + r, kChKick, kDrumNote, kKick, 54);
@@ -349,8 +350,7 @@ void ColourCycle(Score& s) {
   // Flowing colours: chords turning, a plucked arpeggio that never rests; the flute
   // comes in with the sliding sprite and leaves with it.
   const Part p = Section(s, Span("colour cycle", "banded reveal"), 176);
-  const std::vector<std::string> chords = {"Fmaj7", "G", "Em7", "Am", "Fmaj7", "G",
-                                           "Em7",   "Am", "Dm7", "E",  "Am"};
+  const std::vector<std::string> chords = {"Fmaj7", "G", "Em7", "Am", "Fmaj7", "G", "Em7", "Am", "Dm7", "E", "Am"};
   s.Note(p.row, kChFx, kDrumNote, kCrash, 34);
   Pads(s, p, 0, chords, kBar, kPad, 30);
   Arpeggio(s, p, 0, chords, kBar, 1, kPluck, 20, 60);
@@ -371,12 +371,12 @@ void ColourCycle(Score& s) {
 void BandedReveal(Score& s) {
   // Six bands, each fading in from black and out again: six breaths, each a phrase.
   const int bounds[7] = {5080, 5438, 5794, 6151, 6508, 6864, 7221};
-  const char* chords[6][3] = {{"Am", "Fmaj7", "G"},    {"C", "G/B", "Am"},      {"Dm7", "Am", "G"},
+  const char* chords[6][3] = {{"Am", "Fmaj7", "G"},    {"C", "G/B", "Am"},     {"Dm7", "Am", "G"},
                               {"Fmaj7", "C/E", "Dm7"}, {"Am", "Em7", "Fmaj7"}, {"Dm7", "Esus4", "E"}};
   const char* tunes[6] = {
-      "E5:8 C5:4 A4:4 | A4:8 C5:4 E5:4 | D5:12 -:4",  "E5:8 G5:4 E5:4 | D5:8 B4:8 | C5:12 -:4",
-      "F5:8 E5:4 D5:4 | E5:8 C5:8 | B4:12 -:4",       "A5:8 G5:4 F5:4 | G5:8 E5:8 | F5:8 D5:4 -:4",
-      "C6:8 B5:4 A5:4 | G5:8 E5:8 | A5:12 -:4",       "F5:8 E5:4 D5:4 | E5:8 A5:8 | G#5:12 -:4",
+      "E5:8 C5:4 A4:4 | A4:8 C5:4 E5:4 | D5:12 -:4", "E5:8 G5:4 E5:4 | D5:8 B4:8 | C5:12 -:4",
+      "F5:8 E5:4 D5:4 | E5:8 C5:8 | B4:12 -:4",      "A5:8 G5:4 F5:4 | G5:8 E5:8 | F5:8 D5:4 -:4",
+      "C6:8 B5:4 A5:4 | G5:8 E5:8 | A5:12 -:4",      "F5:8 E5:4 D5:4 | E5:8 A5:8 | G#5:12 -:4",
   };
   if (bounds[0] != CueTick("banded reveal") || bounds[6] != CueTick("closing picture")) {
     throw std::runtime_error("band bounds off the cues");
@@ -414,7 +414,7 @@ void BandedReveal(Score& s) {
 void Closing(Score& s) {
   // The closing picture: the theme once more, everything playing, and a last cadence.
   const Part p = Section(s, Span("closing picture", "after the show"), 238);
-  const std::vector<std::string> chords = {"Am", "F", "Am", "F", "C", "G", "Am", "F",
+  const std::vector<std::string> chords = {"Am", "F", "Am", "F", "C", "G",  "Am", "F",
                                            "C",  "E", "F",  "G", "E", "Am", "Am"};
   s.Note(p.row, kChFx, kDrumNote, kCrash, 48);
   s.Note(p.row + 2 * kBar, kChFx, kDrumNote, kCrash, 40);

@@ -16,11 +16,12 @@ struct Cue {
   int tick;
 };
 inline constexpr Cue kCues[] = {
-    {"panorama fade", 0},     {"panorama scroll", 209}, {"duck", 1163},           {"rocket", 1664},
-    {"alternating", 2236},    {"still", 2465},          {"white pulses", 2608},   {"text mode, waiting", 3094},
-    {"firmware screen", 3161}, {"memory test", 3339},   {"memory count", 3453},   {"memory ok", 3567},
-    {"configuration", 3667},  {"colour cycle", 4024},   {"banded reveal", 5080},  {"closing picture", 7221},
-    {"after the show", 8649}, {"end", 9000},
+    {"panorama fade", 0},      {"panorama scroll", 209},     {"duck", 1163},
+    {"rocket", 1664},          {"alternating", 2236},        {"still", 2465},
+    {"white pulses", 2608},    {"text mode, waiting", 3094}, {"firmware screen", 3161},
+    {"memory test", 3339},     {"memory count", 3453},       {"memory ok", 3567},
+    {"configuration", 3667},   {"colour cycle", 4024},       {"banded reveal", 5080},
+    {"closing picture", 7221}, {"after the show", 8649},     {"end", 9000},
 };
 
 Score Compose();

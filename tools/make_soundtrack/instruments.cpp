@@ -182,7 +182,7 @@ std::vector<Instrument> MakeInstruments() {
     bell.sample.volume = 44;
     all.push_back(bell);
   }
-  {  // Pluck: a plucked string (Karplus-Strong) at middle C.
+  {                          // Pluck: a plucked string (Karplus-Strong) at middle C.
     const int period = 127;  // the averaging filter adds half a frame
     std::vector<double> line(period);
     for (double& v : line) v = noise.Next();

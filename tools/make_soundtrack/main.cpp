@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
   }
   try {
     const tusk::soundtrack::Score score = tusk::soundtrack::Compose();
-    const std::vector<uint8_t> bytes = tusk::soundtrack::WriteXm(score.Build("tusk", tusk::soundtrack::MakeInstruments()));
+    const std::vector<uint8_t> bytes =
+        tusk::soundtrack::WriteXm(score.Build("tusk", tusk::soundtrack::MakeInstruments()));
     std::FILE* out = std::fopen(argv[1], "wb");
     if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fclose(out) != 0) {
       std::perror(argv[1]);

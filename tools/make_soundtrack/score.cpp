@@ -49,7 +49,7 @@ Chord ParseChord(const std::string& name) {
   Chord c;
   c.root = 48 + ReadPitch(name, i);
   const std::string rest = name.substr(i, name.find('/') == std::string::npos ? std::string::npos : name.find('/') - i);
-  if (rest == "" ) c.tones = {0, 4, 7};
+  if (rest == "") c.tones = {0, 4, 7};
   else if (rest == "m") c.tones = {0, 3, 7};
   else if (rest == "7") c.tones = {0, 4, 10, 7};
   else if (rest == "m7") c.tones = {0, 3, 10, 7};
@@ -71,8 +71,9 @@ int ChordBass(const std::string& name) {
 std::array<int, 3> Voicing(const Chord& chord, int centre) {
   std::array<int, 3> notes{};
   // The third and the colour tone (seventh or ninth) matter most; the root is the bass's.
-  const std::vector<int> pick = chord.tones.size() > 3 ? std::vector<int>{chord.tones[1], chord.tones[2], chord.tones[3]}
-                                                       : std::vector<int>{chord.tones[0], chord.tones[1], chord.tones[2]};
+  const std::vector<int> pick = chord.tones.size() > 3
+                                    ? std::vector<int>{chord.tones[1], chord.tones[2], chord.tones[3]}
+                                    : std::vector<int>{chord.tones[0], chord.tones[1], chord.tones[2]};
   for (size_t k = 0; k < 3; ++k) {
     int n = chord.root + pick[k];
     while (n < centre - 6) n += 12;

@@ -58,7 +58,7 @@ std::vector<uint8_t> WriteXm(const Module& m) {
   b.U16(0x0104);
   b.U32(276);  // header size, counted from this field: 20 bytes of fields and the order table
   b.U16(static_cast<uint32_t>(m.patterns.size()));  // song length
-  b.U16(0);                                          // restart position
+  b.U16(0);                                         // restart position
   b.U16(m.channels);
   b.U16(static_cast<uint32_t>(m.patterns.size()));
   b.U16(static_cast<uint32_t>(m.instruments.size()));
@@ -85,9 +85,9 @@ std::vector<uint8_t> WriteXm(const Module& m) {
     const size_t start = b.out.size();
     b.U32(kInstrumentHeader);
     b.Text(ins.name, 22);
-    b.U8(0);   // type
-    b.U16(1);  // one sample
-    b.U32(40);  // sample header size
+    b.U8(0);      // type
+    b.U16(1);     // one sample
+    b.U32(40);    // sample header size
     b.Zeros(96);  // every note plays sample 0
     if (ins.volume_envelope.size() > 12) throw std::runtime_error("at most 12 envelope points");
     for (size_t i = 0; i < 12; ++i) {

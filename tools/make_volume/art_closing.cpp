@@ -11,16 +11,16 @@ namespace tusk::art {
 namespace {
 
 enum : uint8_t {
-  kSky = 16,       // 48 tones, zenith to horizon
-  kSun = 64,       // 12 tones, white core to gold
-  kFar = 80,       // 8 tones of the far range, shadow to lit
-  kNear = 88,      // 8 tones of the near hills
-  kWater = 96,     // 32 tones
-  kLand = 128,     // 12 tones of the shore and trees
-  kCabin = 144,    // 8: wall, wall lit, roof, roof lit, window, door, chimney, smoke
-  kDuck = 152,     // 8: body tones, beak, eye
-  kMist = 160,     // 12 tones
-  kText = 176,     // 16 levels of lettering over the sky
+  kSky = 16,     // 48 tones, zenith to horizon
+  kSun = 64,     // 12 tones, white core to gold
+  kFar = 80,     // 8 tones of the far range, shadow to lit
+  kNear = 88,    // 8 tones of the near hills
+  kWater = 96,   // 32 tones
+  kLand = 128,   // 12 tones of the shore and trees
+  kCabin = 144,  // 8: wall, wall lit, roof, roof lit, window, door, chimney, smoke
+  kDuck = 152,   // 8: body tones, beak, eye
+  kMist = 160,   // 12 tones
+  kText = 176,   // 16 levels of lettering over the sky
   kTextShade = 192,
   kReed = 196,
 };
@@ -31,8 +31,9 @@ constexpr double kSunY = 100;
 
 Palette MakePalette() {
   Palette p;
-  p.Ramp(kSky, 48, {{0.0, Hex(0x1E3C7A)}, {0.35, Hex(0x4A78B8)}, {0.62, Hex(0x9AB8D8)}, {0.8, Hex(0xF0D8B8)},
-                    {1.0, Hex(0xFFC890)}});
+  p.Ramp(
+      kSky, 48,
+      {{0.0, Hex(0x1E3C7A)}, {0.35, Hex(0x4A78B8)}, {0.62, Hex(0x9AB8D8)}, {0.8, Hex(0xF0D8B8)}, {1.0, Hex(0xFFC890)}});
   p.Ramp(kSun, 12, {{0.0, Hex(0xFFFFFF)}, {0.3, Hex(0xFFF6D0)}, {0.7, Hex(0xFFDC90)}, {1.0, Hex(0xFFC080)}});
   p.Ramp(kFar, 8, {{0.0, Hex(0x5A6A9A)}, {1.0, Hex(0x9AA0C0)}});
   p.Ramp(kNear, 8, {{0.0, Hex(0x2A3A5A)}, {1.0, Hex(0x5A6A82)}});
@@ -92,8 +93,8 @@ void DrawClosing(const Fonts& fonts, Artwork& art) {
       if (py >= FarRidge(px)) {
         const double slope = FarRidge(px + 2) - FarRidge(px - 2);
         const double below = (py - FarRidge(px)) / 40.0;  // haze thickens toward the lake
-        const double lit = 0.25 + (px < kSunX ? slope : -slope) * 0.08 + 0.35 * std::exp(-std::fabs(px - kSunX) / 50.0) +
-                           below * 0.45;
+        const double lit =
+            0.25 + (px < kSunX ? slope : -slope) * 0.08 + 0.35 * std::exp(-std::fabs(px - kSunX) / 50.0) + below * 0.45;
         return Dither(kFar, 8, lit, x, y);
       }
       if (sun < 13) return Dither(kSun, 12, sun / 26.0, x, y);
@@ -190,7 +191,8 @@ void DrawClosing(const Fonts& fonts, Artwork& art) {
   const int top = 26;
   for (int y = 0; y < end.height; ++y) {
     for (int x = 0; x < end.width; ++x) {
-      if (end.At(x, y) > 100) c.Set(left + x + 2, top + y + 2, static_cast<uint8_t>(kTextShade + std::min(3, end.At(x, y) / 64)));
+      if (end.At(x, y) > 100)
+        c.Set(left + x + 2, top + y + 2, static_cast<uint8_t>(kTextShade + std::min(3, end.At(x, y) / 64)));
     }
   }
   for (int y = 0; y < end.height; ++y) {

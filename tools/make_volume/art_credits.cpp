@@ -15,10 +15,10 @@ constexpr int kBands = 6;
 
 enum : uint8_t {
   kBackground = 0,
-  kHaze = 16,    // 16 tones of the glow behind the text
-  kRole = 32,    // 16 levels of the role's lettering over colour 0
-  kName = 64,    // 8 heights x 8 coverage levels of the name's lettering
-  kRule = 128,   // 4 tones of the small rules beside the role
+  kHaze = 16,   // 16 tones of the glow behind the text
+  kRole = 32,   // 16 levels of the role's lettering over colour 0
+  kName = 64,   // 8 heights x 8 coverage levels of the name's lettering
+  kRule = 128,  // 4 tones of the small rules beside the role
   kHidden = 140,
 };
 
@@ -77,7 +77,8 @@ void DrawBand(Canvas& c, const Fonts& fonts, int band, const Credit& credit) {
   for (int y = 0; y < role.height; ++y) {
     for (int x = 0; x < role.width; ++x) {
       const int level = role.At(x, y) * 16 / 256;
-      if (level > 0) c.Set(role_left + x, role_base - role.baseline + y, static_cast<uint8_t>(kRole + std::min(15, level)));
+      if (level > 0)
+        c.Set(role_left + x, role_base - role.baseline + y, static_cast<uint8_t>(kRole + std::min(15, level)));
     }
   }
   // Small rules either side of the role.
@@ -95,7 +96,8 @@ void DrawBand(Canvas& c, const Fonts& fonts, int band, const Credit& credit) {
     for (int x = 0; x < name.width; ++x) {
       const int k = name.At(x, y) * kCoverageLevels / 256;
       if (name.At(x, y) < 24) continue;
-      c.Set(name_left + x, cap_top + y, static_cast<uint8_t>(kName + h * kCoverageLevels + std::min(kCoverageLevels - 1, k)));
+      c.Set(name_left + x, cap_top + y,
+            static_cast<uint8_t>(kName + h * kCoverageLevels + std::min(kCoverageLevels - 1, k)));
     }
   }
 }

@@ -44,13 +44,16 @@ Palette MakeLoop() {
   for (int i = 0; i < 256; ++i) {
     const double t = i / 256.0;
     // The dark water drifts through indigo, teal and plum once around the loop.
-    const Rgb base = Gradient({{0.0, Hex(0x120636)}, {0.33, Hex(0x062A40)}, {0.66, Hex(0x2E0A3E)}, {1.0, Hex(0x120636)}}, t);
+    const Rgb base =
+        Gradient({{0.0, Hex(0x120636)}, {0.33, Hex(0x062A40)}, {0.66, Hex(0x2E0A3E)}, {1.0, Hex(0x120636)}}, t);
     Rgb colour = base;
     const struct {
       double at;
       Rgb core;
       Rgb glow;
-    } bands[3] = {{0.16, Hex(0xFFE8F6), Hex(0xFF2E9A)}, {0.5, Hex(0xFFF6D8), Hex(0xFFA030)}, {0.83, Hex(0xE8FFFF), Hex(0x20D8FF)}};
+    } bands[3] = {{0.16, Hex(0xFFE8F6), Hex(0xFF2E9A)},
+                  {0.5, Hex(0xFFF6D8), Hex(0xFFA030)},
+                  {0.83, Hex(0xE8FFFF), Hex(0x20D8FF)}};
     for (const auto& band : bands) {
       double d = std::fabs(t - band.at);
       d = std::min(d, 1.0 - d);

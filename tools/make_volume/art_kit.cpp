@@ -43,9 +43,7 @@ uint8_t SixBit(double v) { return static_cast<uint8_t>(std::lround(Clamp01(v) * 
 
 }  // namespace
 
-void Palette::Set(int index, Rgb colour) {
-  SetRaw(index, SixBit(colour.r), SixBit(colour.g), SixBit(colour.b));
-}
+void Palette::Set(int index, Rgb colour) { SetRaw(index, SixBit(colour.r), SixBit(colour.g), SixBit(colour.b)); }
 
 void Palette::SetRaw(int index, uint8_t r, uint8_t g, uint8_t b) {
   const size_t at = static_cast<size_t>(index & 255) * 3;
@@ -133,10 +131,10 @@ std::vector<uint8_t> Canvas::PictureEntry() const {
 }
 
 double Bayer(int x, int y) {
-  static constexpr std::array<uint8_t, 64> kMatrix = {
-      0,  32, 8,  40, 2,  34, 10, 42, 48, 16, 56, 24, 50, 18, 58, 26, 12, 44, 4,  36, 14, 46,
-      6,  38, 60, 28, 52, 20, 62, 30, 54, 22, 3,  35, 11, 43, 1,  33, 9,  41, 51, 19, 59, 27,
-      49, 17, 57, 25, 15, 47, 7,  39, 13, 45, 5,  37, 63, 31, 55, 23, 61, 29, 53, 21};
+  static constexpr std::array<uint8_t, 64> kMatrix = {0,  32, 8,  40, 2,  34, 10, 42, 48, 16, 56, 24, 50, 18, 58, 26,
+                                                      12, 44, 4,  36, 14, 46, 6,  38, 60, 28, 52, 20, 62, 30, 54, 22,
+                                                      3,  35, 11, 43, 1,  33, 9,  41, 51, 19, 59, 27, 49, 17, 57, 25,
+                                                      15, 47, 7,  39, 13, 45, 5,  37, 63, 31, 55, 23, 61, 29, 53, 21};
   return (kMatrix[static_cast<size_t>((y & 7) * 8 + (x & 7))] + 0.5) / 64.0;
 }
 

@@ -68,7 +68,7 @@ class Canvas {
     if (x >= 0 && x < width_ && y >= 0 && y < kHeight) pixels_[static_cast<size_t>(y) * width_ + x] = c;
   }
   void Fill(uint8_t c) { std::fill(pixels_.begin(), pixels_.end(), c); }
-  void HLine(int x0, int x1, int y, uint8_t c);  // inclusive, clipped
+  void HLine(int x0, int x1, int y, uint8_t c);              // inclusive, clipped
   void FillRect(int x0, int y0, int x1, int y1, uint8_t c);  // inclusive, clipped
   // Pixels whose centres lie inside the polygon (even-odd rule).
   void FillPolygon(const std::vector<Point>& points, uint8_t c);

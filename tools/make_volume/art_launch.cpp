@@ -14,24 +14,24 @@ namespace {
 
 enum : uint8_t {
   kSpace = 0,
-  kSky = 16,        // 16 bands
-  kStar = 32,       // 4 tones
-  kGround = 40,     // 4 tones, dark to flame-lit
-  kTower = 44,      // 3 tones
+  kSky = 16,     // 16 bands
+  kStar = 32,    // 4 tones
+  kGround = 40,  // 4 tones, dark to flame-lit
+  kTower = 44,   // 3 tones
   kTowerLight = 47,
-  kHull = 48,       // 4 tones: highlight, light, shadow, outline
+  kHull = 48,  // 4 tones: highlight, light, shadow, outline
   kRed = 52,
   kRedDark = 53,
   kWindow = 54,
   kGlint = 55,
-  kFlame = 56,      // 6 tones, white core to deep red
-  kSmoke = 64,      // 8 tones, flame-lit to dark
-  kOcean = 80,      // 16 bands
-  kLand = 96,       // 4 tones
-  kCloud = 100,     // 4 tones
-  kAir = 104,       // 8 rings, the atmosphere's glow
-  kMoon = 112,      // 4 tones
-  kDawn = 116,      // 4 tones, the sun at the planet's rim
+  kFlame = 56,   // 6 tones, white core to deep red
+  kSmoke = 64,   // 8 tones, flame-lit to dark
+  kOcean = 80,   // 16 bands
+  kLand = 96,    // 4 tones
+  kCloud = 100,  // 4 tones
+  kAir = 104,    // 8 rings, the atmosphere's glow
+  kMoon = 112,   // 4 tones
+  kDawn = 116,   // 4 tones, the sun at the planet's rim
 };
 
 constexpr int kGroundTop = 164;
@@ -56,8 +56,9 @@ Palette MakePalette() {
   p.Set(kRedDark, Hex(0x8A1420));
   p.Set(kWindow, Hex(0x102040));
   p.Set(kGlint, Hex(0x8AD0FF));
-  p.Ramp(kFlame, 6, {{0.0, Hex(0xFFFFF4)}, {0.25, Hex(0xFFF08A)}, {0.5, Hex(0xFFB030)}, {0.75, Hex(0xF05A18)},
-                     {1.0, Hex(0x9A200E)}});
+  p.Ramp(
+      kFlame, 6,
+      {{0.0, Hex(0xFFFFF4)}, {0.25, Hex(0xFFF08A)}, {0.5, Hex(0xFFB030)}, {0.75, Hex(0xF05A18)}, {1.0, Hex(0x9A200E)}});
   p.Ramp(kSmoke, 8, {{0.0, Hex(0xFFD8A0)}, {0.25, Hex(0xC89070)}, {0.55, Hex(0x76606A)}, {1.0, Hex(0x2A2838)}});
   p.Ramp(kOcean, 16, {{0.0, Hex(0x3A8ADA)}, {0.5, Hex(0x1A4A9A)}, {1.0, Hex(0x061430)}});
   p.Set(kLand, Hex(0x5A9A4A));
@@ -89,10 +90,14 @@ void DrawRocket(Canvas& c, double cx, double top, double length, double radius) 
     return radius;
   };
   // Fins first, behind the body.
-  c.FillPolygon({{cx - radius, base - length * 0.26}, {cx - radius * 2.3, base + 2}, {cx - radius * 2.3, base + 6},
+  c.FillPolygon({{cx - radius, base - length * 0.26},
+                 {cx - radius * 2.3, base + 2},
+                 {cx - radius * 2.3, base + 6},
                  {cx - radius + 1, base}},
                 kRed);
-  c.FillPolygon({{cx + radius, base - length * 0.26}, {cx + radius * 2.3, base + 2}, {cx + radius * 2.3, base + 6},
+  c.FillPolygon({{cx + radius, base - length * 0.26},
+                 {cx + radius * 2.3, base + 2},
+                 {cx + radius * 2.3, base + 6},
                  {cx + radius - 1, base}},
                 kRedDark);
   for (int y = static_cast<int>(top); y <= static_cast<int>(base); ++y) {

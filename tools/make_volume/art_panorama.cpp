@@ -18,20 +18,20 @@ constexpr int kWaterTop = 138;  // first row of the lake
 // Colour indices shared by palettes 5 and 9.
 enum : uint8_t {
   kBlack = 0,
-  kSky = 64,         // 32 bands, top to horizon
-  kStar = 96,        // 16: a star in sky band k; dusk shows the band's colour
-  kDisc = 112,       // the sun, by night the moon
-  kHalo = 113,       // 2 rings around it
-  kFar = 116,        // far mountains, 2 tones
-  kMid = 118,        // nearer hills, 2 tones
-  kLand = 120,       // the near shore and trees
+  kSky = 64,    // 32 bands, top to horizon
+  kStar = 96,   // 16: a star in sky band k; dusk shows the band's colour
+  kDisc = 112,  // the sun, by night the moon
+  kHalo = 113,  // 2 rings around it
+  kFar = 116,   // far mountains, 2 tones
+  kMid = 118,   // nearer hills, 2 tones
+  kLand = 120,  // the near shore and trees
   kLandLit = 121,
-  kWater = 128,      // 16 bands, horizon to the bottom
-  kReflectFar = 144, // the mountains in the water
+  kWater = 128,       // 16 bands, horizon to the bottom
+  kReflectFar = 144,  // the mountains in the water
   kReflectMid = 145,
   kReflectLand = 146,
-  kGlint = 148,      // 4: the sun's path on the water
-  kShimmer = 152,    // 2: light on the ripples
+  kGlint = 148,    // 4: the sun's path on the water
+  kShimmer = 152,  // 2: light on the ripples
   kWall = 164,
   kWallLit = 165,
   kRoof = 166,
@@ -264,16 +264,26 @@ Palette MakePalette(bool night) {
   Palette p;
   // The object's shading ramp, 3 (facing the light) to 63 (edge-on).
   if (!night) {
-    p.Ramp(3, 61, {{0.0, Hex(0xFFFCE8)}, {0.18, Hex(0xFFE680)}, {0.45, Hex(0xF2B22A)}, {0.72, Hex(0xB86414)},
-                   {1.0, Hex(0x4A1E08)}});
+    p.Ramp(3, 61,
+           {{0.0, Hex(0xFFFCE8)},
+            {0.18, Hex(0xFFE680)},
+            {0.45, Hex(0xF2B22A)},
+            {0.72, Hex(0xB86414)},
+            {1.0, Hex(0x4A1E08)}});
   } else {
-    p.Ramp(3, 61, {{0.0, Hex(0xFFFFFF)}, {0.2, Hex(0xC8D0DC)}, {0.5, Hex(0x8088A0)}, {0.78, Hex(0x5A3048)},
-                   {1.0, Hex(0x3A0812)}});
+    p.Ramp(3, 61,
+           {{0.0, Hex(0xFFFFFF)},
+            {0.2, Hex(0xC8D0DC)},
+            {0.5, Hex(0x8088A0)},
+            {0.78, Hex(0x5A3048)},
+            {1.0, Hex(0x3A0812)}});
   }
   const std::vector<ColourStop> sky =
-      night ? std::vector<ColourStop>{{0.0, Hex(0x010208)}, {0.45, Hex(0x08102A)}, {0.8, Hex(0x142650)},
+      night ? std::vector<ColourStop>{{0.0, Hex(0x010208)},
+                                      {0.45, Hex(0x08102A)},
+                                      {0.8, Hex(0x142650)},
                                       {1.0, Hex(0x24406E)}}
-            : std::vector<ColourStop>{{0.0, Hex(0x1A1040)}, {0.3, Hex(0x3C1C66)}, {0.55, Hex(0x7A2C78)},
+            : std::vector<ColourStop>{{0.0, Hex(0x1A1040)},  {0.3, Hex(0x3C1C66)}, {0.55, Hex(0x7A2C78)},
                                       {0.75, Hex(0xC44A70)}, {0.9, Hex(0xF07E5C)}, {1.0, Hex(0xFFB870)}};
   p.Ramp(kSky, kSkyBands, sky);
   for (int k = 0; k < 16; ++k) {
@@ -292,8 +302,8 @@ Palette MakePalette(bool night) {
   p.Set(kLandLit, night ? Hex(0x0A0E1C) : Hex(0x3A1C3A));
   const std::vector<ColourStop> water =
       night ? std::vector<ColourStop>{{0.0, Hex(0x1A2E54)}, {1.0, Hex(0x02040C)}}
-            : std::vector<ColourStop>{{0.0, Hex(0xD86A64)}, {0.25, Hex(0x9A3C6C)}, {0.6, Hex(0x4A1E58)},
-                                      {1.0, Hex(0x160A2A)}};
+            : std::vector<ColourStop>{
+                  {0.0, Hex(0xD86A64)}, {0.25, Hex(0x9A3C6C)}, {0.6, Hex(0x4A1E58)}, {1.0, Hex(0x160A2A)}};
   p.Ramp(kWater, kWaterBands, water);
   p.Set(kReflectFar, night ? Hex(0x142240) : Hex(0x5A2A66));
   p.Set(kReflectMid, night ? Hex(0x0A1228) : Hex(0x3A1A48));
@@ -360,7 +370,8 @@ void DrawPanorama(const Fonts& fonts, Artwork& art) {
   AddWhileFits(strip, 1, budget[1] - 500, 320, [&](int) {
     const int x = 320 + stars.Below(320);
     const int y = stars.Below(74);
-    if (strip.At(x, y) >= kSky && strip.At(x, y) < kSky + 16) strip.Set(x, y, static_cast<uint8_t>(kStar + (strip.At(x, y) - kSky)));
+    if (strip.At(x, y) >= kSky && strip.At(x, y) < kSky + 16)
+      strip.Set(x, y, static_cast<uint8_t>(kStar + (strip.At(x, y) - kSky)));
   });
   for (int half = 0; half < 2; ++half) {
     Random ripples(41 + static_cast<uint32_t>(half));

@@ -11,16 +11,16 @@ namespace tusk::art {
 namespace {
 
 enum : uint8_t {
-  kCloud = 16,     // 40 tones, darkest first
-  kWater = 64,     // 20 tones
-  kShore = 84,     // 4 tones
+  kCloud = 16,  // 40 tones, darkest first
+  kWater = 64,  // 20 tones
+  kShore = 84,  // 4 tones
   kWall = 88,
   kRoof = 89,
   kWindow = 90,
   kGlow = 91,
-  kBolt = 96,      // 8 tones: white core to violet haze
-  kRain = 104,     // 3 tones
-  kFoam = 108,     // 3 tones
+  kBolt = 96,   // 8 tones: white core to violet haze
+  kRain = 104,  // 3 tones
+  kFoam = 108,  // 3 tones
 };
 constexpr int kCloudTones = 40;
 constexpr int kWaterTones = 20;
@@ -29,8 +29,13 @@ constexpr int kHorizon = 132;
 Palette MakePalette() {
   Palette p;
   p.Ramp(kCloud, kCloudTones,
-         {{0.0, Hex(0x04050C)}, {0.35, Hex(0x1A1E34)}, {0.65, Hex(0x4A4E74)}, {0.85, Hex(0x9290BC)}, {1.0, Hex(0xE6E2FF)}});
-  p.Ramp(kWater, kWaterTones, {{0.0, Hex(0x020308)}, {0.5, Hex(0x141C34)}, {0.85, Hex(0x4A5A88)}, {1.0, Hex(0xB8C4F0)}});
+         {{0.0, Hex(0x04050C)},
+          {0.35, Hex(0x1A1E34)},
+          {0.65, Hex(0x4A4E74)},
+          {0.85, Hex(0x9290BC)},
+          {1.0, Hex(0xE6E2FF)}});
+  p.Ramp(kWater, kWaterTones,
+         {{0.0, Hex(0x020308)}, {0.5, Hex(0x141C34)}, {0.85, Hex(0x4A5A88)}, {1.0, Hex(0xB8C4F0)}});
   p.Ramp(kShore, 4, {{0.0, Hex(0x010204)}, {1.0, Hex(0x141828)}});
   p.Set(kWall, Hex(0x1C1418));
   p.Set(kRoof, Hex(0x0E0A10));
@@ -121,8 +126,8 @@ void DrawStorm(const Fonts&, Artwork& art) {
     // The lake: dark swell, the flash mirrored in a broken column under the strike.
     const double depth = p.y - kHorizon;
     const double swell = Fbm2(p.x / 28, depth / 4.0, 3, 229);
-    const double column = std::exp(-std::fabs(p.x - strike.x) / (6 + depth * 0.3)) *
-                          (Noise2(p.x / 3, p.y / 1.5, 233) > 0.4 ? 1.0 : 0.35);
+    const double column =
+        std::exp(-std::fabs(p.x - strike.x) / (6 + depth * 0.3)) * (Noise2(p.x / 3, p.y / 1.5, 233) > 0.4 ? 1.0 : 0.35);
     double v = 0.1 + 0.22 * swell + 0.55 * column * (1 - depth / 90) + 0.25 * flash;
     if (swell > 0.72 && Noise2(p.x / 5, p.y / 2, 239) > 0.55) return kFoam + (depth < 30 ? 1 : 2);
     return Dither(kWater, kWaterTones, v, x, y);

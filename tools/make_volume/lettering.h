@@ -11,7 +11,7 @@ namespace tusk::art {
 struct TextMask {
   int width = 0;
   int height = 0;
-  int baseline = 0;  // row of the baseline within the mask
+  int baseline = 0;               // row of the baseline within the mask
   std::vector<uint8_t> coverage;  // 0..255, row by row
   uint8_t At(int x, int y) const {
     return x < 0 || y < 0 || x >= width || y >= height ? 0 : coverage[static_cast<size_t>(y) * width + x];

@@ -10,15 +10,15 @@
 // duck's, a shaded ball in both object ramps, the colour cycle at several phases.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "artwork.h"
-#include "platform/record/png_file.h"
 #include "machine/vga_palette.h"
+#include "platform/record/png_file.h"
 #include "volume/entry_format.h"
 #include "volume/rle_encoder.h"
 #include "volume/volume_check.h"
@@ -98,13 +98,16 @@ bool WritePreviews(const Artwork& art, const fs::path& dir) {
       case volume::EntryKind::Palette: {
         std::vector<uint8_t> cells(128 * 128);
         for (int y = 0; y < 128; ++y) {
-          for (int x = 0; x < 128; ++x) cells[static_cast<size_t>(y) * 128 + x] = static_cast<uint8_t>(y / 8 * 16 + x / 8);
+          for (int x = 0; x < 128; ++x)
+            cells[static_cast<size_t>(y) * 128 + x] = static_cast<uint8_t>(y / 8 * 16 + x / 8);
         }
         ok = ok && WritePreview(dir / name, 128, 128, cells.data(), entry(n));
         break;
       }
       case volume::EntryKind::Picture:
-      case volume::EntryKind::RlePicture: ok = ok && WritePreview(dir / name, 320, 200, Pixels(entry(n)).data(), six); break;
+      case volume::EntryKind::RlePicture:
+        ok = ok && WritePreview(dir / name, 320, 200, Pixels(entry(n)).data(), six);
+        break;
       case volume::EntryKind::Sprite: {
         const std::vector<uint8_t>& s = entry(n);
         const volume::SpriteHead head = volume::ReadSpriteHead(s.data());
@@ -126,7 +129,8 @@ bool WritePreviews(const Artwork& art, const fs::path& dir) {
   std::vector<uint8_t> duck_palette = entry(entries::kPanoramaPalette);
   for (uint8_t& v : duck_palette) v = v > 0 ? static_cast<uint8_t>(v - 1) : 0;
   // A ball lit as the object scenes light their meshes, over picture 2.
-  std::vector<uint8_t> ball(Pixels(entry(entries::kPanoramaRight)).begin(), Pixels(entry(entries::kPanoramaRight)).end());
+  std::vector<uint8_t> ball(Pixels(entry(entries::kPanoramaRight)).begin(),
+                            Pixels(entry(entries::kPanoramaRight)).end());
   const double light[3] = {38 / 256.3, 57 / 256.3, 247 / 256.3};
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 320; ++x) {
@@ -224,7 +228,8 @@ int main(int argc, char** argv) {
     double mean[2] = {0, 0};
     const std::vector<uint8_t>& palette = art.entries[entries::kFlashPalette - 1];
     for (int k = 0; k < 2; ++k) {
-      const std::vector<uint8_t>& picture = art.pictures[static_cast<size_t>((k == 0 ? entries::kAlternateA : entries::kAlternateB) - 1)];
+      const std::vector<uint8_t>& picture =
+          art.pictures[static_cast<size_t>((k == 0 ? entries::kAlternateA : entries::kAlternateB) - 1)];
       for (size_t i = volume::kPictureHeaderBytes; i < picture.size(); ++i) {
         const size_t c = static_cast<size_t>(picture[i]) * 3;
         mean[k] += (0.299 * palette[c] + 0.587 * palette[c + 1] + 0.114 * palette[c + 2]) / 63.0;
@@ -232,8 +237,8 @@ int main(int argc, char** argv) {
       mean[k] /= 64000.0;
     }
     if (std::fabs(mean[0] - mean[1]) > 0.1 * std::max(mean[0], mean[1])) {
-      std::fprintf(stderr, "make-volume: the alternating pictures differ too much in brightness (%.3f and %.3f)\n", mean[0],
-                   mean[1]);
+      std::fprintf(stderr, "make-volume: the alternating pictures differ too much in brightness (%.3f and %.3f)\n",
+                   mean[0], mean[1]);
       return 1;
     }
   }

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "show/show_trace.h"
 #include "platform/os/posix_files.h"
+#include "show/show_trace.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

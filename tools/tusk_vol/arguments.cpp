@@ -1,11 +1,11 @@
-#include "commands.h"
-
 #include <cstdio>
+
+#include "commands.h"
 
 namespace tusk::tools {
 
-bool ParseCommand(app::CommandLine& line, const std::string& command, const Args& args, const bool& help,
-                  int& status, std::initializer_list<std::pair<const char*, const std::string*>> named) {
+bool ParseCommand(app::CommandLine& line, const std::string& command, const Args& args, const bool& help, int& status,
+                  std::initializer_list<std::pair<const char*, const std::string*>> named) {
   const std::string error = line.Parse(args);
   // Help is answered before anything is checked, but never beside an option nobody knows.
   const bool unknown = error.rfind("unknown option", 0) == 0 || error.rfind("unexpected argument", 0) == 0;

@@ -6,9 +6,9 @@
 #include "commands.h"
 #include "manifest.h"
 #include "palette_agreement.h"
-#include "png_import.h"
 #include "platform/os/output_file.h"
 #include "platform/record/png_file.h"
+#include "png_import.h"
 #include "volume/rle.h"
 #include "volume/rle_encoder.h"
 #include "volume/volume_builder.h"
@@ -183,8 +183,8 @@ bool MatchPalettes(const fs::path& dir, const Manifest& manifest, bool from_pict
     for (size_t i = 0; i < before.size(); i += 3) changed += !std::equal(&before[i], &before[i] + 3, &colours[i]);
     std::string names;
     for (const ShownPicture* picture : pictures) names += (names.empty() ? "" : ", ") + picture->file;
-    std::printf("palette %d (%s) taken from %s (%d colour%s other than in %s)\n", palette,
-                volume::EntryName(palette), names.c_str(), changed, changed == 1 ? "" : "s", swatch.c_str());
+    std::printf("palette %d (%s) taken from %s (%d colour%s other than in %s)\n", palette, volume::EntryName(palette),
+                names.c_str(), changed, changed == 1 ? "" : "s", swatch.c_str());
   }
   return true;
 }

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <utility>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "command_line/command_line.h"
@@ -25,8 +25,8 @@ inline constexpr int kExitOutputLost = 4;  // what a command had to say could no
 // what to end with: 0 once the help is printed, kExitUsage after saying what is wrong,
 // such as one of the `named` values (its name in the usage, and where it was read to)
 // given empty.
-bool ParseCommand(app::CommandLine& line, const std::string& command, const Args& args, const bool& help,
-                  int& status, std::initializer_list<std::pair<const char*, const std::string*>> named = {});
+bool ParseCommand(app::CommandLine& line, const std::string& command, const Args& args, const bool& help, int& status,
+                  std::initializer_list<std::pair<const char*, const std::string*>> named = {});
 
 int ListCommand(const Args& args);
 int CheckCommand(const Args& args);

@@ -3,9 +3,9 @@
 #include <filesystem>
 
 #include "commands.h"
+#include "machine/vga_palette.h"
 #include "manifest.h"
 #include "platform/record/png_file.h"
-#include "machine/vga_palette.h"
 #include "volume/entry_format.h"
 #include "volume/rle.h"
 #include "volume/volume_builder.h"
@@ -71,7 +71,8 @@ int ExtractCommand(const Args& args) {
   line.Positional("DIR", "a directory", "where its pictures, palettes and manifest go", dir_arg);
   line.Flag("--force", force, "replace files of an earlier extract (only regular files)");
   line.Flag("-h,--help", help, "show this help and exit");
-  if (int status = 0; !ParseCommand(line, "extract", args, help, status, {{"FILE", &volume_arg}, {"DIR", &dir_arg}})) return status;
+  if (int status = 0; !ParseCommand(line, "extract", args, help, status, {{"FILE", &volume_arg}, {"DIR", &dir_arg}}))
+    return status;
   const fs::path volume_path = volume_arg;
   const fs::path dir = dir_arg;
   std::vector<uint8_t> file;

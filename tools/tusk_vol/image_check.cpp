@@ -60,7 +60,8 @@ bool PngDepthFits(int colour, int depth) {
 
 std::string ReadPngHead(const std::vector<uint8_t>& b, PngHead& head) {
   if (b.size() < 8 + 8 + 13 + 4) return Cut("head");
-  if (Be32(&b[8]) != 13 || Be32(&b[12]) != 0x49484452 /* IHDR */) return Damaged("it does not begin with its head (IHDR)");
+  if (Be32(&b[8]) != 13 || Be32(&b[12]) != 0x49484452 /* IHDR */)
+    return Damaged("it does not begin with its head (IHDR)");
   const uint8_t* h = &b[16];
   head.width = Be32(h);
   head.height = Be32(h + 4);
@@ -342,7 +343,8 @@ std::string CheckJpeg(const std::vector<uint8_t>& b) {
     } else if (m == 0xDA) {
       if (!frame.seen) return Damaged("its picture data comes before its frame head");
       const int count = n >= 1 ? s[0] : 0;
-      if (count < 1 || count > 4 || n != 4u + 2u * static_cast<size_t>(count)) return Damaged("a scan head is malformed");
+      if (count < 1 || count > 4 || n != 4u + 2u * static_cast<size_t>(count))
+        return Damaged("a scan head is malformed");
       for (int i = 0; i < count; ++i) {
         bool found = false;
         for (const JpegFrame::Component& c : frame.components) {
@@ -389,8 +391,10 @@ std::string CheckJpeg(const std::vector<uint8_t>& b) {
   }
   uint64_t least_bits = 0;
   for (const JpegFrame::Component& c : frame.components) {
-    const uint64_t w = (uint64_t{frame.width} * static_cast<uint64_t>(c.h) + most_h - 1) / static_cast<uint64_t>(most_h);
-    const uint64_t h = (uint64_t{frame.height} * static_cast<uint64_t>(c.v) + most_v - 1) / static_cast<uint64_t>(most_v);
+    const uint64_t w =
+        (uint64_t{frame.width} * static_cast<uint64_t>(c.h) + most_h - 1) / static_cast<uint64_t>(most_h);
+    const uint64_t h =
+        (uint64_t{frame.height} * static_cast<uint64_t>(c.v) + most_v - 1) / static_cast<uint64_t>(most_v);
     least_bits += frame.marker == 0xC3 ? w * h : ((w + 7) / 8) * ((h + 7) / 8);
   }
   if (entropy * 8 < least_bits) {
@@ -551,7 +555,9 @@ std::string CheckPcx(const std::vector<uint8_t>& b) {
                        std::to_string(head.bits) + " bits) that is not read");
   }
   const uint64_t line = uint64_t{head.line_bytes} * static_cast<uint64_t>(head.planes);
-  if (line < (static_cast<uint64_t>(head.width) * static_cast<uint64_t>(head.bits) * static_cast<uint64_t>(head.planes) + 7) / 8) {
+  if (line <
+      (static_cast<uint64_t>(head.width) * static_cast<uint64_t>(head.bits) * static_cast<uint64_t>(head.planes) + 7) /
+          8) {
     return Damaged("its rows are shorter than its width");
   }
   // A 256-colour image keeps its palette in the last 769 bytes, after a mark (12).

@@ -47,7 +47,8 @@ struct MemoryWatch {
   static int GetBuffer(AVCodecContext* codec, AVFrame* frame, int flags) {
     errno = 0;
     const int status = avcodec_default_get_buffer2(codec, frame, flags);
-    if (status == AVERROR(ENOMEM) || (status < 0 && errno == ENOMEM)) static_cast<MemoryWatch*>(codec->opaque)->refused = true;
+    if (status == AVERROR(ENOMEM) || (status < 0 && errno == ENOMEM))
+      static_cast<MemoryWatch*>(codec->opaque)->refused = true;
     return status;
   }
 
@@ -281,8 +282,8 @@ RgbaImage FitImage(const RgbaImage& source, int width, int height, double pixel_
   fitted.rgba.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
   for (size_t i = 3; i < fitted.rgba.size(); i += 4) fitted.rgba[i] = 255;
   std::unique_ptr<SwsContext, ScaleFree> scale(sws_getContext(crop_w, crop_h, AV_PIX_FMT_RGBA, out_w, out_h,
-                                                              AV_PIX_FMT_RGBA, SWS_LANCZOS | SWS_ACCURATE_RND,
-                                                              nullptr, nullptr, nullptr));
+                                                              AV_PIX_FMT_RGBA, SWS_LANCZOS | SWS_ACCURATE_RND, nullptr,
+                                                              nullptr, nullptr));
   if (!scale) throw std::bad_alloc();
   const uint8_t* from[4] = {source.rgba.data() + (static_cast<size_t>(crop_y) * source.width + crop_x) * 4, nullptr,
                             nullptr, nullptr};

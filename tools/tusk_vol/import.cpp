@@ -96,8 +96,8 @@ std::string FitText(const FitPlacement& placed, int width, int height, Fit fit, 
   const std::string size = std::to_string(width) + " x " + std::to_string(height);
   if (own_size) return size + ", the entry's own size: pixel for pixel";
   if (fit == Fit::Fill) {
-    return size + ", filled by " + std::to_string(placed.source_width) + " x " +
-           std::to_string(placed.source_height) + " of the image";
+    return size + ", filled by " + std::to_string(placed.source_width) + " x " + std::to_string(placed.source_height) +
+           " of the image";
   }
   if (placed.shown_width == width && placed.shown_height == height) return size + ", the whole image";
   return size + ", the whole image in " + std::to_string(placed.shown_width) + " x " +
@@ -128,7 +128,8 @@ int ImportCommand(const Args& args) {
     }
     return "";
   });
-  if (int status = 0; !ParseCommand(line, "import", args, help, status, {{"IMAGE", &image_arg}, {"DIR", &dir_arg}})) return status;
+  if (int status = 0; !ParseCommand(line, "import", args, help, status, {{"IMAGE", &image_arg}, {"DIR", &dir_arg}}))
+    return status;
   const int entry = EntryOfArgument(entry_arg);
   const fs::path dir = dir_arg;
   const Fit fit = crop ? Fit::Fill : Fit::Whole;
@@ -260,8 +261,7 @@ int ImportCommand(const Args& args) {
 
   if (manifest_out != manifest_text) {
     out.names.push_back("volume.txt");
-    if (!out.staging.Write("volume.txt", std::vector<uint8_t>(manifest_out.begin(), manifest_out.end()), dir,
-                           error)) {
+    if (!out.staging.Write("volume.txt", std::vector<uint8_t>(manifest_out.begin(), manifest_out.end()), dir, error)) {
       return fail(error);
     }
   }

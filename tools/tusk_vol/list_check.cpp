@@ -43,7 +43,8 @@ int ListCommand(const Args& args) {
   std::string path;
   std::vector<uint8_t> file;
   uint64_t file_size = 0;
-  if (const int status = ReadVolumeArgument("list", kListAbout, args, path, file, file_size); status >= 0) return status;
+  if (const int status = ReadVolumeArgument("list", kListAbout, args, path, file, file_size); status >= 0)
+    return status;
   std::printf("%s: %llu bytes (a volume is %u)\n", path.c_str(), static_cast<unsigned long long>(file_size),
               volume::kVolumeSize);
   std::printf("%5s  %-18s  %6s  %5s  %-16s  %s\n", "entry", "kind", "offset", "size", "name", "fits");
@@ -60,11 +61,11 @@ int CheckCommand(const Args& args) {
   std::string path;
   std::vector<uint8_t> file;
   uint64_t file_size = 0;
-  if (const int status = ReadVolumeArgument("check", kCheckAbout, args, path, file, file_size); status >= 0) return status;
+  if (const int status = ReadVolumeArgument("check", kCheckAbout, args, path, file, file_size); status >= 0)
+    return status;
   const std::vector<std::string> faults = volume::CheckVolume(file, file_size);
   if (faults.empty()) {
-    std::printf("%s: a sound volume of %d entries, %u bytes\n", path.c_str(), volume::kEntryCount,
-                volume::kVolumeSize);
+    std::printf("%s: a sound volume of %d entries, %u bytes\n", path.c_str(), volume::kEntryCount, volume::kVolumeSize);
     return 0;
   }
   for (const std::string& fault : faults) std::printf("%s: %s\n", path.c_str(), fault.c_str());

@@ -59,9 +59,9 @@ std::string CheckPictureColours(const ShownPicture& picture, std::span<const uin
     if (PngColour(picture.image, index) == shown) continue;
     // A held colour cannot be changed through the swatch: said on its own.
     if (held) {
-      return "entry " + std::to_string(picture.entry) + " (" + volume::EntryName(picture.entry) + "): " +
-             picture.file + " gives colour " + std::to_string(index) + " " + Text(PngColour(picture.image, index)) +
-             ", but " + kHeldText;
+      return "entry " + std::to_string(picture.entry) + " (" + volume::EntryName(picture.entry) + "): " + picture.file +
+             " gives colour " + std::to_string(index) + " " + Text(PngColour(picture.image, index)) + ", but " +
+             kHeldText;
     }
     if (differing++ == 0) first = index;
   }
@@ -86,8 +86,9 @@ bool TakePaletteFromPictures(int palette_entry, const std::vector<const ShownPic
       const Rgb6 colour = PngColour(picture->image, index);
       if (const std::optional<Rgb6> held = HeldColour(picture->entry, index)) {
         if (colour == *held) continue;  // the palette's own colour there is kept
-        error = "entry " + std::to_string(picture->entry) + " (" + volume::EntryName(picture->entry) + "): " +
-                picture->file + " gives colour " + std::to_string(index) + " " + Text(colour) + ", but " + kHeldText;
+        error = "entry " + std::to_string(picture->entry) + " (" + volume::EntryName(picture->entry) +
+                "): " + picture->file + " gives colour " + std::to_string(index) + " " + Text(colour) + ", but " +
+                kHeldText;
         return false;
       }
       const size_t at = static_cast<size_t>(index) * 3;

@@ -1,13 +1,13 @@
 #include "palette_fit.h"
 
+#include <libimagequant.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <new>
 #include <optional>
-
-#include <libimagequant.h>
 
 #include "commands.h"
 #include "machine/vga_palette.h"
@@ -78,7 +78,7 @@ bool KeepsIndex(const PaletteLayout& layout, uint8_t index) { return layout.use[
 
 // One way of reducing the colours, tried and measured.
 struct Attempt {
-  int colours = 0;       // the quantiser's budget (fixed colours aside)
+  int colours = 0;  // the quantiser's budget (fixed colours aside)
   float dithering = 0;
   bool merge_runs = false;
 };
@@ -139,7 +139,8 @@ class Fitter {
       Must(liq_image_set_importance_map(others.back().get(), importance.data(), importance.size(), LIQ_COPY_PIXELS));
       Must(liq_histogram_add_image(histogram.get(), attr.get(), others.back().get()));
     }
-    for (const int slot : fixed_slots_) Must(liq_histogram_add_fixed_color(histogram.get(), Liq(layout_.fixed[slot]), 0));
+    for (const int slot : fixed_slots_)
+      Must(liq_histogram_add_fixed_color(histogram.get(), Liq(layout_.fixed[slot]), 0));
     liq_result* raw = nullptr;
     Must(liq_histogram_quantize(histogram.get(), attr.get(), &raw));
     const std::unique_ptr<liq_result, ResultFree> quantised(raw);
@@ -185,7 +186,7 @@ class Fitter {
       int shortest = 1;
       if (!fits(1, merged)) {
         if (!attempt.merge_runs || !fits(source.width, merged)) return outcome;
-        int low = 1;  // does not fit
+        int low = 1;              // does not fit
         int high = source.width;  // fits
         while (high - low > 1) {
           const int mid = (low + high) / 2;
@@ -226,8 +227,8 @@ class Fitter {
     for (unsigned k = 0; k < quantised.count; ++k) {
       const liq_color& c = quantised.entries[k];
       const Rgb6 six = {Reduce8To6(c.r), Reduce8To6(c.g), Reduce8To6(c.b)};
-      const auto fixed = std::find_if(fixed_slots_.begin(), fixed_slots_.end(),
-                                      [&](int slot) { return layout_.fixed[slot] == six; });
+      const auto fixed =
+          std::find_if(fixed_slots_.begin(), fixed_slots_.end(), [&](int slot) { return layout_.fixed[slot] == six; });
       if (fixed != fixed_slots_.end()) {
         slot_of[k] = static_cast<uint8_t>(*fixed);
         continue;
@@ -404,9 +405,8 @@ void MergeShortRuns(std::vector<uint8_t>& indices, int width, int shortest, cons
         const bool last = i + 1 == runs.size();
         if (run.length <= length && (!merged.empty() || !last)) {
           const Rgb6 own = At(palette, run.value);
-          const bool into_previous =
-              last || (!merged.empty() && Distance(At(palette, merged.back().value), own) <=
-                                              Distance(At(palette, runs[i + 1].value), own));
+          const bool into_previous = last || (!merged.empty() && Distance(At(palette, merged.back().value), own) <=
+                                                                     Distance(At(palette, runs[i + 1].value), own));
           if (into_previous) {
             merged.back().length += run.length;
           } else {
@@ -462,7 +462,8 @@ std::vector<Rgb6> FlowOrder(std::vector<Rgb6> colours) {
         const size_t d = loop[(j + 1) % n];
         if (a == d) continue;
         if (far(a, c) + far(b, d) + 1e-9 < far(a, b) + far(c, d)) {
-          std::reverse(loop.begin() + static_cast<std::ptrdiff_t>(i + 1), loop.begin() + static_cast<std::ptrdiff_t>(j + 1));
+          std::reverse(loop.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                       loop.begin() + static_cast<std::ptrdiff_t>(j + 1));
           shorter = true;
         }
       }

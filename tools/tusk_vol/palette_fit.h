@@ -45,21 +45,21 @@ struct PaletteMember {
 
 struct FitRequest {
   int palette_entry = 0;
-  std::vector<uint8_t> palette;  // 768 bytes of 6-bit colours, as the palette is now
-  int entry = 0;                 // where the image goes
-  RgbaImage image;               // already fitted to the entry's size
-  std::vector<uint8_t> header;   // the entry's head bytes, for a picture
+  std::vector<uint8_t> palette;       // 768 bytes of 6-bit colours, as the palette is now
+  int entry = 0;                      // where the image goes
+  RgbaImage image;                    // already fitted to the entry's size
+  std::vector<uint8_t> header;        // the entry's head bytes, for a picture
   std::vector<PaletteMember> others;  // the other pictures shown in the palette
 };
 
 struct FitResult {
-  std::vector<uint8_t> palette;  // the new palette, 6-bit
-  std::vector<uint8_t> indices;  // the image as the entry's pixels
+  std::vector<uint8_t> palette;              // the new palette, 6-bit
+  std::vector<uint8_t> indices;              // the image as the entry's pixels
   std::vector<std::vector<uint8_t>> others;  // each other picture remapped, in the request's order
-  int colours_used = 0;       // distinct colours the image's pixels use
-  int colours_available = 0;  // what the palette offered it
-  int colour_budget = 0;      // the most colours the quantiser was allowed
-  float dithering = 0;        // 0 (none) to 1
+  int colours_used = 0;                      // distinct colours the image's pixels use
+  int colours_available = 0;                 // what the palette offered it
+  int colour_budget = 0;                     // the most colours the quantiser was allowed
+  float dithering = 0;                       // 0 (none) to 1
   bool gave_up = false;       // a run-length picture was made to fit: dithering, colours or short runs given up
   int shortest_run = 1;       // runs shorter than this were merged into a neighbour
   uint32_t stream_bytes = 0;  // a run-length entry's shortest stream

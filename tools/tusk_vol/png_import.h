@@ -14,8 +14,8 @@ namespace tusk::tools {
 
 // A 320 x 200 paletted PNG as a picture: the manifest's head bytes (or the default
 // ones), then the colour indices.
-bool ReadPicture(const std::filesystem::path& path, int entry, const ManifestEntry& item,
-                 std::vector<uint8_t>& picture, std::string& error);
+bool ReadPicture(const std::filesystem::path& path, int entry, const ManifestEntry& item, std::vector<uint8_t>& picture,
+                 std::string& error);
 
 // A swatch of 16 x 16 equal cells as a palette entry: the colour at the middle of
 // cell i, reduced to 6 bits, is colour i.

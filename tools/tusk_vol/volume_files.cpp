@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "machine/file_read.h"
-#include "platform/os/posix_files.h"
 #include "platform/os/output_file.h"
+#include "platform/os/posix_files.h"
 #include "volume/volume_directory.h"
 
 namespace tusk::tools {
@@ -43,7 +43,8 @@ bool ReadRegularFile(const fs::path& path, uint64_t keep, std::vector<uint8_t>& 
     bytes.assign(static_cast<size_t>(wanted), 0);
     const machine::ReadResult got = machine::FileRead(*file, bytes.data(), static_cast<uint32_t>(wanted));
     ok = got.ok && got.bytes == wanted;
-    if (!ok) error = "cannot read " + path.string() + (got.ok ? std::string() : ": " + machine::FileErrorText(got.error));
+    if (!ok)
+      error = "cannot read " + path.string() + (got.ok ? std::string() : ": " + machine::FileErrorText(got.error));
   } else {
     error = "cannot read " + path.string() + ": " + std::strerror(errno);
   }
@@ -164,8 +165,8 @@ bool ReadSmallFile(const fs::path& path, uint64_t limit, std::vector<uint8_t>& b
   uint64_t size = 0;
   if (!ReadRegularFile(path, limit + 1, bytes, size, error)) return false;
   if (size > limit) {
-    error = path.string() + " is " + std::to_string(size) + " bytes, more than the " + std::to_string(limit) +
-            " expected";
+    error =
+        path.string() + " is " + std::to_string(size) + " bytes, more than the " + std::to_string(limit) + " expected";
     return false;
   }
   return true;
@@ -252,7 +253,8 @@ void RemoveLeftovers(const fs::path& folder) {
     std::string error;
     const int undone = PutBack(staging, folder, error);
     if (undone > 0) {
-      std::fprintf(stderr, "tusk-vol: put back %d file%s in %s as they were before process %ld, which ended before "
+      std::fprintf(stderr,
+                   "tusk-vol: put back %d file%s in %s as they were before process %ld, which ended before "
                    "it was done, began to replace them\n",
                    undone, undone == 1 ? "" : "s", folder.string().c_str(), pid);
     }
@@ -303,7 +305,8 @@ bool WriteFileAtomically(const fs::path& path, const std::vector<uint8_t>& bytes
 bool SameFile(const fs::path& a, const fs::path& b) {
   struct stat sa {};
   struct stat sb {};
-  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
   std::error_code ea;
   std::error_code eb;
   const fs::path ca = fs::weakly_canonical(a, ea);
@@ -321,13 +324,13 @@ std::string CheckFolderTarget(const fs::path& dir, const std::vector<std::string
     const fs::file_status status = fs::symlink_status(path, ec);
     if (!fs::exists(status) && !fs::is_symlink(status)) continue;
     if (!fs::is_regular_file(status) && !fs::is_symlink(status)) {
-      return path.string() + " is " + platform::NeverReplacedKind(path.string()) + ", not a regular file; it is never replaced";
+      return path.string() + " is " + platform::NeverReplacedKind(path.string()) +
+             ", not a regular file; it is never replaced";
     }
     if (!replace) return ExistsText(path);
   }
   return {};
 }
-
 
 Staging::~Staging() {
   folder_.Remove();
@@ -368,8 +371,8 @@ bool Staging::Write(const std::string& name, const std::vector<uint8_t>& bytes, 
   return false;
 }
 
-bool Staging::PutInPlace(const fs::path& dir, const std::vector<std::string>& names, bool replace,
-                         bool replace_links, std::string& error) {
+bool Staging::PutInPlace(const fs::path& dir, const std::vector<std::string>& names, bool replace, bool replace_links,
+                         std::string& error) {
   const fs::path staging = folder_.Path();
   // The plan first: every file by its identity, before anything is moved.
   std::vector<Placed> plan;
@@ -426,7 +429,9 @@ bool Staging::PutInPlace(const fs::path& dir, const std::vector<std::string>& na
     if (moved != 0) {
       const int failed = errno;
       if (failed == EEXIST) return refuse(ExistsText(there));
-      return refuse("cannot " + std::string(platform::PathTaken(there.string()) || platform::PathTaken(kept.string()) ? "replace " : "write ") +
+      return refuse("cannot " +
+                    std::string(platform::PathTaken(there.string()) || platform::PathTaken(kept.string()) ? "replace "
+                                                                                                          : "write ") +
                     there.string() + ": " + std::strerror(failed));
     }
   }

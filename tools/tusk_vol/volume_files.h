@@ -23,8 +23,7 @@ bool ReadVolumeFile(const std::filesystem::path& path, std::vector<uint8_t>& byt
                     std::string& error);
 
 // Reads a whole small file (at most `limit` bytes).
-bool ReadSmallFile(const std::filesystem::path& path, uint64_t limit, std::vector<uint8_t>& bytes,
-                   std::string& error);
+bool ReadSmallFile(const std::filesystem::path& path, uint64_t limit, std::vector<uint8_t>& bytes, std::string& error);
 
 // What an output does with a symbolic link in its place: refuses it (never written
 // through), or, with `replace`, writes the regular file the link names and keeps the
@@ -42,8 +41,8 @@ using FileWriter = std::function<bool(const std::string& temporary, std::string&
 // Writes `path` through a temporary file beside it, filled by `write`, then moves it
 // into place, so that `path` is either untouched or complete. An existing `path` is
 // replaced only with `replace`, and only when it is a regular file.
-bool WriteThroughTemporary(const std::filesystem::path& path, bool replace, const FileWriter& write,
-                           std::string& error, Links links = Links::Refused);
+bool WriteThroughTemporary(const std::filesystem::path& path, bool replace, const FileWriter& write, std::string& error,
+                           Links links = Links::Refused);
 
 // The same, for bytes in hand.
 bool WriteFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, bool replace,

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "show/unseen_show.h"
 #include "machine/audio_timeline.h"
 #include "music/module_renderer.h"
 #include "opus_file.h"
-#include "platform/text/cp437.h"
 #include "platform/os/posix_files.h"
+#include "platform/text/cp437.h"
 #include "platform/text/text_font.h"
+#include "show/unseen_show.h"
 #include "web/page_font.h"
 
 namespace {
@@ -58,7 +58,8 @@ int Font(const std::string& out_path) {
   bytes.reserve(tusk::web::kPageFontBytes);
   for (const machine::GlyphRows& glyph : font.glyphs) bytes.insert(bytes.end(), glyph.begin(), glyph.end());
   for (const char32_t c : map.unicode) {
-    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(c) >> shift));
+    for (int shift = 0; shift < 32; shift += 8)
+      bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(c) >> shift));
   }
   std::FILE* out = std::fopen(out_path.c_str(), "wb");
   if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fclose(out) != 0) {

@@ -123,8 +123,8 @@ bool IsMadeName(const std::string& name, const char* end, long& pid) {
 int MakeLockedFile(const std::string& dir, const std::string& base, int first, std::string& path, int& attempt,
                    std::string& error) {
   for (attempt = first; attempt < kTemporaryAttempts; ++attempt) {
-    path = dir + "." + base + kTemporaryTag + std::to_string(::getpid()) + "-" + std::to_string(attempt) +
-           kTemporaryEnd;
+    path =
+        dir + "." + base + kTemporaryTag + std::to_string(::getpid()) + "-" + std::to_string(attempt) + kTemporaryEnd;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
@@ -231,7 +231,8 @@ bool TemporaryFile::MakeBeside(const std::string& target, std::string& error) {
   const OutputTarget at = ResolveTarget(target);
   const std::string file = at.error == 0 ? at.file : target;
   if (MakeIn(DirOf(file), NameOf(file), error)) return true;
-  if (error.rfind("cannot make a temporary file", 0) == 0) error = "cannot make a temporary file beside '" + target + "'";
+  if (error.rfind("cannot make a temporary file", 0) == 0)
+    error = "cannot make a temporary file beside '" + target + "'";
   return false;
 }
 
@@ -425,7 +426,8 @@ void TakeLeftoverStaging(const std::string& folder, const std::function<void(con
       take(folder + name);
       struct stat left {};
       // Its lock file goes with it, and stays while the folder could not be taken away.
-      if (::fstatat(dir_fd, name.c_str(), &left, AT_SYMLINK_NOFOLLOW) != 0 && StillNamed(fd, dir_fd, lock_name.c_str())) {
+      if (::fstatat(dir_fd, name.c_str(), &left, AT_SYMLINK_NOFOLLOW) != 0 &&
+          StillNamed(fd, dir_fd, lock_name.c_str())) {
         ::unlinkat(dir_fd, lock_name.c_str(), 0);
       }
     }

@@ -90,14 +90,15 @@ const ScreenImage& FrameWriter::Compose(const machine::DisplayFrame& frame) {
   scaled_.height = height_;
   scaled_.pixels.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0xFF000000u);
   scaler_.Plan(native_.width, native_.height, rect.width, rect.height);
-  scaler_.Scale(native_.pixels.data(), static_cast<size_t>(native_.width),
-                scaled_.pixels.data() + static_cast<size_t>(rect.y) * static_cast<size_t>(width_) +
-                    static_cast<size_t>(rect.x),
-                static_cast<size_t>(width_));
+  scaler_.Scale(
+      native_.pixels.data(), static_cast<size_t>(native_.width),
+      scaled_.pixels.data() + static_cast<size_t>(rect.y) * static_cast<size_t>(width_) + static_cast<size_t>(rect.x),
+      static_cast<size_t>(width_));
   return scaled_;
 }
 
-bool FrameWriter::Write(const machine::DisplayFrame& frame, const std::string& path, bool overwrite, std::string& error) {
+bool FrameWriter::Write(const machine::DisplayFrame& frame, const std::string& path, bool overwrite,
+                        std::string& error) {
   error = CheckTarget(path, overwrite);
   if (!error.empty()) return false;
   const ScreenImage& image = Compose(frame);

@@ -104,7 +104,8 @@ void PictureScaler::Across(const uint8_t* in, uint8_t* out) const {
       const uint8_t* b = in + static_cast<size_t>(second[j]) * kChannels;
       const uint32_t w = weight[j];
       for (int c = 0; c < kChannels; ++c) {
-        out[j * kChannels + c] = static_cast<uint8_t>((a[c] * w + b[c] * (kWeightOne - w) + kWeightHalf) >> kWeightBits);
+        out[j * kChannels + c] =
+            static_cast<uint8_t>((a[c] * w + b[c] * (kWeightOne - w) + kWeightHalf) >> kWeightBits);
       }
     }
     return;

@@ -59,8 +59,8 @@ class PictureScaler {
   struct Axis {
     std::vector<Span> spans;
     std::vector<uint32_t> weights;
-    bool nearest = false;  // every output on one sample
-    bool two_taps = false; // every output on at most two
+    bool nearest = false;   // every output on one sample
+    bool two_taps = false;  // every output on at most two
     std::vector<uint32_t> first;
     std::vector<uint32_t> second;
     std::vector<uint32_t> first_weight;

@@ -54,8 +54,12 @@ std::string FormatProgress(double done_seconds, double total_seconds, double spe
 }
 
 ProgressBar::ProgressBar(int fd, std::string label, bool below_text)
-    : fd_(fd), label_(std::move(label)), shown_(fd >= 0 && ::isatty(fd) == 1), below_text_(below_text),
-      start_(std::chrono::steady_clock::now()), last_draw_(start_ - kRedrawEvery) {}
+    : fd_(fd),
+      label_(std::move(label)),
+      shown_(fd >= 0 && ::isatty(fd) == 1),
+      below_text_(below_text),
+      start_(std::chrono::steady_clock::now()),
+      last_draw_(start_ - kRedrawEvery) {}
 
 ProgressBar::~ProgressBar() { Clear(); }
 

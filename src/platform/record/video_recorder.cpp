@@ -18,8 +18,8 @@ extern "C" {
 
 #include "platform/os/output_file.h"
 #include "platform/record/picture_scaler.h"
-#include "platform/text/screen_image.h"
 #include "platform/record/yuv_picture.h"
+#include "platform/text/screen_image.h"
 
 namespace tusk::platform {
 
@@ -85,8 +85,8 @@ std::string CheckRecorderSettings(const RecorderSettings& settings) {
   }
   if (settings.width < kSmallestRecordSide || settings.height < kSmallestRecordSide ||
       settings.width > kLargestRecordSide || settings.height > kLargestRecordSide) {
-    return "a video side must be " + std::to_string(kSmallestRecordSide) + " to " +
-           std::to_string(kLargestRecordSide) + " pixels";
+    return "a video side must be " + std::to_string(kSmallestRecordSide) + " to " + std::to_string(kLargestRecordSide) +
+           " pixels";
   }
   if (settings.width % 2 != 0 || settings.height % 2 != 0) return "a video's width and height must be even";
   if (settings.lossless && container != Container::Matroska) return "a lossless recording must be a .mkv file";
@@ -115,12 +115,12 @@ struct VideoRecorder::State {
   PictureRect rect;
   machine::DisplayFrame shown;  // the last retrace's frame as the display had it
   bool have_shown = false;
-  ScreenImage native;           // this retrace's picture at its own size
-  ScreenImage previous;         // the last one drawn (as `current`)
+  ScreenImage native;    // this retrace's picture at its own size
+  ScreenImage previous;  // the last one drawn (as `current`)
   PictureScaler rgb_scaler;
   YuvComposer composer;
-  uint64_t retraces = 0;        // retraces added: the next one's timestamp
-  uint64_t pictures = 0;        // video frames handed to the encoder
+  uint64_t retraces = 0;  // retraces added: the next one's timestamp
+  uint64_t pictures = 0;  // video frames handed to the encoder
   // Drawn pictures are shared by reference: the one shown now, each frame waiting
   // to be encoded, and the last one encoded. A picture is drawn into a buffer of
   // `drawn` that none of these holds any more.
@@ -237,7 +237,7 @@ bool VideoRecorder::State::OpenVideo() {
   // A key frame every 280 frames: 4 s where every retrace is a frame, longer where
   // pictures hold (seeking decodes as many frames either way).
   video->gop_size = 4 * kRetraceRateNumerator / kRetraceRateDenominator;
-  video->thread_count = 0;                                                 // as many as the encoder likes
+  video->thread_count = 0;  // as many as the encoder likes
   video->flags |= AV_CODEC_FLAG_BITEXACT;
   if (pixels == AV_PIX_FMT_YUV420P) {
     video->color_range = AVCOL_RANGE_MPEG;
@@ -343,7 +343,9 @@ std::unique_ptr<VideoRecorder> VideoRecorder::Open(const RecorderSettings& setti
   if (!error.empty()) return nullptr;
   // Failures come back as our own one-line reasons; FFmpeg's log would repeat them.
   av_log_set_level(AV_LOG_QUIET);
-  const char* muxer = state->container == Container::Mp4 ? "mp4" : state->container == Container::WebM ? "webm" : "matroska";
+  const char* muxer = state->container == Container::Mp4    ? "mp4"
+                      : state->container == Container::WebM ? "webm"
+                                                            : "matroska";
   if (avformat_alloc_output_context2(&state->format, nullptr, muxer, nullptr) < 0 || state->format == nullptr) {
     error = "FFmpeg here cannot write " + std::string(muxer) + " files";
     return nullptr;
@@ -473,9 +475,7 @@ bool VideoRecorder::State::EncodeAudio(int count) {
   const int16_t* in = pending.data();
   const auto n = static_cast<size_t>(count);
   switch (static_cast<AVSampleFormat>(sound->format)) {
-    case AV_SAMPLE_FMT_S16:
-      std::memcpy(sound->data[0], in, n * 2 * sizeof(int16_t));
-      break;
+    case AV_SAMPLE_FMT_S16: std::memcpy(sound->data[0], in, n * 2 * sizeof(int16_t)); break;
     case AV_SAMPLE_FMT_S16P:
       for (size_t i = 0; i < n; ++i) {
         reinterpret_cast<int16_t*>(sound->data[0])[i] = in[2 * i];
@@ -483,7 +483,8 @@ bool VideoRecorder::State::EncodeAudio(int count) {
       }
       break;
     case AV_SAMPLE_FMT_FLT:
-      for (size_t i = 0; i < 2 * n; ++i) reinterpret_cast<float*>(sound->data[0])[i] = static_cast<float>(in[i]) / 32768.0f;
+      for (size_t i = 0; i < 2 * n; ++i)
+        reinterpret_cast<float*>(sound->data[0])[i] = static_cast<float>(in[i]) / 32768.0f;
       break;
     default:  // AV_SAMPLE_FMT_FLTP
       for (size_t i = 0; i < n; ++i) {
@@ -517,8 +518,8 @@ bool VideoRecorder::Finish() {
   if (!s.pending.empty()) {
     const int left = static_cast<int>(s.pending.size() / 2);
     // An encoder that takes only whole frames gets the last one filled with silence.
-    const bool small_ok = (s.audio->codec->capabilities &
-                           (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE)) != 0;
+    const bool small_ok =
+        (s.audio->codec->capabilities & (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE)) != 0;
     if (!small_ok) s.pending.resize(static_cast<size_t>(s.audio_frame_size) * 2, 0);
     if (!s.EncodeAudio(small_ok ? left : s.audio_frame_size)) return false;
   }

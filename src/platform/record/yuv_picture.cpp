@@ -51,7 +51,8 @@ void YuvComposer::Compose(const ScreenImage& native, const YuvPlanes& out) {
     // Black bars, in studio range.
     const int chroma_width = (out.width + 1) / 2;
     const int chroma_height = (out.height + 1) / 2;
-    for (int y = 0; y < out.height; ++y) std::memset(out.data[0] + static_cast<size_t>(y) * out.stride[0], 16, static_cast<size_t>(out.width));
+    for (int y = 0; y < out.height; ++y)
+      std::memset(out.data[0] + static_cast<size_t>(y) * out.stride[0], 16, static_cast<size_t>(out.width));
     for (int p = 1; p <= 2; ++p) {
       for (int y = 0; y < chroma_height; ++y) {
         std::memset(out.data[p] + static_cast<size_t>(y) * out.stride[p], 128, static_cast<size_t>(chroma_width));

@@ -13,10 +13,10 @@
 #include <cstring>
 #include <new>
 
-#include "platform/text/cp437.h"
 #include "platform/os/interrupts.h"
 #include "platform/os/job_control.h"
 #include "platform/os/out_of_memory.h"
+#include "platform/text/cp437.h"
 #include "platform/text/text_screen_utf8.h"
 
 namespace tusk::platform {

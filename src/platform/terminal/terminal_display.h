@@ -35,8 +35,8 @@ struct TerminalStats {
   uint64_t frames_sent = 0;       // encoded and written (the rest were dropped)
   uint64_t bytes_written = 0;
   uint64_t last_retrace_sent = 0;
-  bool output_pending = false;    // bytes of a frame still waiting for the terminal
-  uint64_t stops_asked = 0;       // Ctrl+Z taken: the program stopped, or stayed where nobody could continue it
+  bool output_pending = false;  // bytes of a frame still waiting for the terminal
+  uint64_t stops_asked = 0;     // Ctrl+Z taken: the program stopped, or stayed where nobody could continue it
 };
 
 class TerminalDisplay final : public LiveDisplay {
@@ -80,16 +80,16 @@ class TerminalDisplay final : public LiveDisplay {
   void FinishPending();
   void Suspend();
 
-  int fd_ = -1;          // the terminal as given, blocking
-  int write_fd_ = -1;    // the same terminal opened anew, non-blocking (or fd_)
+  int fd_ = -1;        // the terminal as given, blocking
+  int write_fd_ = -1;  // the same terminal opened anew, non-blocking (or fd_)
   bool own_write_fd_ = false;
   int wake_read_fd_ = -1;
   int wake_write_fd_ = -1;
   int console_read_fd_ = -1;
   int console_write_fd_ = -1;
-  bool in_show_ = false;  // on the alternate screen
+  bool in_show_ = false;    // on the alternate screen
   bool suspended_ = false;  // stopped by Ctrl+Z: the normal screen is up
-  bool redraw_ = false;   // the current frame is to be drawn again (resize, resume)
+  bool redraw_ = false;     // the current frame is to be drawn again (resize, resume)
   bool restored_ = false;
   bool console_line_open_ = false;  // the last console byte passed on left a line unfinished
 

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "machine/vga_palette.h"
 #include "platform/text/cp437.h"
 #include "platform/text/text_screen_utf8.h"
-#include "machine/vga_palette.h"
 
 namespace tusk::platform {
 
@@ -42,9 +42,9 @@ void AppendRgb(uint32_t rgb, std::string& out) {
 
 // The basic colours in the terminal's order (black, red, green, yellow, blue, magenta,
 // cyan, white, then the bright ones), as the classic PC colours.
-constexpr std::array<uint32_t, 16> kBasicColours = {
-    0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA, 0x00AAAA, 0xAAAAAA,
-    0x555555, 0xFF5555, 0x55FF55, 0xFFFF55, 0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF};
+constexpr std::array<uint32_t, 16> kBasicColours = {0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA,
+                                                    0x00AAAA, 0xAAAAAA, 0x555555, 0xFF5555, 0x55FF55, 0xFFFF55,
+                                                    0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF};
 // The levels of the 256-colour palette's 6 x 6 x 6 cube.
 constexpr std::array<int, 6> kCubeLevels = {0, 95, 135, 175, 215, 255};
 
@@ -58,7 +58,8 @@ int Distance(uint32_t a, uint32_t b) {
 int NearestCubeLevel(int v) {
   int best = 0;
   for (int i = 1; i < 6; ++i) {
-    if (std::abs(kCubeLevels[static_cast<size_t>(i)] - v) < std::abs(kCubeLevels[static_cast<size_t>(best)] - v)) best = i;
+    if (std::abs(kCubeLevels[static_cast<size_t>(i)] - v) < std::abs(kCubeLevels[static_cast<size_t>(best)] - v))
+      best = i;
   }
   return best;
 }
@@ -223,9 +224,9 @@ void TerminalScreen::ComposeGraphics(const machine::DisplayFrame& frame) {
         colours[x] = (((r + n / 2) / n) << 16) | (((g + n / 2) / n) << 8) | ((b + n / 2) / n);
       }
     }
-    TerminalCell* cells =
-        wanted_.data() + static_cast<size_t>(fit_.top + cell_row) * static_cast<size_t>(size_.columns) +
-        static_cast<size_t>(fit_.left);
+    TerminalCell* cells = wanted_.data() +
+                          static_cast<size_t>(fit_.top + cell_row) * static_cast<size_t>(size_.columns) +
+                          static_cast<size_t>(fit_.left);
     for (size_t x = 0; x < width; ++x) {
       const uint32_t upper = TerminalColourCode(colours_, dot_sums_[x]);
       const uint32_t lower = TerminalColourCode(colours_, dot_sums_[width + x]);
@@ -258,7 +259,8 @@ void TerminalScreen::ComposeText(const machine::DisplayFrame& frame) {
   }
   const int row = fit.top + cursor.row - fit.first_row;
   const int column = fit.left + cursor.column;
-  if (cursor.row >= fit.first_row && row < size_.rows && column < size_.columns && cursor.column < machine::kTextColumns) {
+  if (cursor.row >= fit.first_row && row < size_.rows && column < size_.columns &&
+      cursor.column < machine::kTextColumns) {
     want_cursor_row_ = row;
     want_cursor_column_ = column;
   }
@@ -321,9 +323,9 @@ void TerminalScreen::SetColours(const TerminalCell& cell, std::string& out) {
 void TerminalScreen::Encode(const machine::DisplayFrame& frame, std::string& out) {
   Compose(frame);
   const bool cells_changed = !valid_ || shown_ != wanted_;
-  const bool cursor_right =
-      want_cursor_row_ < 0 ? cursor_visible_ == 0
-                           : cursor_visible_ == 1 && cursor_row_ == want_cursor_row_ && cursor_column_ == want_cursor_column_;
+  const bool cursor_right = want_cursor_row_ < 0 ? cursor_visible_ == 0
+                                                 : cursor_visible_ == 1 && cursor_row_ == want_cursor_row_ &&
+                                                       cursor_column_ == want_cursor_column_;
   if (!cells_changed && cursor_right) return;
 
   out += kBeginUpdate;

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/text/gzip_file.h"
 #include "platform/os/platform_notes.h"
+#include "platform/text/gzip_file.h"
 
 namespace tusk::platform {
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/text/gzip_file.h"
 #include "platform/os/platform_notes.h"
+#include "platform/text/gzip_file.h"
 
 namespace tusk::platform {
 
@@ -171,8 +171,8 @@ bool LoadPsfFont(const std::string& path, const Cp437Map& map, TextFont& font, s
   }
   std::vector<TableEntry> table;
   const size_t table_at = glyphs_at + static_cast<size_t>(glyph_count) * glyph_bytes;
-  const bool table_ok = psf2 ? ReadPsf2Table(bytes, table_at, glyph_count, table)
-                             : ReadPsf1Table(bytes, table_at, glyph_count, table);
+  const bool table_ok =
+      psf2 ? ReadPsf2Table(bytes, table_at, glyph_count, table) : ReadPsf1Table(bytes, table_at, glyph_count, table);
   if (!table_ok) {
     error = path + ": Unicode table cut short or malformed";
     return false;
@@ -216,9 +216,9 @@ bool LoadUnifontHex(const std::string& path, const Cp437Map& map, TextFont& font
     const std::string_view data = line.substr(colon + 1);
     // Double-width glyphs (64 digits) do not fit a text cell and are left out.
     if (data.size() != 2 * kGlyphHeight) continue;
-    const auto [first, last] = std::equal_range(
-        wanted.begin(), wanted.end(), std::pair<char32_t, size_t>{static_cast<char32_t>(code), 0},
-        [](const auto& x, const auto& y) { return x.first < y.first; });
+    const auto [first, last] =
+        std::equal_range(wanted.begin(), wanted.end(), std::pair<char32_t, size_t>{static_cast<char32_t>(code), 0},
+                         [](const auto& x, const auto& y) { return x.first < y.first; });
     for (auto it = first; it != last; ++it) {
       GlyphRows rows{};
       bool digits_ok = true;

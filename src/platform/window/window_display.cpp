@@ -2,19 +2,15 @@
 
 #include <SDL.h>
 
-#include "platform/os/interrupts.h"
-#include "platform/os/out_of_memory.h"
-#include "platform/os/output_file.h"
-#include "platform/window/window_keys.h"
-
-#include <new>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "platform/os/interrupts.h"
 #include "platform/os/out_of_memory.h"
 #include "platform/os/output_file.h"
+#include "platform/window/window_keys.h"
 
 namespace tusk::platform {
 
@@ -140,7 +136,8 @@ void WindowDisplay::Draw() {
     const bool resized = texture_ == nullptr || texture_w_ != target.w || texture_h_ != target.h;
     if (resized) {
       if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, target.w, target.h);
+      texture_ =
+          SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, target.w, target.h);
       texture_w_ = target.w;
       texture_h_ = target.h;
     }

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "machine/console.h"
-#include "platform/record/frame_writer.h"
 #include "platform/live/live_display.h"
+#include "platform/record/frame_writer.h"
 #include "platform/record/picture_scaler.h"
 #include "platform/text/screen_image.h"
 
