@@ -8,19 +8,12 @@
 #include <sstream>
 #include <string>
 
+#include "support/test_support.h"
+
 namespace tusk::app {
 namespace {
 
-// Runs of spaces and line ends as one space: the words as wrapped anywhere.
-std::string Words(const std::string& text) {
-  std::string words;
-  for (const char c : text) {
-    const bool space = c == ' ' || c == '\n' || c == '\t';
-    if (space && (words.empty() || words.back() == ' ')) continue;
-    words.push_back(space ? ' ' : c);
-  }
-  return words;
-}
+using testing::Words;
 
 TEST(ExitStatuses, EachNumberIsListedOnceInOrderWithEveryMeaning) {
   const std::string text = ExitStatusText();

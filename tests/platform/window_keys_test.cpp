@@ -8,8 +8,12 @@
 #include <sstream>
 #include <string>
 
+#include "support/test_support.h"
+
 namespace tusk::platform {
 namespace {
+
+using testing::Words;
 
 TEST(WindowKeys, EachKeyDoesWhatAPlayersWindowDoes) {
   struct Case {
@@ -40,17 +44,6 @@ TEST(WindowKeys, EachKeyDoesWhatAPlayersWindowDoes) {
     EXPECT_EQ(KeyAction(c.key, c.modifiers, c.repeat, c.fullscreen), c.action)
         << "key " << c.key << " modifiers " << c.modifiers << (c.fullscreen ? " full screen" : "");
   }
-}
-
-// Runs of spaces and line ends as one space: the words as wrapped anywhere.
-std::string Words(const std::string& text) {
-  std::string words;
-  for (const char c : text) {
-    const bool space = c == ' ' || c == '\n' || c == '\t';
-    if (space && (words.empty() || words.back() == ' ')) continue;
-    words.push_back(space ? ' ' : c);
-  }
-  return words;
 }
 
 TEST(WindowKeys, AreSaidInTheReadmeAsInTheHelp) {

@@ -60,6 +60,16 @@ std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::string Words(const std::string& text) {
+  std::string words;
+  for (const char c : text) {
+    const bool space = c == ' ' || c == '\n' || c == '\t';
+    if (space && (words.empty() || words.back() == ' ')) continue;
+    words.push_back(space ? ' ' : c);
+  }
+  return words;
+}
+
 std::vector<uint8_t> PlainRleStream(const std::vector<uint8_t>& pixels, uint32_t size) {
   constexpr uint8_t kMarker = 0xFF;
   std::vector<uint8_t> body;

@@ -61,6 +61,10 @@ class TempDir {
 void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadFile(const std::filesystem::path& path);
 
+// Runs of spaces, tabs and line ends as one space: a text's words however it is wrapped
+// (to find what --help says in the README, wrapped otherwise).
+std::string Words(const std::string& text);
+
 // A run-length stream of `pixels` (marker 0xFF, no runs), padded with empty runs to
 // exactly `size` bytes; `size` must leave room for every pixel.
 std::vector<uint8_t> PlainRleStream(const std::vector<uint8_t>& pixels, uint32_t size);
