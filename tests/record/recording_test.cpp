@@ -366,6 +366,7 @@ struct ExistingCase {
 TEST(Outputs, ExistingFilesAreReplacedOnlyWithForce) {
   const ExistingCase cases[] = {
       {"a.mp4", "--record a.mp4 --from 1 --to 1.2 --size 64x48"},
+      {"a.gif", "--record a.gif --from 1 --to 1.2 --size 64x48"},
       {"a.png", "--screenshot 1 a.png"},
       {"dir/000070.png", "--frames dir --from 1 --to 1.1"},
   };

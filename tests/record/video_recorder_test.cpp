@@ -99,13 +99,16 @@ TEST(RecorderSettings, AreCheckedBeforeAnythingIsDone) {
       {"a.mp4", 1600, 1200, false, ""},
       {"dir/A.MKV", 640, 480, true, ""},
       {"a.webm", 1920, 1080, false, ""},
-      {"a.avi", 1600, 1200, false, "name it .mp4, .mkv or .webm"},
-      {"mp4", 1600, 1200, false, "name it .mp4, .mkv or .webm"},
+      {"a.avi", 1600, 1200, false, "name it .mp4, .mkv, .webm or .gif"},
+      {"mp4", 1600, 1200, false, "name it .mp4, .mkv, .webm or .gif"},
       {"a.mp4", 1601, 1200, false, "even"},
       {"a.mp4", 14, 12, false, "16 to 8192"},
       {"a.mp4", 9000, 1200, false, "16 to 8192"},
       {"a.mp4", 640, 480, true, "must be a .mkv"},
       {"a.webm", 640, 480, true, "must be a .mkv"},
+      {"clip.GIF", 640, 480, false, ""},
+      {"clip.gif", 320, 200, true, "exact as it is"},
+      {"clip.gif", 8, 8, false, "16 to 8192"},
   };
   for (const SettingsCase& c : cases) {
     RecorderSettings s;
@@ -326,6 +329,42 @@ TEST(VideoRecorder, TheSameInputGivesTheSameBytes) {
   }
   EXPECT_EQ(testing::ReadFile(dir / "a.mp4"), testing::ReadFile(dir / "b.mp4"));
   EXPECT_EQ(testing::ReadFile(dir / "a.webm"), testing::ReadFile(dir / "b.webm"));
+}
+
+// The encoder's own thread changes no byte: each kind of file, made with it and
+// without it, over pictures that change and hold (sound packets then run ahead of
+// the pictures waiting for the encoder).
+TEST(VideoRecorder, TheEncodersThreadChangesNoByte) {
+  struct Kind {
+    const char* name;
+    bool lossless;
+    bool every_retrace;
+  };
+  const Kind kinds[] = {
+      {"a.mp4", false, false}, {"a.mkv", true, false}, {"a.webm", false, false}, {"b.mp4", false, true}};
+  auto frames = SampleFrames(40);
+  // A picture held for a while in the middle.
+  for (size_t i = 16; i < 30; ++i) frames[i] = frames[15];
+  for (size_t i = 0; i < frames.size(); ++i) frames[i].retrace = i;
+  const auto audio = SampleAudio(40 * 685);
+  for (const Kind& kind : kinds) {
+    TempDir dir;
+    std::vector<uint8_t> files[2];
+    for (const bool threaded : {true, false}) {
+      RecorderSettings settings;
+      settings.path = (dir / (threaded ? "threaded-" : "alone-")).string() + kind.name;
+      settings.width = 320;
+      settings.height = 240;
+      settings.lossless = kind.lossless;
+      settings.every_retrace = kind.every_retrace;
+      settings.encoder_thread = threaded;
+      std::string error;
+      ASSERT_TRUE(Record(settings, frames, audio, error)) << kind.name << ": " << error;
+      files[threaded ? 0 : 1] = testing::ReadFile(settings.path);
+    }
+    EXPECT_GT(files[0].size(), 1000u) << kind.name;
+    EXPECT_TRUE(files[0] == files[1]) << kind.name;
+  }
 }
 
 TEST(VideoRecorder, AnExistingFileIsReplacedOnlyWhenAllowed) {
