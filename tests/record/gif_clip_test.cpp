@@ -35,8 +35,8 @@ void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& b
 // Each frame's timestamp in hundredths of a second, as FFmpeg reads the file.
 std::vector<int64_t> FrameHundredths(const std::filesystem::path& file) {
   int status = 0;
-  const auto text = Capture(
-      "ffprobe -v error -select_streams v -show_entries frame=pts -of csv=p=0 '" + file.string() + "'", status);
+  const auto text =
+      Capture("ffprobe -v error -select_streams v -show_entries frame=pts -of csv=p=0 '" + file.string() + "'", status);
   std::istringstream lines(std::string(text.begin(), text.end()));
   std::vector<int64_t> pts;
   std::string line;
@@ -58,8 +58,10 @@ struct CoderCase {
 TEST(GifFile, FfmpegDecodesEveryPixelAsWritten) {
   if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
   const CoderCase cases[] = {
-      {320, 200, 256, "random indices, all 256 colours"}, {64, 48, 2, "two colours"},
-      {17, 9, 5, "an odd size, five colours"},            {640, 480, 1, "one colour"},
+      {320, 200, 256, "random indices, all 256 colours"},
+      {64, 48, 2, "two colours"},
+      {17, 9, 5, "an odd size, five colours"},
+      {640, 480, 1, "one colour"},
       {300, 20, 16, "sixteen colours"},
   };
   for (const CoderCase& c : cases) {
@@ -113,9 +115,9 @@ TEST(GifFile, FfmpegDecodesEveryPixelAsWritten) {
 TEST(GifClip, TheGridAndTheLengthAreTheNearestHundredths) {
   // Retrace r starts at r x 1796/125875 s.
   EXPECT_EQ(platform::ClipGridPoint(0), 0u);
-  EXPECT_EQ(platform::ClipGridPoint(1), 1u);   // 0.714 steps
-  EXPECT_EQ(platform::ClipGridPoint(2), 1u);   // 1.427
-  EXPECT_EQ(platform::ClipGridPoint(3), 2u);   // 2.141
+  EXPECT_EQ(platform::ClipGridPoint(1), 1u);    // 0.714 steps
+  EXPECT_EQ(platform::ClipGridPoint(2), 1u);    // 1.427
+  EXPECT_EQ(platform::ClipGridPoint(3), 2u);    // 2.141
   EXPECT_EQ(platform::ClipGridPoint(70), 50u);  // 49.94
   EXPECT_EQ(platform::ClipHundredths(70), 100u);
   EXPECT_EQ(platform::ClipHundredths(12124), 17299u);  // 172.987 s
@@ -154,7 +156,8 @@ std::vector<uint32_t> NearestScaling(const platform::ScreenImage& native, int wi
     for (int x = 0; x < rect.width; ++x) {
       const int sx = (2 * x + 1) * native.width / (2 * rect.width);
       const int sy = (2 * y + 1) * native.height / (2 * rect.height);
-      out[static_cast<size_t>((rect.y + y) * width + rect.x + x)] = native.pixels[static_cast<size_t>(sy * native.width + sx)];
+      out[static_cast<size_t>((rect.y + y) * width + rect.x + x)] =
+          native.pixels[static_cast<size_t>(sy * native.width + sx)];
     }
   }
   return out;

@@ -126,14 +126,14 @@ TEST(RecorderSettings, AreCheckedBeforeAnythingIsDone) {
 }
 
 // The retraces that begin a frame when each picture is encoded once: those whose
-// picture differs from the one before, and the first and last three.
+// picture differs from the one before, and the first twenty and the last three.
 std::vector<uint64_t> ChangingRetraces(const std::vector<machine::DisplayFrame>& frames, int width, int height) {
   FrameWriter now(width, height);
   FrameWriter before(width, height);
   std::vector<uint64_t> retraces;
   for (size_t i = 0; i < frames.size(); ++i) {
     const bool changed = i == 0 || now.Compose(frames[i]).pixels != before.Compose(frames[i - 1]).pixels;
-    if (changed || i < 3 || i + 3 >= frames.size()) retraces.push_back(i);
+    if (changed || i < kLeadFrames || i + kTailFrames >= frames.size()) retraces.push_back(i);
   }
   return retraces;
 }
@@ -146,8 +146,9 @@ constexpr ModeCase kModes[] = {{false, "each picture once"}, {true, "every retra
 
 TEST(VideoRecorder, ALosslessRecordingKeepsEveryPixelAndSample) {
   if (!testing::HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
-  const auto frames = SampleFrames(12);
-  const auto audio = SampleAudio(12 * 685 + 3);
+  // Past the first twenty retraces, every other picture is the one before.
+  const auto frames = SampleFrames(30);
+  const auto audio = SampleAudio(30 * 685 + 3);
   for (const ModeCase& mode : kModes) {
     TempDir dir;
     RecorderSettings settings;
@@ -178,14 +179,17 @@ TEST(VideoRecorder, ALosslessRecordingKeepsEveryPixelAndSample) {
 
 TEST(VideoRecorder, APictureIsOneFrameUntilARetraceShowsAnother) {
   if (!testing::HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
-  // Graphics, a palette entry no pixel uses changed, other graphics, a missing
-  // retrace, the text screen with its cursor going off at retrace 16, and the other
-  // graphics again, held to the end.
+  // After the first twenty retraces (frames of their own) and more of the same
+  // picture: graphics, a palette entry no pixel uses changed, other graphics, a
+  // missing retrace, the text screen with its cursor going off at retrace 48, and the
+  // other graphics again, held to the end.
+  constexpr size_t kCalm = 32;  // a whole number of cursor blinks
   const auto samples = SampleFrames(3);
-  std::vector<machine::DisplayFrame> shown(30);
+  std::vector<machine::DisplayFrame> shown(kCalm + 30);
   for (size_t r = 0; r < shown.size(); ++r) {
-    shown[r] = r < 6 ? samples[0] : samples[2];
-    if (r >= 11 && r < 18) {
+    const size_t t = r < kCalm ? 0 : r - kCalm;
+    shown[r] = t < 6 ? samples[0] : samples[2];
+    if (t >= 11 && t < 18) {
       shown[r].mode = machine::VideoMode::Text;
       shown[r].palette = machine::DefaultVgaPalette();
       shown[r].text.Clear();
@@ -193,8 +197,8 @@ TEST(VideoRecorder, APictureIsOneFrameUntilARetraceShowsAnother) {
     }
     shown[r].retrace = r;
   }
-  shown[5].palette[3 * 100] ^= 0x3F;  // colour 100: not in the picture
-  ASSERT_NE(shown[0].pixels, shown[6].pixels);
+  shown[kCalm + 5].palette[3 * 100] ^= 0x3F;  // colour 100: not in the picture
+  ASSERT_NE(shown[0].pixels, shown[kCalm + 6].pixels);
   TempDir dir;
   RecorderSettings settings;
   settings.path = (dir / "held.mkv").string();
@@ -204,14 +208,18 @@ TEST(VideoRecorder, APictureIsOneFrameUntilARetraceShowsAnother) {
   std::string error;
   auto recorder = VideoRecorder::Open(settings, error);
   ASSERT_NE(recorder, nullptr) << error;
+  const size_t missing = kCalm + 10;
   for (size_t r = 0; r < shown.size(); ++r) {
-    ASSERT_TRUE(r == 10 ? recorder->RepeatFrame() : recorder->AddFrame(shown[r])) << r << ": " << recorder->Error();
+    ASSERT_TRUE(r == missing ? recorder->RepeatFrame() : recorder->AddFrame(shown[r]))
+        << r << ": " << recorder->Error();
   }
-  shown[10] = shown[9];  // the missing retrace showed the picture before
-  ASSERT_TRUE(recorder->AddAudio(SampleAudio(30 * 685).data(), 30 * 685));
+  shown[missing] = shown[missing - 1];  // the missing retrace showed the picture before
+  ASSERT_TRUE(recorder->AddAudio(SampleAudio(shown.size() * 685).data(), shown.size() * 685));
   ASSERT_TRUE(recorder->Finish()) << recorder->Error();
-  EXPECT_EQ(recorder->RetracesAdded(), 30u);
-  const std::vector<uint64_t> starts = {0, 1, 2, 6, 11, 16, 18, 27, 28, 29};
+  EXPECT_EQ(recorder->RetracesAdded(), shown.size());
+  std::vector<uint64_t> starts;
+  for (uint64_t r = 0; r < kLeadFrames; ++r) starts.push_back(r);
+  for (const uint64_t t : {6, 11, 16, 18, 27, 28, 29}) starts.push_back(kCalm + t);
   EXPECT_EQ(recorder->PicturesEncoded(), starts.size());
 
   const testing::TimedFrames decoded = testing::DecodeTimedFrames(dir / "held.mkv", 320, 240);
@@ -223,10 +231,11 @@ TEST(VideoRecorder, APictureIsOneFrameUntilARetraceShowsAnother) {
   }
 }
 
-TEST(VideoRecorder, AHeldPictureIsAFrameAtEachOfTheFirstAndLastThreeRetraces) {
+// ... and FFmpeg reads the retrace rate as its frame rate, however short the recording.
+TEST(VideoRecorder, AHeldPictureIsAFrameAtEachOfTheFirstTwentyAndLastThreeRetraces) {
   if (!testing::HaveProgram("ffprobe")) GTEST_SKIP() << "ffprobe is not installed";
   const machine::DisplayFrame still = SampleFrames(1)[0];
-  for (const uint64_t retraces : {1u, 2u, 4u, 6u, 7u, 20u}) {
+  for (const uint64_t retraces : {1u, 2u, 4u, 7u, 20u, 22u, 23u, 24u, 40u, 300u}) {
     TempDir dir;
     RecorderSettings settings;
     settings.path = (dir / "still.mp4").string();
@@ -243,11 +252,12 @@ TEST(VideoRecorder, AHeldPictureIsAFrameAtEachOfTheFirstAndLastThreeRetraces) {
     ASSERT_TRUE(recorder->Finish()) << recorder->Error();
     std::vector<uint64_t> expected;
     for (uint64_t r = 0; r < retraces; ++r) {
-      if (r < 3 || r + 3 >= retraces) expected.push_back(r);
+      if (r < kLeadFrames || r + kTailFrames >= retraces) expected.push_back(r);
     }
     EXPECT_EQ(recorder->PicturesEncoded(), expected.size()) << retraces;
     EXPECT_EQ(testing::FrameRetraces(dir / "still.mp4"), expected) << retraces;
     auto video = testing::ProbeStream(dir / "still.mp4", "v");
+    EXPECT_EQ(video["r_frame_rate"], "125875/1796") << retraces;
     EXPECT_NEAR(std::atof(video["duration"].c_str()), static_cast<double>(retraces) * 1796.0 / 125875.0, 1e-5)
         << retraces;
   }

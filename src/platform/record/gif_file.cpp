@@ -112,7 +112,7 @@ void AppendGifHeader(std::vector<uint8_t>& out, int width, int height, const std
   out.push_back(0);  // no pixel aspect ratio given
   PutColours(out, global_colours);
   // NETSCAPE2.0: loop forever.
-  static constexpr uint8_t kLoop[] = {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P',
+  static constexpr uint8_t kLoop[] = {0x21, 0xFF, 0x0B, 'N', 'E',  'T',  'S',  'C',  'A', 'P',
                                       'E',  '2',  '.',  '0', 0x03, 0x01, 0x00, 0x00, 0x00};
   out.insert(out.end(), std::begin(kLoop), std::end(kLoop));
 }

@@ -1,5 +1,6 @@
 #include "platform/record/video_recorder.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,15 +33,18 @@ namespace {
 
 enum class Container : uint8_t { Mp4, Matroska, WebM };
 
-// The first and the last three retraces of a recording are frames of their own even
-// where the picture holds. The last frame then starts at the last retrace, so readers
+// The first retraces and the last three of a recording are frames of their own even
+// where the picture holds. FFmpeg takes an MP4's frame rate from the timestamps of its
+// first frames: twenty frames a retrace apart make that the retrace rate, however long
+// the pictures after them hold. The last frame starts at the last retrace, so readers
 // that take it to be as long as the frames before it (a constant-rate conversion,
 // Matroska's default duration) keep a held picture to the end; and H.264's
 // reordering delay (two frames with B-frames) spans two retraces at both ends, as in
 // a constant-rate file, so an MP4's stream lasts exactly as long as the recording.
 // Which retraces are the last is known only at the end, so frames wait that long
 // before they go to the encoder.
-constexpr int64_t kEndFrames = 3;
+constexpr auto kFirstFrames = static_cast<int64_t>(kLeadFrames);
+constexpr auto kEndFrames = static_cast<int64_t>(kTailFrames);
 
 // Pictures composed and waiting for the encoder's thread: enough that the show never
 // waits on an encoder that is only between two frames, few enough to stay small
@@ -510,6 +514,8 @@ bool VideoRecorder::State::StartWorker() {
 }
 
 void VideoRecorder::State::WorkerLoop() {
+  // Named, so that profiles and debuggers tell it from the show's thread and x264's.
+  ::pthread_setname_np(::pthread_self(), "tusk-encoder");
   while (true) {
     Job job;
     {
@@ -587,7 +593,7 @@ bool VideoRecorder::State::Submit(Job job) {
 // a frame of its own again.
 bool VideoRecorder::State::Hold() {
   const auto retrace = static_cast<int64_t>(retraces);
-  if ((settings.every_retrace || retrace < kEndFrames) && !Wait(retrace, current)) return false;
+  if ((settings.every_retrace || retrace < kFirstFrames) && !Wait(retrace, current)) return false;
   ++retraces;
   // A frame is sent once it cannot be among the last retraces.
   return SendDecided(retrace + 1 - kEndFrames);

@@ -34,6 +34,13 @@ namespace tusk::platform {
 inline constexpr int kRetraceRateNumerator = static_cast<int>(machine::kRetraceRateNumerator);
 inline constexpr int kRetraceRateDenominator = static_cast<int>(machine::kRetraceRateDenominator);
 
+// The first kLeadFrames retraces of a recording and its last kTailFrames are frames of
+// their own even where the picture holds. At the start, so that readers that guess a
+// frame rate from the first frames' timestamps (FFmpeg's, for an MP4) find the
+// retrace rate; at the end, so that a held picture lasts to the end (see the source).
+inline constexpr uint64_t kLeadFrames = 20;
+inline constexpr uint64_t kTailFrames = 3;
+
 inline constexpr int kDefaultRecordWidth = kSharpPictureWidth;
 inline constexpr int kDefaultRecordHeight = kSharpPictureHeight;
 // Sides must be even (4:2:0 video) and within this.
