@@ -508,7 +508,7 @@ bool VideoRecorder::State::StartWorker() {
   try {
     worker = std::thread([this] { WorkerLoop(); });
   } catch (const std::system_error& e) {
-    return Fail(std::string("cannot start the encoder's thread: ") + e.what());
+    return Fail("the encoder's thread cannot be started (" + e.code().message() + ")");
   }
   return true;
 }
