@@ -130,8 +130,8 @@ void Record(benchmark::State& state, uint64_t from, uint64_t to) {
 }
 
 // The frames a recording of retraces [from, to) encodes, at 1600 x 1200 in 4:2:0:
-// each picture from the retrace it appears at, and the first and last three retraces
-// as frames of their own. Only those of retraces [keep_from, keep_to) are kept (a
+// each picture from the retrace it appears at, and the first twenty and last three
+// retraces as frames of their own. Only those of retraces [keep_from, keep_to) are kept (a
 // whole show of them would not fit in memory); a frame that repeats the one before is
 // the same picture in memory.
 class KeepFrames final : public tusk::machine::Display {
@@ -147,7 +147,7 @@ class KeepFrames final : public tusk::machine::Display {
     tusk::platform::RenderScreenImage(frame, image_);
     const bool changed = r == from_ || image_.width != previous_.width || image_.pixels != previous_.pixels;
     if (changed) std::swap(image_, previous_);
-    const bool end = r < from_ + 3 || r + 3 >= to_;
+    const bool end = r < from_ + tusk::platform::kLeadFrames || r + tusk::platform::kTailFrames >= to_;
     if (r < keep_from_ || r >= keep_to_ || !(changed || end)) return;
     if (changed || frames.empty()) {
       AVFrame* f = av_frame_alloc();

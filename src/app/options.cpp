@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "command_line/command_line.h"
+#include "platform/record/gif_recorder.h"
 #include "platform/record/video_recorder.h"
 #include "platform/terminal/terminal_screen.h"
 #include "platform/window/window_keys.h"
@@ -108,7 +109,8 @@ void Declare(CommandLine& line, Options& o, Reading& reading) {
              "record the show with its soundtrack: FILE.mp4 (H.264 + AAC), .mkv (the "
              "same, or exact with --lossless) or .webm (VP9 + Opus); each picture is one frame from the retrace it "
              "appears at (125875/1796 = 70.086 a second) until the retrace that replaces it; a progress bar shows "
-             "on a terminal",
+             "on a terminal. FILE.gif makes a clip to share (choose a stretch with --from and --to): the show's "
+             "exact pixels and colours, no sound, 640x480 unless --size, each picture at the 1/50 s nearest it",
              text(out.video.path));
   line.Flag("--lossless", out.video.lossless, "record every pixel and sample exactly: H.264 RGB + FLAC, in a .mkv");
   line.Flag("--every-retrace", out.video.every_retrace,
@@ -135,7 +137,8 @@ void Declare(CommandLine& line, Options& o, Reading& reading) {
              time("--to", reading.to_us, reading.to_text));
   line.Value("--size", "WxH", "a size",
              "picture size at 4:3 with sharp pixels: by default 1600x1200 for video, "
-             "where a pixel is 5 x 6, and the screen's own 320x200 (720x400 for the text screen) for pictures",
+             "where a pixel is 5 x 6, 640x480 for a GIF clip (whole pixels repeated, never blended), and the "
+             "screen's own 320x200 (720x400 for the text screen) for pictures",
              [&out](const std::string& v) -> std::string {
                if (ParseSize(v, out.picture_width, out.picture_height)) {
                  out.video.width = out.picture_width;
@@ -179,6 +182,10 @@ void Declare(CommandLine& line, Options& o, Reading& reading) {
     // The end is the first retrace no longer kept: the one shown at --to.
     if (reading.to_us != UINT64_MAX) {
       out.to_retrace = std::max(machine::RetraceAtMicroseconds(reading.to_us), out.from_retrace + 1);
+    }
+    if (platform::IsGifClip(out.video.path) && !line.Given("--size")) {
+      out.video.width = platform::kDefaultClipWidth;
+      out.video.height = platform::kDefaultClipHeight;
     }
     return out.video.path.empty() ? std::string() : platform::CheckRecorderSettings(out.video);
   });

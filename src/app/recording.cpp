@@ -11,6 +11,7 @@
 #include "platform/os/interrupts.h"
 #include "platform/os/output_file.h"
 #include "platform/record/frame_writer.h"
+#include "platform/record/gif_recorder.h"
 #include "platform/record/progress_bar.h"
 #include "platform/record/video_recorder.h"
 #include "show/unseen_show.h"
@@ -240,6 +241,31 @@ class RecordingSink final : public OutputSink {
   uint64_t frames_ = 0;
 };
 
+// A GIF clip: the picture of every retrace of the stretch, no sound.
+class ClipSink final : public OutputSink {
+ public:
+  ClipSink(platform::GifRecorder& clip, Stretch stretch) : clip_(clip), stretch_(stretch) {}
+
+  uint64_t LastNeeded() const override { return stretch_.Last(); }
+  bool Take(const machine::DisplayFrame& frame, std::string& error) override {
+    if (!stretch_.Holds(frame.retrace)) return true;
+    if (clip_.AddFrame(frame)) return true;
+    error = clip_.Error();
+    return false;
+  }
+  bool Finish(uint64_t next_retrace, std::string& error) override {
+    if (!stretch_.Reached(next_retrace, error)) return false;
+    if (clip_.Finish()) return true;
+    error = clip_.Error();
+    return false;
+  }
+  void Abort() override { clip_.Abort(); }
+
+ private:
+  platform::GifRecorder& clip_;
+  Stretch stretch_;
+};
+
 // The progress bar over the stretch, from the show's first picture on (once its
 // start-up messages are out).
 class ProgressSink final : public OutputSink {
@@ -341,7 +367,15 @@ ExitStatus RunOutputs(const OutputPorts& ports, const ShowSettings& settings, co
   }
 
   std::unique_ptr<platform::VideoRecorder> recorder;
-  if (!request.video.path.empty()) {
+  std::unique_ptr<platform::GifRecorder> clip;
+  if (platform::IsGifClip(request.video.path)) {
+    clip = platform::GifRecorder::Open(
+        {request.video.path, request.video.width, request.video.height, request.video.overwrite}, error);
+    if (clip == nullptr) {
+      notes.Note(error);
+      return ExitStatus::OutputFailed;
+    }
+  } else if (!request.video.path.empty()) {
     recorder = platform::VideoRecorder::Open(request.video, error);
     if (recorder == nullptr) {
       notes.Note(error);
@@ -367,12 +401,17 @@ ExitStatus RunOutputs(const OutputPorts& ports, const ShowSettings& settings, co
   FanOutDisplay outputs;
   ScreenshotSink shots(request.screenshots, writer, request.Overwrite(), made);
   std::unique_ptr<RecordingSink> recording;
+  std::unique_ptr<ClipSink> clip_sink;
   std::unique_ptr<FramesSink> frames;
   std::unique_ptr<ProgressSink> progress;
   if (!request.screenshots.empty()) outputs.Add(shots);
   if (recorder != nullptr) {
     recording = std::make_unique<RecordingSink>(*recorder, ports.player, ports.clock, stretch);
     outputs.Add(*recording);
+  }
+  if (clip != nullptr) {
+    clip_sink = std::make_unique<ClipSink>(*clip, stretch);
+    outputs.Add(*clip_sink);
   }
   if (!request.frames_dir.empty()) {
     frames = std::make_unique<FramesSink>(request.frames_dir, stretch, frames_writer, request.Overwrite(), made);
@@ -412,6 +451,14 @@ ExitStatus RunOutputs(const OutputPorts& ports, const ShowSettings& settings, co
                   static_cast<unsigned long long>(recorder->RetracesAdded()),
                   static_cast<unsigned long long>(recorder->PicturesEncoded()), bar.ElapsedSeconds());
     notes.Note(std::string(text) + ": " + request.video.path + ", " + recorder->Describe());
+  }
+  if (bar.Shown() && clip != nullptr) {
+    char text[160];
+    std::snprintf(text, sizeof text, "recorded %.2f s (%llu retraces, %llu frames) in %.1f s",
+                  static_cast<double>(platform::ClipHundredths(clip->RetracesAdded())) / 100.0,
+                  static_cast<unsigned long long>(clip->RetracesAdded()),
+                  static_cast<unsigned long long>(clip->FramesWritten()), bar.ElapsedSeconds());
+    notes.Note(std::string(text) + ": " + request.video.path + ", " + clip->Describe());
   }
   made.Keep();
   return status;

@@ -44,6 +44,7 @@ struct OutputCase {
 
 const std::vector<uint8_t> kPngMagic = {0x89, 'P', 'N', 'G'};
 const std::vector<uint8_t> kMatroskaMagic = {0x1A, 0x45, 0xDF, 0xA3};
+const std::vector<uint8_t> kGifMagic = {'G', 'I', 'F', '8', '9', 'a'};
 
 const OutputCase kOutputs[] = {
     {"Screenshot", "shot.png", {"--screenshot", "1", "shot.png"}, kPngMagic},
@@ -51,6 +52,7 @@ const OutputCase kOutputs[] = {
      "clip.mkv",
      {"--record", "clip.mkv", "--from", "1", "--to", "1.1", "--size", "64x48"},
      kMatroskaMagic},
+    {"Clip", "clip.gif", {"--record", "clip.gif", "--from", "1", "--to", "1.1", "--size", "320x200"}, kGifMagic},
     {"Frame", "frames/000070.png", {"--frames", "frames", "--from", "1", "--to", "1.05"}, kPngMagic},
 };
 

@@ -7,6 +7,7 @@
 
 #include "app/options.h"
 #include "app/recording.h"
+#include "platform/record/gif_recorder.h"
 #include "show/exit_status.h"
 
 namespace tusk::app {
@@ -123,6 +124,11 @@ TEST(RecordOptions, FillTheOneOutputRequest) {
   EXPECT_EQ(plain.picture_width, 0) << "pictures at their own size";
   EXPECT_EQ(plain.from_retrace, 0u);
   EXPECT_EQ(plain.to_retrace, UINT64_MAX);
+  // A GIF clip is the window's 4:3 picture at 640 x 480 unless a size is given.
+  const OutputRequest clip = ParseOptions(Split("--record clip.gif --from 1 --to 3")).options.outputs;
+  EXPECT_EQ(clip.video.width, platform::kDefaultClipWidth);
+  EXPECT_EQ(clip.video.height, platform::kDefaultClipHeight);
+  EXPECT_EQ(ParseOptions(Split("--record clip.GIF --size 320x200")).options.outputs.video.width, 320);
   // --to at --from's own retrace still keeps one.
   EXPECT_EQ(ParseOptions(Split("--frames d --from 1 --to 1.001")).options.outputs.to_retrace, 71u);
 }
@@ -143,8 +149,11 @@ struct RefusedCase {
 TEST(RecordOptions, RefuseWhatCannotBeDoneWithAReason) {
   const RefusedCase cases[] = {
       {"--record", "--record needs a file"},
-      {"--record out.avi", ".mp4, .mkv or .webm"},
-      {"--record out", ".mp4, .mkv or .webm"},
+      {"--record out.avi", ".mp4, .mkv, .webm or .gif"},
+      {"--record out", ".mp4, .mkv, .webm or .gif"},
+      {"--record clip.gif --lossless", "a GIF clip is exact as it is"},
+      {"--record clip.gif --every-retrace", "grid of fiftieths"},
+      {"--record clip.gif --size 8x6", "both even, 16 to 8192"},
       {"--record out.mp4 --lossless", "lossless recording must be a .mkv"},
       {"--lossless", "--lossless goes with --record"},
       {"--every-retrace", "--every-retrace goes with --record"},

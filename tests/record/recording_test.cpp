@@ -40,7 +40,7 @@ size_t Entries(const TempDir& dir) {
 
 // The retraces of [from, to) where the picture differs from the one before (the
 // first always), counted from `from`: where a recording that encodes each picture
-// once begins a frame, beside its first and last three retraces.
+// once begins a frame, beside its first twenty and last three retraces.
 std::vector<uint64_t> FrameStarts(const ReferenceRun& run) {
   std::vector<uint64_t> starts;
   platform::ScreenImage before;
@@ -49,7 +49,7 @@ std::vector<uint64_t> FrameStarts(const ReferenceRun& run) {
   for (size_t i = 0; i < count; ++i) {
     platform::RenderScreenImage(run.frames[i], now);
     const bool changed = i == 0 || now.width != before.width || now.pixels != before.pixels;
-    if (changed || i < 3 || i + 3 >= count) starts.push_back(i);
+    if (changed || i < platform::kLeadFrames || i + platform::kTailFrames >= count) starts.push_back(i);
     std::swap(now, before);
   }
   return starts;
@@ -129,10 +129,12 @@ TEST(Recording, TheWholeShowBeginsAFrameWhereverThePictureChangesAndHoldsTheLast
   EXPECT_LT(pictures.starts.size(), retraces * 2 / 3);
   std::vector<uint64_t> expected;
   for (const uint64_t start : pictures.starts) {
-    if (start >= 3 && start + 3 < retraces) expected.push_back(start);
+    if (start >= platform::kLeadFrames && start + platform::kTailFrames < retraces) expected.push_back(start);
   }
-  for (const uint64_t r : {0, 1, 2}) expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(r), r);
-  for (uint64_t r = retraces - 3; r < retraces; ++r) expected.push_back(r);
+  for (uint64_t r = 0; r < platform::kLeadFrames; ++r) {
+    expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(r), r);
+  }
+  for (uint64_t r = retraces - platform::kTailFrames; r < retraces; ++r) expected.push_back(r);
 
   TempDir dir;
   const RunResult r = RunTusk(dir, "--record whole.mkv --size 64x48");
@@ -195,13 +197,13 @@ TEST(Recording, EveryRetraceOfADefaultRecordingIsItsScreenshotAsTheEncoderKeepsI
       {27, 27.15, "the duck"},
       {38, 38.15, "the rocket"},
       {46.5, 46.65, "the alternating pictures"},
-      {50, 50.5, "the still picture, held"},
+      {50, 51, "the still picture, held"},
       {55, 55.15, "the white pulses"},
       {65.1, 65.4, "the firmware screen, its cursor blinking"},
       {80.45, 80.6, "the text screen giving way to colour cycling"},
       {90, 90.15, "colour cycling"},
       {120, 120.15, "the banded reveal"},
-      {160, 160.5, "the closing picture, held"},
+      {160, 161, "the closing picture, held"},
   };
   // Constant quality 18 keeps each retrace within 32 dB of its picture (the first
   // picture after a cut is the least, about 33 dB; the rest 38 dB and more), and most
@@ -366,6 +368,7 @@ struct ExistingCase {
 TEST(Outputs, ExistingFilesAreReplacedOnlyWithForce) {
   const ExistingCase cases[] = {
       {"a.mp4", "--record a.mp4 --from 1 --to 1.2 --size 64x48"},
+      {"a.gif", "--record a.gif --from 1 --to 1.2 --size 64x48"},
       {"a.png", "--screenshot 1 a.png"},
       {"dir/000070.png", "--frames dir --from 1 --to 1.1"},
   };

@@ -99,13 +99,16 @@ TEST(RecorderSettings, AreCheckedBeforeAnythingIsDone) {
       {"a.mp4", 1600, 1200, false, ""},
       {"dir/A.MKV", 640, 480, true, ""},
       {"a.webm", 1920, 1080, false, ""},
-      {"a.avi", 1600, 1200, false, "name it .mp4, .mkv or .webm"},
-      {"mp4", 1600, 1200, false, "name it .mp4, .mkv or .webm"},
+      {"a.avi", 1600, 1200, false, "name it .mp4, .mkv, .webm or .gif"},
+      {"mp4", 1600, 1200, false, "name it .mp4, .mkv, .webm or .gif"},
       {"a.mp4", 1601, 1200, false, "even"},
       {"a.mp4", 14, 12, false, "16 to 8192"},
       {"a.mp4", 9000, 1200, false, "16 to 8192"},
       {"a.mp4", 640, 480, true, "must be a .mkv"},
       {"a.webm", 640, 480, true, "must be a .mkv"},
+      {"clip.GIF", 640, 480, false, ""},
+      {"clip.gif", 320, 200, true, "exact as it is"},
+      {"clip.gif", 8, 8, false, "16 to 8192"},
   };
   for (const SettingsCase& c : cases) {
     RecorderSettings s;
@@ -123,14 +126,14 @@ TEST(RecorderSettings, AreCheckedBeforeAnythingIsDone) {
 }
 
 // The retraces that begin a frame when each picture is encoded once: those whose
-// picture differs from the one before, and the first and last three.
+// picture differs from the one before, and the first twenty and the last three.
 std::vector<uint64_t> ChangingRetraces(const std::vector<machine::DisplayFrame>& frames, int width, int height) {
   FrameWriter now(width, height);
   FrameWriter before(width, height);
   std::vector<uint64_t> retraces;
   for (size_t i = 0; i < frames.size(); ++i) {
     const bool changed = i == 0 || now.Compose(frames[i]).pixels != before.Compose(frames[i - 1]).pixels;
-    if (changed || i < 3 || i + 3 >= frames.size()) retraces.push_back(i);
+    if (changed || i < kLeadFrames || i + kTailFrames >= frames.size()) retraces.push_back(i);
   }
   return retraces;
 }
@@ -143,8 +146,9 @@ constexpr ModeCase kModes[] = {{false, "each picture once"}, {true, "every retra
 
 TEST(VideoRecorder, ALosslessRecordingKeepsEveryPixelAndSample) {
   if (!testing::HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
-  const auto frames = SampleFrames(12);
-  const auto audio = SampleAudio(12 * 685 + 3);
+  // Past the first twenty retraces, every other picture is the one before.
+  const auto frames = SampleFrames(30);
+  const auto audio = SampleAudio(30 * 685 + 3);
   for (const ModeCase& mode : kModes) {
     TempDir dir;
     RecorderSettings settings;
@@ -175,14 +179,17 @@ TEST(VideoRecorder, ALosslessRecordingKeepsEveryPixelAndSample) {
 
 TEST(VideoRecorder, APictureIsOneFrameUntilARetraceShowsAnother) {
   if (!testing::HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
-  // Graphics, a palette entry no pixel uses changed, other graphics, a missing
-  // retrace, the text screen with its cursor going off at retrace 16, and the other
-  // graphics again, held to the end.
+  // After the first twenty retraces (frames of their own) and more of the same
+  // picture: graphics, a palette entry no pixel uses changed, other graphics, a
+  // missing retrace, the text screen with its cursor going off at retrace 48, and the
+  // other graphics again, held to the end.
+  constexpr size_t kCalm = 32;  // a whole number of cursor blinks
   const auto samples = SampleFrames(3);
-  std::vector<machine::DisplayFrame> shown(30);
+  std::vector<machine::DisplayFrame> shown(kCalm + 30);
   for (size_t r = 0; r < shown.size(); ++r) {
-    shown[r] = r < 6 ? samples[0] : samples[2];
-    if (r >= 11 && r < 18) {
+    const size_t t = r < kCalm ? 0 : r - kCalm;
+    shown[r] = t < 6 ? samples[0] : samples[2];
+    if (t >= 11 && t < 18) {
       shown[r].mode = machine::VideoMode::Text;
       shown[r].palette = machine::DefaultVgaPalette();
       shown[r].text.Clear();
@@ -190,8 +197,8 @@ TEST(VideoRecorder, APictureIsOneFrameUntilARetraceShowsAnother) {
     }
     shown[r].retrace = r;
   }
-  shown[5].palette[3 * 100] ^= 0x3F;  // colour 100: not in the picture
-  ASSERT_NE(shown[0].pixels, shown[6].pixels);
+  shown[kCalm + 5].palette[3 * 100] ^= 0x3F;  // colour 100: not in the picture
+  ASSERT_NE(shown[0].pixels, shown[kCalm + 6].pixels);
   TempDir dir;
   RecorderSettings settings;
   settings.path = (dir / "held.mkv").string();
@@ -201,14 +208,18 @@ TEST(VideoRecorder, APictureIsOneFrameUntilARetraceShowsAnother) {
   std::string error;
   auto recorder = VideoRecorder::Open(settings, error);
   ASSERT_NE(recorder, nullptr) << error;
+  const size_t missing = kCalm + 10;
   for (size_t r = 0; r < shown.size(); ++r) {
-    ASSERT_TRUE(r == 10 ? recorder->RepeatFrame() : recorder->AddFrame(shown[r])) << r << ": " << recorder->Error();
+    ASSERT_TRUE(r == missing ? recorder->RepeatFrame() : recorder->AddFrame(shown[r]))
+        << r << ": " << recorder->Error();
   }
-  shown[10] = shown[9];  // the missing retrace showed the picture before
-  ASSERT_TRUE(recorder->AddAudio(SampleAudio(30 * 685).data(), 30 * 685));
+  shown[missing] = shown[missing - 1];  // the missing retrace showed the picture before
+  ASSERT_TRUE(recorder->AddAudio(SampleAudio(shown.size() * 685).data(), shown.size() * 685));
   ASSERT_TRUE(recorder->Finish()) << recorder->Error();
-  EXPECT_EQ(recorder->RetracesAdded(), 30u);
-  const std::vector<uint64_t> starts = {0, 1, 2, 6, 11, 16, 18, 27, 28, 29};
+  EXPECT_EQ(recorder->RetracesAdded(), shown.size());
+  std::vector<uint64_t> starts;
+  for (uint64_t r = 0; r < kLeadFrames; ++r) starts.push_back(r);
+  for (const uint64_t t : {6, 11, 16, 18, 27, 28, 29}) starts.push_back(kCalm + t);
   EXPECT_EQ(recorder->PicturesEncoded(), starts.size());
 
   const testing::TimedFrames decoded = testing::DecodeTimedFrames(dir / "held.mkv", 320, 240);
@@ -220,10 +231,11 @@ TEST(VideoRecorder, APictureIsOneFrameUntilARetraceShowsAnother) {
   }
 }
 
-TEST(VideoRecorder, AHeldPictureIsAFrameAtEachOfTheFirstAndLastThreeRetraces) {
+// ... and FFmpeg reads the retrace rate as its frame rate, however short the recording.
+TEST(VideoRecorder, AHeldPictureIsAFrameAtEachOfTheFirstTwentyAndLastThreeRetraces) {
   if (!testing::HaveProgram("ffprobe")) GTEST_SKIP() << "ffprobe is not installed";
   const machine::DisplayFrame still = SampleFrames(1)[0];
-  for (const uint64_t retraces : {1u, 2u, 4u, 6u, 7u, 20u}) {
+  for (const uint64_t retraces : {1u, 2u, 4u, 7u, 20u, 22u, 23u, 24u, 40u, 300u}) {
     TempDir dir;
     RecorderSettings settings;
     settings.path = (dir / "still.mp4").string();
@@ -240,11 +252,12 @@ TEST(VideoRecorder, AHeldPictureIsAFrameAtEachOfTheFirstAndLastThreeRetraces) {
     ASSERT_TRUE(recorder->Finish()) << recorder->Error();
     std::vector<uint64_t> expected;
     for (uint64_t r = 0; r < retraces; ++r) {
-      if (r < 3 || r + 3 >= retraces) expected.push_back(r);
+      if (r < kLeadFrames || r + kTailFrames >= retraces) expected.push_back(r);
     }
     EXPECT_EQ(recorder->PicturesEncoded(), expected.size()) << retraces;
     EXPECT_EQ(testing::FrameRetraces(dir / "still.mp4"), expected) << retraces;
     auto video = testing::ProbeStream(dir / "still.mp4", "v");
+    EXPECT_EQ(video["r_frame_rate"], "125875/1796") << retraces;
     EXPECT_NEAR(std::atof(video["duration"].c_str()), static_cast<double>(retraces) * 1796.0 / 125875.0, 1e-5)
         << retraces;
   }
@@ -326,6 +339,42 @@ TEST(VideoRecorder, TheSameInputGivesTheSameBytes) {
   }
   EXPECT_EQ(testing::ReadFile(dir / "a.mp4"), testing::ReadFile(dir / "b.mp4"));
   EXPECT_EQ(testing::ReadFile(dir / "a.webm"), testing::ReadFile(dir / "b.webm"));
+}
+
+// The encoder's own thread changes no byte: each kind of file, made with it and
+// without it, over pictures that change and hold (sound packets then run ahead of
+// the pictures waiting for the encoder).
+TEST(VideoRecorder, TheEncodersThreadChangesNoByte) {
+  struct Kind {
+    const char* name;
+    bool lossless;
+    bool every_retrace;
+  };
+  const Kind kinds[] = {
+      {"a.mp4", false, false}, {"a.mkv", true, false}, {"a.webm", false, false}, {"b.mp4", false, true}};
+  auto frames = SampleFrames(40);
+  // A picture held for a while in the middle.
+  for (size_t i = 16; i < 30; ++i) frames[i] = frames[15];
+  for (size_t i = 0; i < frames.size(); ++i) frames[i].retrace = i;
+  const auto audio = SampleAudio(40 * 685);
+  for (const Kind& kind : kinds) {
+    TempDir dir;
+    std::vector<uint8_t> files[2];
+    for (const bool threaded : {true, false}) {
+      RecorderSettings settings;
+      settings.path = (dir / (threaded ? "threaded-" : "alone-")).string() + kind.name;
+      settings.width = 320;
+      settings.height = 240;
+      settings.lossless = kind.lossless;
+      settings.every_retrace = kind.every_retrace;
+      settings.encoder_thread = threaded;
+      std::string error;
+      ASSERT_TRUE(Record(settings, frames, audio, error)) << kind.name << ": " << error;
+      files[threaded ? 0 : 1] = testing::ReadFile(settings.path);
+    }
+    EXPECT_GT(files[0].size(), 1000u) << kind.name;
+    EXPECT_TRUE(files[0] == files[1]) << kind.name;
+  }
 }
 
 TEST(VideoRecorder, AnExistingFileIsReplacedOnlyWhenAllowed) {

@@ -1,12 +1,17 @@
 #include "platform/record/video_recorder.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -17,6 +22,7 @@ extern "C" {
 }
 
 #include "platform/os/output_file.h"
+#include "platform/record/gif_recorder.h"
 #include "platform/record/picture_scaler.h"
 #include "platform/record/yuv_picture.h"
 #include "platform/text/screen_image.h"
@@ -27,15 +33,24 @@ namespace {
 
 enum class Container : uint8_t { Mp4, Matroska, WebM };
 
-// The first and the last three retraces of a recording are frames of their own even
-// where the picture holds. The last frame then starts at the last retrace, so readers
+// The first retraces and the last three of a recording are frames of their own even
+// where the picture holds. FFmpeg takes an MP4's frame rate from the timestamps of its
+// first frames: twenty frames a retrace apart make that the retrace rate, however long
+// the pictures after them hold. The last frame starts at the last retrace, so readers
 // that take it to be as long as the frames before it (a constant-rate conversion,
 // Matroska's default duration) keep a held picture to the end; and H.264's
 // reordering delay (two frames with B-frames) spans two retraces at both ends, as in
 // a constant-rate file, so an MP4's stream lasts exactly as long as the recording.
 // Which retraces are the last is known only at the end, so frames wait that long
 // before they go to the encoder.
-constexpr int64_t kEndFrames = 3;
+constexpr auto kFirstFrames = static_cast<int64_t>(kLeadFrames);
+constexpr auto kEndFrames = static_cast<int64_t>(kTailFrames);
+
+// Pictures composed and waiting for the encoder's thread: enough that the show never
+// waits on an encoder that is only between two frames, few enough to stay small
+// (2.9 MB each at 1600 x 1200). Sound packets wait beside them, in order.
+constexpr size_t kQueuedPictures = 6;
+constexpr size_t kQueuedJobs = 512;
 
 bool EndsWith(const std::string& s, const char* suffix) {
   const size_t n = std::strlen(suffix);
@@ -80,8 +95,11 @@ const AVCodec* FirstEncoder(std::initializer_list<const char*> names, std::strin
 
 std::string CheckRecorderSettings(const RecorderSettings& settings) {
   Container container = Container::Mp4;
-  if (!ContainerOf(settings.path, container)) {
-    return "cannot tell the kind of video from '" + settings.path + "' (name it .mp4, .mkv or .webm)";
+  if (IsGifClip(settings.path)) {
+    if (settings.lossless) return "a GIF clip is exact as it is; --lossless is for a .mkv";
+    if (settings.every_retrace) return "a GIF clip's frames stand on a grid of fiftieths; --every-retrace is for video";
+  } else if (!ContainerOf(settings.path, container)) {
+    return "cannot tell the kind of video from '" + settings.path + "' (name it .mp4, .mkv, .webm or .gif)";
   }
   if (settings.width < kSmallestRecordSide || settings.height < kSmallestRecordSide ||
       settings.width > kLargestRecordSide || settings.height > kLargestRecordSide) {
@@ -140,7 +158,29 @@ struct VideoRecorder::State {
   uint64_t audio_frames_in = 0;
   uint64_t audio_pts = 0;
 
+  // The encoder's thread: it encodes the pictures and writes every packet to the file,
+  // in the order they were handed over, so that the file is the same as when all of
+  // it is done on the recording's own thread (settings.encoder_thread off). Its
+  // packet, its failure and the queue are its own; the queue is shared under `mutex`.
+  struct Job {
+    AVFrame* picture = nullptr;  // a picture to encode, or
+    AVPacket* packet = nullptr;  // a sound packet to write
+  };
+  std::thread worker;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<Job> jobs;
+  size_t queued_pictures = 0;
+  bool busy = false;      // the worker is doing a job it has taken
+  bool stopping = false;  // the worker ends as soon as it can
+  bool worker_failed = false;
+  std::string worker_error;
+  AVPacket* video_packet = nullptr;
+
   ~State() {
+    StopWorker();
+    for (Job& job : jobs) FreeJob(job);
+    av_packet_free(&video_packet);
     for (Waiting& w : waiting) av_frame_free(&w.picture);
     av_frame_free(&current);
     av_frame_free(&last_sent);
@@ -167,26 +207,60 @@ struct VideoRecorder::State {
     return false;
   }
 
-  bool Drain(AVCodecContext* encoder, AVStream* stream) {
+  static void FreeJob(Job& job) {
+    av_frame_free(&job.picture);
+    av_packet_free(&job.packet);
+  }
+
+  // Writes a packet to the file (the packet is left blank).
+  bool Write(AVPacket* p, std::string& why) {
+    const int wrote = av_interleaved_write_frame(format, p);
+    if (wrote >= 0) return true;
+    why = "cannot write '" + settings.path + "': " + AvError(wrote);
+    return false;
+  }
+
+  // Hands `frame` (nullptr: the end) to `encoder` and each packet that comes out to
+  // `take`, as `take(packet, why)`.
+  template <typename Take>
+  bool Encode(AVCodecContext* encoder, AVStream* stream, AVFrame* frame, AVPacket* p, std::string& why, Take&& take) {
+    const int sent = avcodec_send_frame(encoder, frame);
+    if (sent < 0) {
+      why = "encoding failed: " + AvError(sent);
+      return false;
+    }
     while (true) {
-      const int got = avcodec_receive_packet(encoder, packet);
+      const int got = avcodec_receive_packet(encoder, p);
       if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return true;
-      if (got < 0) return Fail("encoding failed: " + AvError(got));
+      if (got < 0) {
+        why = "encoding failed: " + AvError(got);
+        return false;
+      }
       // A frame lasts until the next one's timestamp; its own length is the least it
       // can be, one retrace (the encoders that hold frames back leave it unset).
-      if (encoder == video && packet->duration <= 0) packet->duration = 1;
-      av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
-      packet->stream_index = stream->index;
-      const int wrote = av_interleaved_write_frame(format, packet);
-      if (wrote < 0) return Fail("cannot write '" + settings.path + "': " + AvError(wrote));
+      if (encoder == video && p->duration <= 0) p->duration = 1;
+      av_packet_rescale_ts(p, encoder->time_base, stream->time_base);
+      p->stream_index = stream->index;
+      if (!take(p, why)) return false;
     }
   }
 
-  bool Send(AVCodecContext* encoder, AVStream* stream, AVFrame* frame) {
-    const int sent = avcodec_send_frame(encoder, frame);
-    if (sent < 0) return Fail("encoding failed: " + AvError(sent));
-    return Drain(encoder, stream);
+  // A picture to encode: on the encoder's thread, or here and now.
+  bool EncodePicture(AVFrame* picture, std::string& why) {
+    return Encode(video, video_stream, picture, video_packet, why,
+                  [this](AVPacket* p, std::string& w) { return Write(p, w); });
   }
+  // A job with neither picture nor packet ends the video: the encoder's last packets.
+  bool RunJob(const Job& job, std::string& why) {
+    if (job.packet != nullptr) return Write(job.packet, why);
+    return EncodePicture(job.picture, why);
+  }
+
+  bool StartWorker();
+  void WorkerLoop();
+  bool Submit(Job job);
+  bool AwaitWorker();
+  void StopWorker();
 
   bool OpenVideo();
   bool OpenAudio();
@@ -353,7 +427,7 @@ std::unique_ptr<VideoRecorder> VideoRecorder::Open(const RecorderSettings& setti
   // No version strings or random ids: the same recording gives the same bytes.
   state->format->flags |= AVFMT_FLAG_BITEXACT;
   state->packet = av_packet_alloc();
-  if (!state->OpenVideo() || !state->OpenAudio() || !state->OpenFile()) {
+  if (!state->OpenVideo() || !state->OpenAudio() || !state->OpenFile() || !state->StartWorker()) {
     error = state->error;
     return nullptr;
   }
@@ -419,8 +493,98 @@ bool VideoRecorder::State::SendDecided(int64_t before) {
     last_sent = next.picture;
     last_sent->pts = next.retrace;
     ++pictures;
-    if (!Send(video, video_stream, last_sent)) return false;
+    Job job;
+    job.picture = av_frame_clone(last_sent);
+    if (job.picture == nullptr) return Fail("out of memory");
+    if (!Submit(job)) return false;
   }
+  return true;
+}
+
+bool VideoRecorder::State::StartWorker() {
+  video_packet = av_packet_alloc();
+  if (video_packet == nullptr) return Fail("out of memory");
+  if (!settings.encoder_thread) return true;
+  try {
+    worker = std::thread([this] { WorkerLoop(); });
+  } catch (const std::system_error& e) {
+    return Fail("the encoder's thread cannot be started (" + e.code().message() + ")");
+  }
+  return true;
+}
+
+void VideoRecorder::State::WorkerLoop() {
+  // Named, so that profiles and debuggers tell it from the show's thread and x264's.
+  ::pthread_setname_np(::pthread_self(), "tusk-encoder");
+  while (true) {
+    Job job;
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [this] { return stopping || !jobs.empty(); });
+      if (stopping) return;
+      job = jobs.front();
+      jobs.pop_front();
+      if (job.picture != nullptr) --queued_pictures;
+      busy = true;
+    }
+    std::string why;
+    const bool done = RunJob(job, why);
+    FreeJob(job);
+    const std::lock_guard lock(mutex);
+    busy = false;
+    if (!done) {
+      worker_failed = true;
+      worker_error = why;
+      stopping = true;
+    }
+    changed.notify_all();
+  }
+}
+
+// Waits until the encoder's thread has done every job handed to it, and ends it.
+bool VideoRecorder::State::AwaitWorker() {
+  if (!worker.joinable()) return !failed;
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [this] { return worker_failed || (jobs.empty() && !busy); });
+  }
+  StopWorker();
+  return !worker_failed || Fail(worker_error);
+}
+
+void VideoRecorder::State::StopWorker() {
+  if (!worker.joinable()) return;
+  {
+    const std::lock_guard lock(mutex);
+    stopping = true;
+  }
+  changed.notify_all();
+  worker.join();
+}
+
+// Hands a job to the encoder's thread, waiting while the queue is full; without that
+// thread, does it at once.
+bool VideoRecorder::State::Submit(Job job) {
+  if (!worker.joinable()) {
+    std::string why;
+    const bool done = RunJob(job, why);
+    FreeJob(job);
+    return done || Fail(why);
+  }
+  const bool is_picture = job.picture != nullptr;
+  std::unique_lock lock(mutex);
+  changed.wait(lock, [&] {
+    return worker_failed || (jobs.size() < kQueuedJobs && (!is_picture || queued_pictures < kQueuedPictures));
+  });
+  if (worker_failed) {
+    const std::string why = worker_error;
+    lock.unlock();
+    FreeJob(job);
+    return Fail(why);
+  }
+  jobs.push_back(job);
+  if (is_picture) ++queued_pictures;
+  changed.notify_all();
   return true;
 }
 
@@ -429,7 +593,7 @@ bool VideoRecorder::State::SendDecided(int64_t before) {
 // a frame of its own again.
 bool VideoRecorder::State::Hold() {
   const auto retrace = static_cast<int64_t>(retraces);
-  if ((settings.every_retrace || retrace < kEndFrames) && !Wait(retrace, current)) return false;
+  if ((settings.every_retrace || retrace < kFirstFrames) && !Wait(retrace, current)) return false;
   ++retraces;
   // A frame is sent once it cannot be among the last retraces.
   return SendDecided(retrace + 1 - kEndFrames);
@@ -496,7 +660,21 @@ bool VideoRecorder::State::EncodeAudio(int count) {
   pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(2 * n));
   sound->pts = static_cast<int64_t>(audio_pts);
   audio_pts += n;
-  return Send(audio, audio_stream, sound);
+  // The packets join the pictures' queue, so the file gets them in the same order.
+  std::string why;
+  const bool done = Encode(audio, audio_stream, sound, packet, why, [this](AVPacket* p, std::string& w) {
+    Job job;
+    job.packet = av_packet_alloc();
+    if (job.packet == nullptr) {
+      w = "out of memory";
+      return false;
+    }
+    av_packet_move_ref(job.packet, p);
+    if (Submit(job)) return true;
+    w = error;
+    return false;
+  });
+  return done || Fail(why);
 }
 
 bool VideoRecorder::AddAudio(const int16_t* interleaved, size_t frames) {
@@ -538,12 +716,17 @@ bool VideoRecorder::Finish() {
     s.waiting.insert(s.waiting.begin() + static_cast<std::ptrdiff_t>(at), State::Waiting{r, again});
   }
   if (!s.SendDecided(end)) return false;
-  if (!s.Send(s.video, s.video_stream, nullptr) || !s.Send(s.audio, s.audio_stream, nullptr)) return false;
+  // The video encoder's last packets, then the sound encoder's.
+  if (!s.Submit(State::Job{}) || !s.AwaitWorker()) return false;
+  std::string why;
+  if (!s.Encode(s.audio, s.audio_stream, nullptr, s.packet, why,
+                [&s](AVPacket* p, std::string& w) { return s.Write(p, w); })) {
+    return s.Fail(why);
+  }
   const int trailer = av_write_trailer(s.format);
   if (trailer < 0) return s.Fail("cannot complete '" + s.settings.path + "': " + AvError(trailer));
   const int closed = avio_closep(&s.format->pb);
   if (closed < 0) return s.Fail("cannot write '" + s.settings.path + "': " + AvError(closed));
-  std::string why;
   if (!s.temp.MoveIntoPlace(s.settings.path, s.settings.overwrite, why)) return s.Fail(why);
   s.finished = true;
   return true;
@@ -553,6 +736,7 @@ void VideoRecorder::Abort() {
   State& s = *state_;
   if (s.finished) return;
   s.failed = true;
+  s.StopWorker();
   if (s.format != nullptr && s.format->pb != nullptr) avio_closep(&s.format->pb);
   s.RemoveTemp();
 }

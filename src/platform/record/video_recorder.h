@@ -16,7 +16,8 @@
 // The file is written under a temporary name beside the target and moved into place
 // only when complete, so a failed or abandoned recording leaves nothing behind. An
 // existing file is replaced only when `overwrite` is set. Encoding is bit-exact: the
-// same frames and samples always give the same file.
+// same frames and samples always give the same file, with the encoder's thread or
+// without it. A failure on that thread comes back from the next call.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +33,13 @@ namespace tusk::platform {
 // The retrace rate (the frame clock's) as FFmpeg takes it: frames a second, exactly.
 inline constexpr int kRetraceRateNumerator = static_cast<int>(machine::kRetraceRateNumerator);
 inline constexpr int kRetraceRateDenominator = static_cast<int>(machine::kRetraceRateDenominator);
+
+// The first kLeadFrames retraces of a recording and its last kTailFrames are frames of
+// their own even where the picture holds. At the start, so that readers that guess a
+// frame rate from the first frames' timestamps (FFmpeg's, for an MP4) find the
+// retrace rate; at the end, so that a held picture lasts to the end (see the source).
+inline constexpr uint64_t kLeadFrames = 20;
+inline constexpr uint64_t kTailFrames = 3;
 
 inline constexpr int kDefaultRecordWidth = kSharpPictureWidth;
 inline constexpr int kDefaultRecordHeight = kSharpPictureHeight;
@@ -57,6 +65,10 @@ struct RecorderSettings {
   // A frame for every retrace, at a constant rate, even where the picture holds.
   bool every_retrace = false;
   uint32_t sample_rate_hz = 48000;  // audio arrives as interleaved stereo, signed 16-bit
+  // The pictures are encoded and the file written on a thread of the recorder's own,
+  // beside the caller composing the next pictures and encoding the sound: the same
+  // file either way, sooner on more than one core.
+  bool encoder_thread = true;
 };
 
 // Empty when the settings can be recorded (known extension, a good size, lossless
