@@ -7,8 +7,6 @@
 // entry reader must succeed exactly when the image has the size its entry needs, and
 // give exactly the entry's bytes: head, then the indices (or, for a swatch, each
 // cell's colour in 6 bits).
-#include "png_import.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -16,12 +14,13 @@
 
 #include "commands.h"
 #include "machine/vga_palette.h"
-#include "manifest.h"
 #include "memory_file.h"
 #include "platform/record/png_file.h"
 #include "volume/entry_format.h"
 #include "volume/volume_builder.h"
 #include "volume/volume_directory.h"
+#include "volume_folder/entry_pngs.h"
+#include "volume_folder/manifest.h"
 
 namespace {
 

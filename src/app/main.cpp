@@ -93,8 +93,9 @@ bool FindSoundtrack(const app::Options& options, Machine& m) {
   if (path.empty()) {
     path = platform::FindDataFile(options.data_dir, platform::kSoundtrackName, platform::Found::RegularFile);
     if (path.empty()) {
-      m.notes.Note(std::string("no soundtrack (") + platform::kSoundtrackName +
-                   ") found; the music player is not present");
+      m.notes.Note(std::string("no soundtrack (") + platform::kSoundtrackName + ") in " +
+                   platform::SearchedPlaces(options.data_dir) +
+                   "; the music player is not present (--music FILE plays one)");
       m.player_resident = false;
       return true;
     }
@@ -106,7 +107,7 @@ bool FindSoundtrack(const app::Options& options, Machine& m) {
     return false;
   }
   m.soundtrack_path = path;
-  // A module that plays but is not sound: one note, and the show goes on with it.
+  // A module that plays but is damaged: one note, and the show goes on with it.
   if (!remarks.empty()) m.notes.Note(path + ": " + remarks);
   return true;
 }

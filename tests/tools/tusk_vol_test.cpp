@@ -92,7 +92,7 @@ TEST(TuskVol, CheckPassesTheDefaultVolume) {
   TempDir dir;
   const ToolResult r = RunTuskVol("check '" + (BuildPath() / "tusk.vol").string() + "'", dir);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("a sound volume of 17 entries, 310773 bytes"), std::string::npos);
+  EXPECT_NE(r.out.find("an undamaged volume of 17 entries, 310773 bytes"), std::string::npos);
 }
 
 TEST(TuskVol, CheckReportsTruncatedAndCorruptedVolumes) {
