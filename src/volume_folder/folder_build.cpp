@@ -1,7 +1,10 @@
 #include "volume_folder/folder_build.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <system_error>
 #include <utility>
 
@@ -20,13 +23,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What a folder to build from holds, and how to get one.
-std::string NoManifestText(const fs::path& dir) {
-  std::error_code ec;
+// What a folder to build from holds, and how to get one: said where `dir`/volume.txt
+// is not there (`why`: ENOENT, or ENOTDIR where `dir` is no folder); "" for any other
+// reason, which the reading says as it is.
+std::string NoManifestText(const fs::path& dir, int why) {
   const std::string name = dir.string();
-  const std::string what = fs::is_directory(dir, ec)                 ? name + " holds no " + kManifestName
-                           : fs::exists(fs::symlink_status(dir, ec)) ? name + " is not a folder"
-                                                                     : "there is no folder " + name;
+  struct stat info {};
+  std::string what;
+  if (why == ENOTDIR) {
+    what = name + " is not a folder";
+  } else if (why == ENOENT) {
+    what = ::stat(dir.c_str(), &info) == 0 ? name + " holds no " + kManifestName : "there is no folder " + name;
+  } else {
+    return {};
+  }
   return what + ": a folder to build a volume from holds the manifest " + kManifestName +
          " and the PNG files it names, as tusk-vol extract writes them (tusk-vol extract VOLUME " + name +
          " makes one from a volume)";
@@ -125,10 +135,10 @@ bool MatchPalettes(const fs::path& dir, const Manifest& manifest, Palettes palet
 bool ReadFolderManifest(const fs::path& dir, Manifest& manifest, std::string& error, std::string* text_out) {
   const fs::path path = dir / kManifestName;
   std::vector<uint8_t> text;
-  std::error_code ec;
-  if (!fs::exists(fs::symlink_status(path, ec))) {
-    error = NoManifestText(dir);
-    return false;
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    error = NoManifestText(dir, errno);
+    if (!error.empty()) return false;
   }
   if (!platform::ReadSmallFile(path.string(), kLargestManifest, text, error)) return false;
   std::string read(text.begin(), text.end());

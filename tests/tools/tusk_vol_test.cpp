@@ -568,5 +568,23 @@ TEST(TuskVol, ExtractReplacesLinksInItsFolderNeverWhatTheyName) {
   EXPECT_EQ(ReadFile(dir / "outside.txt"), (std::vector<uint8_t>{'k', 'e', 'p', 't'}));
 }
 
+TEST(TuskVol, AFolderWithoutItsManifestIsSaidWithWhatItShouldHoldAndHowToGetOne) {
+  TempDir dir;
+  fs::create_directory(dir / "src");
+  WriteFile(dir / "src" / "picture.png", {1, 2, 3});
+  WriteFile(dir / "a-file", {1, 2, 3});
+  const std::string holds =
+      ": a folder to build a volume from holds the manifest volume.txt and the PNG files it names, as tusk-vol "
+      "extract writes them (tusk-vol extract VOLUME ";
+  const std::pair<const char*, const char*> cases[] = {
+      {"src", "src holds no volume.txt"}, {"nope", "there is no folder nope"}, {"a-file", "a-file is not a folder"}};
+  for (const auto& [folder, said] : cases) {
+    const ToolResult r = RunTuskVol(std::string("build ") + folder + " -o a.vol", dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string("tusk-vol build: ") + said + holds + folder + " makes one from a volume)\n");
+  }
+  EXPECT_FALSE(fs::exists(dir / "a.vol"));
+}
+
 }  // namespace
 }  // namespace tusk::testing

@@ -58,8 +58,8 @@ int ExtractCommand(const Args& args) {
   }
   const std::vector<std::string> faults = volume::CheckVolume(file, file_size);
   if (!faults.empty()) {
-    std::fprintf(stderr, "tusk-vol extract: %s is damaged (%s); see tusk-vol check\n",
-                 volume_path.string().c_str(), faults.front().c_str());
+    std::fprintf(stderr, "tusk-vol extract: %s is damaged (%s); see tusk-vol check\n", volume_path.string().c_str(),
+                 faults.front().c_str());
     return 1;
   }
 
