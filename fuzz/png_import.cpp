@@ -27,7 +27,8 @@ namespace {
 namespace vol = tusk::volume;
 using tusk::fuzz::Check;
 
-constexpr int64_t kMostPixels = int64_t{tusk::tools::kLargestSwatchSide} * tusk::tools::kLargestSwatchSide;
+constexpr int64_t kMostPixels =
+    int64_t{tusk::volume_folder::kLargestSwatchSide} * tusk::volume_folder::kLargestSwatchSide;
 
 // The first entry of `kind`.
 int FirstOf(vol::EntryKind kind) {
@@ -79,9 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int palette_entry = FirstOf(vol::EntryKind::Palette);
   std::vector<uint8_t> palette;
   const bool palette_ok = tusk::tools::ReadSwatch(input.Path(), palette_entry, palette, error);
-  Check(palette_ok ==
-        (read && image.width >= 16 && image.height >= 16 && image.width % 16 == 0 && image.height % 16 == 0 &&
-         image.width <= tusk::tools::kLargestSwatchSide && image.height <= tusk::tools::kLargestSwatchSide));
+  Check(palette_ok == (read && image.width >= 16 && image.height >= 16 && image.width % 16 == 0 &&
+                       image.height % 16 == 0 && image.width <= tusk::volume_folder::kLargestSwatchSide &&
+                       image.height <= tusk::volume_folder::kLargestSwatchSide));
   if (palette_ok) {
     Check(palette.size() == vol::kPaletteEntryBytes);
     Check(std::all_of(palette.begin(), palette.end(), [](uint8_t b) { return b <= 63; }));

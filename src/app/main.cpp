@@ -15,6 +15,7 @@
 #include "app/options.h"
 #include "app/output_checks.h"
 #include "app/recording.h"
+#include "app/show_data.h"
 #include "music/module_renderer.h"
 #include "music/soundtrack_player.h"
 #include "platform/os/data_files.h"
@@ -44,6 +45,7 @@ struct Machine {
   machine::ByteSink& err = streams.Err();
   machine::Diagnostics notes{err};
   platform::PosixFiles files;
+  app::ShowData data;             // the show's data, which it reads its volume through
   bool volume_not_found = false;  // looked for everywhere, in vain
   bool player_resident = true;
   std::string soundtrack_path;      // the module the player plays, as found or given
@@ -60,19 +62,27 @@ int WriteOut(Machine& m, const std::string& text) {
   return Code(ExitStatus::OutputFailed);
 }
 
-// The volume: in --data DIR when given; else the first found of the current folder,
-// the program's folder and the installed data folder; else tusk.vol in the current
-// folder, as the show always had it (its opening then fails as it always did).
-std::string VolumePath(const app::Options& options, bool& searched_in_vain) {
-  searched_in_vain = false;
-  if (!options.data_dir.empty()) {
-    std::string path = options.data_dir;
-    if (path.back() != '/') path += '/';
-    return path + tusk::volume::kVolumeName;
+// The data: --data DIR when given (a folder tusk-vol extract made, built as tusk-vol
+// build would, else DIR/tusk.vol); else the first tusk.vol found of the current
+// folder, the program's folder and the installed data folder; else tusk.vol in the
+// current folder, as the show always had it (its opening then fails as it always did).
+// False, having said why, when the folder cannot be built.
+bool LoadData(Machine& m, const app::Options& options) {
+  std::string found;
+  if (options.data_dir.empty()) {
+    found = platform::FindDataFile("", tusk::volume::kVolumeName, platform::Found::Anything);
+    m.volume_not_found = found.empty();
+    if (found.empty()) found = tusk::volume::kVolumeName;
   }
-  const std::string found = platform::FindDataFile("", tusk::volume::kVolumeName, platform::Found::Anything);
-  searched_in_vain = found.empty();
-  return found.empty() ? std::string(tusk::volume::kVolumeName) : found;
+  const app::DataSource source = app::ChooseDataSource(options.data_dir, found);
+  if (!source.note.empty()) m.notes.Note(source.note);
+  std::string error;
+  if (!m.data.Load(source, false, error)) {
+    m.notes.Note(error);
+    return false;
+  }
+  m.settings.volume_path = m.data.VolumePath();
+  return true;
 }
 
 // After the show's own messages, a word on where the volume was looked for.
@@ -113,7 +123,7 @@ bool FindSoundtrack(const app::Options& options, Machine& m) {
 }
 
 app::UnseenRun Unseen(Machine& m, const machine::Diagnostics* notes) {
-  return {m.files, m.settings.volume_path, m.player_resident, notes};
+  return {m.data, m.settings.volume_path, m.player_resident, notes};
 }
 
 int ListScenes(Machine& m) {
@@ -126,7 +136,7 @@ int ListScenes(Machine& m) {
 // Everything about the outputs that can be known before the show: "" or why the run
 // cannot end well, said before anything is written.
 std::string CheckOutputs(Machine& m, const app::OutputRequest& request) {
-  std::vector<app::ShowInput> inputs = {{m.settings.volume_path, "the data volume"}};
+  std::vector<app::ShowInput> inputs = m.data.Inputs();
   if (m.player_resident) inputs.push_back({m.soundtrack_path, "the soundtrack"});
   // And the program itself, which a picture must not take the place of either.
   if (const std::string program = platform::ProgramPath(); !program.empty()) inputs.push_back({program, "the program"});
@@ -148,7 +158,7 @@ int MakeOutputs(Machine& m, const app::OutputRequest& request) {
                                player.get(),
                                m.out,
                                m.notes,
-                               m.files,
+                               m.data,
                                STDERR_FILENO,
                                platform::IsTerminal(STDOUT_FILENO) && platform::IsTerminal(STDERR_FILENO)};
   return Code(app::RunOutputs(ports, m.settings, request));
@@ -173,7 +183,7 @@ int WatchLive(Machine& m, platform::LiveDisplay& display, machine::ByteSink& con
   clock.GoLiveAt(start_retrace, [live_player] {
     if (live_player != nullptr) live_player->GoLive();
   });
-  app::Show show({clock, display, player.get(), console, m.notes, m.files}, m.settings);
+  app::Show show({clock, display, player.get(), console, m.notes, m.data}, m.settings);
   return Code(app::PlayLive(show, display, [live_player] {
     if (live_player != nullptr) live_player->StopAudio();
   }));
@@ -212,7 +222,7 @@ Watching OpenHeadless(Machine& m, const app::Options&, uint64_t, std::string&) {
     std::unique_ptr<music::SoundtrackPlayer> player;
     if (m.player_resident) player = std::make_unique<music::SoundtrackPlayer>(clock, m.soundtrack, m.mute, &m.notes);
     machine::NullDisplay headless;
-    app::Show show({clock, headless, player.get(), m.out, m.notes, m.files}, m.settings);
+    app::Show show({clock, headless, player.get(), m.out, m.notes, m.data}, m.settings);
     return Code(show.Run());
   };
 }
@@ -296,7 +306,7 @@ int PlayOn(Machine& m, int argc, char** argv) {
   if (options.version) return WriteOut(m, "tusk " TUSK_VERSION "\n");
 
   platform::SetPlatformNotes(&m.notes);
-  m.settings.volume_path = VolumePath(options, m.volume_not_found);
+  if (!LoadData(m, options)) return Code(ExitStatus::VolumeFailure);
   m.mute = options.mute;
   if (!FindSoundtrack(options, m)) return Code(ExitStatus::Usage);
   if (options.list_scenes) return SaidWhere(m, ListScenes(m));

@@ -73,7 +73,10 @@ void Declare(CommandLine& line, Options& o, Reading& reading) {
   // Headless shows nothing: it chooses no display for what goes with a display.
   line.GivenWhen("--display",
                  [&o] { return o.display == DisplayChoice::Window || o.display == DisplayChoice::Terminal; });
-  line.Value("--data", "DIR", "a directory", "read tusk.vol from DIR alone, instead of looking for it",
+  line.Value("--data", "DIR", "a directory",
+             "read the data from DIR alone, instead of looking for it: a folder tusk-vol extract made (its "
+             "volume.txt and the pictures it names) is built as tusk-vol build builds it, and played; any other "
+             "folder's tusk.vol is played",
              text(o.data_dir));
   line.Value("--music", "FILE", "a file",
              "play FILE (any module libopenmpt reads: MOD, XM, S3M, IT...) instead of "
@@ -129,13 +132,18 @@ void Declare(CommandLine& line, Options& o, Reading& reading) {
         out.screenshots.push_back({machine::RetraceAtMicroseconds(us), path, static_cast<double>(us) / 1e6, when});
         return {};
       });
+  line.Value("--sheet", "FILE", "a file",
+             "write a contact sheet as a PNG: a frame from halfway through every scene, with the scene's number, "
+             "name and time under it, all the show's art in one look (with --data DIR, a folder's art)",
+             text(out.sheet_path));
   line.Value("--from", "TIME", "a time", "record or write frames from TIME on",
              time("--from", reading.from_us, out.from_text));
   line.Value("--to", "TIME", "a time", "record or write frames up to TIME",
              time("--to", reading.to_us, reading.to_text));
   line.Value("--size", "WxH", "a size",
              "picture size at 4:3 with sharp pixels: by default 1600x1200 for video, "
-             "where a pixel is 5 x 6, and the screen's own 320x200 (720x400 for the text screen) for pictures",
+             "where a pixel is 5 x 6, and the screen's own 320x200 (720x400 for the text screen) for pictures; "
+             "for --sheet, the size of each frame (320x200 by default)",
              [&out](const std::string& v) -> std::string {
                if (ParseSize(v, out.picture_width, out.picture_height)) {
                  out.video.width = out.picture_width;
@@ -153,12 +161,12 @@ void Declare(CommandLine& line, Options& o, Reading& reading) {
   line.Flag("--version", o.version, "show the version and exit");
 
   // What goes together.
-  const std::vector<std::string> outputs = {"--record", "--frames", "--screenshot"};
+  const std::vector<std::string> outputs = {"--record", "--frames", "--screenshot", "--sheet"};
   line.Only("--scenes", {"--data", "--music", "--mute", "--no-player"},
             "--scenes lists the scenes and exits; it goes with --data, --music, --mute and --no-player only");
   for (const std::string& output : outputs) {
     line.Excludes(output, {"--display"},
-                  "--record, --frames and --screenshot run without a display; leave out --display");
+                  "--record, --frames, --screenshot and --sheet run without a display; leave out --display");
     line.Excludes(output, {"--start"}, "--start is for watching; --from chooses where a recording begins");
     line.Excludes(output, {"--colors"}, "--colors is for the terminal; recordings and pictures keep every colour");
   }
