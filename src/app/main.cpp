@@ -8,9 +8,12 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/file_watch.h"
 #include "app/live_show.h"
 #include "app/options.h"
 #include "app/output_checks.h"
@@ -45,7 +48,9 @@ struct Machine {
   machine::ByteSink& err = streams.Err();
   machine::Diagnostics notes{err};
   platform::PosixFiles files;
+  app::DataSource source;         // where the data comes from
   app::ShowData data;             // the show's data, which it reads its volume through
+  bool watch = false;             // --watch: a change to the data or the music starts the scene again
   bool volume_not_found = false;  // looked for everywhere, in vain
   bool player_resident = true;
   std::string soundtrack_path;      // the module the player plays, as found or given
@@ -74,10 +79,14 @@ bool LoadData(Machine& m, const app::Options& options) {
     m.volume_not_found = found.empty();
     if (found.empty()) found = tusk::volume::kVolumeName;
   }
-  const app::DataSource source = app::ChooseDataSource(options.data_dir, found);
-  if (!source.note.empty()) m.notes.Note(source.note);
+  m.source = app::ChooseDataSource(options.data_dir, found);
+  if (!m.source.note.empty()) m.notes.Note(m.source.note);
   std::string error;
-  if (!m.data.Load(source, false, error)) {
+  // Watched, a volume file is read whole at once, so that a show never reads one half
+  // rewritten; one that cannot be read is left to the show, which says so as always.
+  const bool into_memory = options.watch && !options.MakesOutputs() && !options.list_scenes;
+  if (!m.data.Load(m.source, into_memory, error) &&
+      (!m.source.folder.empty() || !m.data.Load(m.source, false, error))) {
     m.notes.Note(error);
     return false;
   }
@@ -167,11 +176,131 @@ int MakeOutputs(Machine& m, const app::OutputRequest& request) {
 // Running out of memory on the audio device's thread, which has nobody to hand it to.
 void EndOutOfMemoryOnTheAudioThread() { platform::EndOutOfMemory("tusk"); }
 
+// --watch: what a change of the files hands the show's thread, and the show running.
+struct Reload {
+  std::mutex mutex;
+  machine::FrameClock* clock = nullptr;  // the running show's, while it runs
+  music::SoundtrackPlayer* player = nullptr;
+  std::unique_ptr<app::ShowData> data;  // loaded anew, waiting for the show to start again
+  std::vector<uint8_t> soundtrack;      // and the music with it
+  bool waiting = false;
+};
+
+// The files a watched show is played from: its data's and the music.
+std::vector<std::string> WatchedFiles(const Machine& m, const app::ShowData& data) {
+  std::vector<std::string> files;
+  for (const app::ShowInput& input : data.Inputs()) files.push_back(input.path);
+  if (m.player_resident) files.push_back(m.soundtrack_path);
+  return files;
+}
+
+// On the watch's thread, once the files have changed: the data and the music loaded
+// anew and, when they load, the show running asked to end, to start again with them.
+// What does not load leaves the show as it is and is said in one line.
+void LoadAgain(Machine& m, Reload& reload, app::FileWatch& watch) {
+  auto data = std::make_unique<app::ShowData>();
+  std::string error;
+  bool loaded = data->Load(m.source, true, error);
+  if (loaded) {
+    error = data->Faults();
+    loaded = error.empty();
+  }
+  std::vector<uint8_t> soundtrack;
+  if (loaded && m.player_resident && !music::LoadModuleFile(m.files, m.soundtrack_path, soundtrack, error)) {
+    loaded = false;
+  }
+  if (!loaded) {
+    m.notes.Note(error + "; the show goes on as it was");
+    return;
+  }
+  watch.Watch(WatchedFiles(m, *data));
+  const std::lock_guard<std::mutex> lock(reload.mutex);
+  reload.data = std::move(data);
+  reload.soundtrack = std::move(soundtrack);
+  reload.waiting = true;
+  if (reload.clock != nullptr) reload.clock->RunOut();
+}
+
+// On the show's thread: the show from `start_retrace`, and after each change of its
+// files, the scene that was on the screen from its beginning with the new ones, the
+// music in step (the show before runs out unseen, silently, in virtual time).
+ExitStatus PlayWatched(Machine& m, Reload& reload, platform::LiveDisplay& display, machine::ByteSink& console,
+                       uint64_t start_retrace) {
+  uint64_t start = start_retrace;
+  for (;;) {
+    const bool late = start > 0;
+    machine::FrameClock clock(late ? machine::ClockMode::Virtual : machine::ClockMode::RealTime);
+    std::unique_ptr<music::SoundtrackPlayer> player;
+    if (m.player_resident) {
+      player = std::make_unique<music::SoundtrackPlayer>(clock, m.soundtrack, m.mute, &m.notes, late,
+                                                         EndOutOfMemoryOnTheAudioThread);
+    }
+    music::SoundtrackPlayer* live_player = player.get();
+    clock.GoLiveAt(start, [live_player] {
+      if (live_player != nullptr) live_player->GoLive();
+    });
+    clock.OnRunOut([live_player] {
+      if (live_player != nullptr) live_player->Silence();
+    });
+    size_t scene_on = 0;
+    app::ShowSettings settings = m.settings;
+    settings.scene_started = [&scene_on, told = m.settings.scene_started](size_t scene) {
+      scene_on = scene;
+      if (told) told(scene);
+    };
+    ExitStatus status = ExitStatus::Complete;
+    {
+      app::Show show({clock, display, player.get(), console, m.notes, m.data}, settings);
+      {
+        const std::lock_guard<std::mutex> lock(reload.mutex);
+        reload.clock = &clock;
+        reload.player = player.get();
+        if (reload.waiting) clock.RunOut();
+      }
+      status = show.Run();
+      const std::lock_guard<std::mutex> lock(reload.mutex);
+      reload.clock = nullptr;
+    }
+    std::unique_ptr<app::ShowData> data;
+    {
+      const std::lock_guard<std::mutex> lock(reload.mutex);
+      // Ended by itself (or failed): the show is over.
+      if (!clock.RunningOut() || !reload.waiting) {
+        reload.player = nullptr;
+        return status;
+      }
+      data = std::move(reload.data);
+      if (m.player_resident) m.soundtrack = std::move(reload.soundtrack);
+      reload.waiting = false;
+      reload.player = nullptr;
+    }
+    player.reset();
+    m.data = std::move(*data);
+    m.settings.volume_path = m.data.VolumePath();
+    const app::ShowTimeline timeline = app::MeasureTimeline(Unseen(m, nullptr));
+    start = scene_on < timeline.scenes_played ? timeline.scene_starts[scene_on] : 0;
+    m.notes.Note(std::string("the files changed: the scene \"") + app::kShowSequence[scene_on].name +
+                 "\" starts again from its beginning with them");
+  }
+}
+
+int WatchLiveWatched(Machine& m, platform::LiveDisplay& display, machine::ByteSink& console, uint64_t start_retrace) {
+  Reload reload;
+  const app::FileWatch watch(WatchedFiles(m, m.data),
+                             [&m, &reload](app::FileWatch& watching) { LoadAgain(m, reload, watching); });
+  return Code(app::PlayLive([&] { return PlayWatched(m, reload, display, console, start_retrace); }, display,
+                            [&reload] {
+                              const std::lock_guard<std::mutex> lock(reload.mutex);
+                              if (reload.player != nullptr) reload.player->StopAudio();
+                            }));
+}
+
 // Watching from `start_retrace` (0: from the start) on a display the viewer sees: the
 // clock runs in real time, or in virtual time up to a late start, where it goes live
 // and the music with it. `console` receives the console text outside the show's text
 // screen.
 int WatchLive(Machine& m, platform::LiveDisplay& display, machine::ByteSink& console, uint64_t start_retrace) {
+  if (m.watch) return WatchLiveWatched(m, display, console, start_retrace);
   const bool late = start_retrace > 0;
   machine::FrameClock clock(late ? machine::ClockMode::Virtual : machine::ClockMode::RealTime);
   std::unique_ptr<music::SoundtrackPlayer> player;
@@ -308,6 +437,7 @@ int PlayOn(Machine& m, int argc, char** argv) {
   platform::SetPlatformNotes(&m.notes);
   if (!LoadData(m, options)) return Code(ExitStatus::VolumeFailure);
   m.mute = options.mute;
+  m.watch = options.watch;
   if (!FindSoundtrack(options, m)) return Code(ExitStatus::Usage);
   if (options.list_scenes) return SaidWhere(m, ListScenes(m));
   if (options.MakesOutputs()) return SaidWhere(m, MakeOutputs(m, options.outputs));

@@ -102,6 +102,10 @@ void Declare(CommandLine& line, Options& o, Reading& reading) {
              "start watching TIME into the show: what comes before runs unseen in a "
              "moment, then the show and its music go on exactly as if played from the start",
              time("--start", o.start_us, o.start_text));
+  line.Flag("--watch", o.watch,
+            "while the show plays, watch its data (the volume, or every file of a --data folder) and the music: "
+            "after a change the scene on the screen starts again from its beginning with them; a change that does "
+            "not load is said in one line, and the show goes on as it was");
   line.Flag("--scenes", o.list_scenes, "list the time each scene begins (a TIME for --start) and exit");
 
   line.Group(
@@ -170,6 +174,7 @@ void Declare(CommandLine& line, Options& o, Reading& reading) {
     line.Excludes(output, {"--start"}, "--start is for watching; --from chooses where a recording begins");
     line.Excludes(output, {"--colors"}, "--colors is for the terminal; recordings and pictures keep every colour");
   }
+  line.Excludes("--watch", outputs, "--watch is for watching; recordings and pictures are made once");
   line.Excludes("--no-player", {"--music"},
                 "--no-player starts as if no music player were resident; leave out --music");
   line.Excludes("--no-player", outputs,

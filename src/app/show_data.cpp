@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/os/file_bytes.h"
+#include "volume/volume_check.h"
 #include "volume/volume_directory.h"
 #include "volume_folder/folder_build.h"
 
@@ -102,6 +103,15 @@ bool ShowData::Load(const DataSource& source, bool into_memory, std::string& err
   if (!platform::ReadFileStart(volume_path_, volume::kVolumeSize, bytes, file_size_, error)) return false;
   bytes_ = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
   return true;
+}
+
+std::string ShowData::Faults() const {
+  if (bytes_ == nullptr) return {};
+  const std::vector<std::string> faults = volume::CheckVolume(*bytes_, file_size_);
+  if (faults.empty()) return {};
+  std::string line = volume_path_ + ": " + faults.front();
+  if (faults.size() > 1) line += " (and " + std::to_string(faults.size() - 1) + " more faults)";
+  return line;
 }
 
 std::unique_ptr<machine::ReadableFile> ShowData::OpenForReading(const std::string& path, int& error) {

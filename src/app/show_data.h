@@ -48,6 +48,9 @@ class ShowData final : public machine::FileService {
   const std::vector<ShowInput>& Inputs() const { return inputs_; }
   // True when the volume is held in memory.
   bool InMemory() const { return bytes_ != nullptr; }
+  // What is wrong with the volume held in memory, in one line ("" when nothing is, or
+  // when none is held): its first fault, and how many more there are.
+  std::string Faults() const;
 
   std::unique_ptr<machine::ReadableFile> OpenForReading(const std::string& path, int& error) override;
 
