@@ -1,10 +1,12 @@
 #include "app/contact_sheet.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <utility>
 
 #include "machine/frame_clock.h"
+#include "machine/text_console.h"
 #include "platform/os/output_file.h"
 #include "platform/record/frame_writer.h"
 #include "platform/record/png_file.h"
@@ -21,8 +23,16 @@ constexpr int kLabelHeight = machine::kGlyphHeight + 8;  // a line of text under
 constexpr uint32_t kBackground = 0xFF202020;
 constexpr uint32_t kInk = 0xFFE0E0E0;
 
-// "1:05.125": the moment a retrace is shown, rounded up to the millisecond as --scenes
-// says it, so that --screenshot with it shows that frame.
+size_t Index(int x, int y, int width) {
+  return static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+}
+
+}  // namespace
+
+struct ContactSheet::Writer {
+  platform::FrameWriter writer;
+};
+
 std::string MomentText(uint64_t retrace) {
   const uint64_t ms = machine::RetraceMillisecondsUp(retrace);
   char text[32];
@@ -31,87 +41,137 @@ std::string MomentText(uint64_t retrace) {
   return text;
 }
 
-}  // namespace
-
-struct ContactSheet::Impl {
-  platform::FrameWriter writer;
-};
-
-std::vector<SheetFrame> PlanSheet(const ShowTimeline& timeline) {
-  std::vector<SheetFrame> frames;
+std::vector<SheetScene> PlanSheet(const ShowTimeline& timeline) {
+  std::vector<SheetScene> scenes;
   for (size_t scene = 0; scene < timeline.scenes_played; ++scene) {
     const uint64_t begin = timeline.scene_starts[scene];
     const uint64_t end = scene + 1 < timeline.scenes_played ? timeline.scene_starts[scene + 1] : timeline.last + 1;
-    const uint64_t moment = begin + (end > begin ? (end - begin) / 2 : 0);
-    frames.push_back({moment, std::to_string(scene + 1) + " " + kShowSequence[scene].name + " " + MomentText(moment)});
+    const uint64_t length = end > begin ? end - begin : 1;
+    SheetScene planned{{}, std::to_string(scene + 1) + " " + kShowSequence[scene].name};
+    for (int k = 1; k <= kSheetMoments; ++k) {
+      const uint64_t moment = begin + length * static_cast<uint64_t>(k) / (kSheetMoments + 1);
+      if (planned.moments.empty() || moment > planned.moments.back()) planned.moments.push_back(moment);
+    }
+    scenes.push_back(std::move(planned));
   }
-  return frames;
+  return scenes;
 }
 
-ContactSheet::ContactSheet(std::vector<SheetFrame> frames, int frame_width, int frame_height)
-    : frames_(std::move(frames)),
-      taken_(frames_.size(), false),
+uint64_t Fullness(const machine::DisplayFrame& frame) {
+  if (frame.mode == machine::VideoMode::Text) {
+    uint64_t characters = 0;
+    for (size_t i = 0; i < frame.text.cells.size(); i += 2) {
+      const uint8_t c = frame.text.cells[i];
+      characters += c != 0 && c != ' ' && c != 0xFF;
+    }
+    return characters;
+  }
+  std::array<uint64_t, machine::kPaletteColours> used{};
+  for (const uint8_t index : frame.pixels) ++used[index];
+  std::vector<uint32_t> colours;
+  uint64_t lit = 0;
+  for (size_t index = 0; index < used.size(); ++index) {
+    if (used[index] == 0) continue;
+    const uint8_t* c = &frame.palette[index * 3];
+    const uint32_t colour = static_cast<uint32_t>((c[0] & 63) << 12 | (c[1] & 63) << 6 | (c[2] & 63));
+    if (colour == 0) continue;  // black is no colour
+    colours.push_back(colour);
+    lit += used[index];
+  }
+  std::sort(colours.begin(), colours.end());
+  const auto distinct = static_cast<uint64_t>(std::unique(colours.begin(), colours.end()) - colours.begin());
+  return distinct << 32 | lit;
+}
+
+ContactSheet::ContactSheet(std::vector<SheetScene> scenes, int frame_width, int frame_height)
+    : scenes_(std::move(scenes)),
+      slots_(scenes_.size()),
       frame_width_(frame_width > 0 ? frame_width : machine::kScreenWidth),
       frame_height_(frame_height > 0 ? frame_height : machine::kScreenHeight),
-      impl_(std::make_shared<Impl>(Impl{platform::FrameWriter(frame_width_, frame_height_)})) {
-  const int count = static_cast<int>(frames_.size());
+      writer_(std::make_shared<Writer>(Writer{platform::FrameWriter(frame_width_, frame_height_)})) {
+  const int count = static_cast<int>(scenes_.size());
   const int columns = std::clamp(count, 1, kColumns);
   const int rows = std::max(1, (count + kColumns - 1) / kColumns);
   image_.width = columns * frame_width_ + (columns + 1) * kGap;
-  image_.height = rows * (frame_height_ + kLabelHeight) + rows * kGap + kGap;
+  image_.height = rows * (frame_height_ + kLabelHeight + kGap) + kGap;
   image_.pixels.assign(static_cast<size_t>(image_.width) * static_cast<size_t>(image_.height), kBackground);
-  // Each label under its slot, cut to the slot's width.
+}
+
+uint64_t ContactSheet::LastNeeded() const {
+  uint64_t last = 0;
+  for (const SheetScene& scene : scenes_) {
+    if (!scene.moments.empty()) last = std::max(last, scene.moments.back());
+  }
+  return last;
+}
+
+void ContactSheet::Take(const machine::DisplayFrame& frame) {
+  for (size_t scene = 0; scene < scenes_.size(); ++scene) {
+    Slot& slot = slots_[scene];
+    const std::vector<uint64_t>& moments = scenes_[scene].moments;
+    if (slot.looked == moments.size() || moments[slot.looked] > frame.retrace) continue;
+    // Every moment this frame stands for is looked at once.
+    while (slot.looked < moments.size() && moments[slot.looked] <= frame.retrace) ++slot.looked;
+    const uint64_t fullness = Fullness(frame);
+    if (slot.filled && fullness <= slot.fullest) continue;
+    slot.filled = true;
+    slot.fullest = fullness;
+    slot.chosen = frame.retrace;
+    const machine::ScreenImage& picture = writer_->writer.Compose(frame);
+    const int left = kGap + static_cast<int>(scene % kColumns) * (frame_width_ + kGap);
+    const int top = kGap + static_cast<int>(scene / kColumns) * (frame_height_ + kLabelHeight + kGap);
+    for (int y = 0; y < picture.height && y < frame_height_; ++y) {
+      std::copy_n(picture.pixels.data() + Index(0, y, picture.width), std::min(picture.width, frame_width_),
+                  image_.pixels.data() + Index(left, top + y, image_.width));
+    }
+  }
+}
+
+bool ContactSheet::Complete() const {
+  for (size_t scene = 0; scene < scenes_.size(); ++scene) {
+    if (slots_[scene].looked < scenes_[scene].moments.size()) return false;
+  }
+  return true;
+}
+
+uint64_t ContactSheet::Missing() const {
+  for (size_t scene = 0; scene < scenes_.size(); ++scene) {
+    if (slots_[scene].looked < scenes_[scene].moments.size()) return scenes_[scene].moments[slots_[scene].looked];
+  }
+  return 0;
+}
+
+std::string ContactSheet::Label(size_t scene) const {
+  const Slot& slot = slots_[scene];
+  return scenes_[scene].name + (slot.filled ? " " + MomentText(slot.chosen) : std::string());
+}
+
+const machine::ScreenImage& ContactSheet::Image() {
+  DrawLabels();
+  return image_;
+}
+
+void ContactSheet::DrawLabels() {
   const machine::GlyphTable& glyphs = platform::Cp437Font().glyphs;
-  for (int slot = 0; slot < count; ++slot) {
-    const int left = kGap + (slot % kColumns) * (frame_width_ + kGap);
-    const int top = kGap + (slot / kColumns) * (frame_height_ + kLabelHeight + kGap) + frame_height_ + 4;
-    const std::string& label = frames_[static_cast<size_t>(slot)].label;
-    const size_t fits = static_cast<size_t>(frame_width_ / machine::kGlyphWidth);
+  const auto fits = static_cast<size_t>(frame_width_ / machine::kGlyphWidth);
+  for (size_t scene = 0; scene < scenes_.size(); ++scene) {
+    const int left = kGap + static_cast<int>(scene % kColumns) * (frame_width_ + kGap);
+    const int top =
+        kGap + static_cast<int>(scene / kColumns) * (frame_height_ + kLabelHeight + kGap) + frame_height_ + 4;
+    for (int y = top; y < top + machine::kGlyphHeight; ++y) {
+      std::fill_n(image_.pixels.data() + Index(left, y, image_.width), frame_width_, kBackground);
+    }
+    const std::string label = Label(scene);
     for (size_t i = 0; i < label.size() && i < fits; ++i) {
       const machine::GlyphRows& glyph = glyphs[static_cast<uint8_t>(label[i])];
       for (int y = 0; y < machine::kGlyphHeight; ++y) {
         for (int x = 0; x < machine::kGlyphWidth; ++x) {
           if ((glyph[static_cast<size_t>(y)] & (0x80 >> x)) == 0) continue;
-          const int px = left + static_cast<int>(i) * machine::kGlyphWidth + x;
-          image_.pixels[static_cast<size_t>(top + y) * static_cast<size_t>(image_.width) + static_cast<size_t>(px)] =
-              kInk;
+          image_.pixels[Index(left + static_cast<int>(i) * machine::kGlyphWidth + x, top + y, image_.width)] = kInk;
         }
       }
     }
   }
-}
-
-uint64_t ContactSheet::LastNeeded() const {
-  uint64_t last = 0;
-  for (const SheetFrame& frame : frames_) last = std::max(last, frame.retrace);
-  return last;
-}
-
-void ContactSheet::Take(const machine::DisplayFrame& frame) {
-  for (size_t slot = 0; slot < frames_.size(); ++slot) {
-    if (taken_[slot] || frames_[slot].retrace > frame.retrace) continue;
-    const machine::ScreenImage& picture = impl_->writer.Compose(frame);
-    const int left = kGap + static_cast<int>(slot % kColumns) * (frame_width_ + kGap);
-    const int top = kGap + static_cast<int>(slot / kColumns) * (frame_height_ + kLabelHeight + kGap);
-    for (int y = 0; y < picture.height && y < frame_height_; ++y) {
-      const auto* from = picture.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(picture.width);
-      std::copy_n(from, std::min(picture.width, frame_width_),
-                  image_.pixels.data() + static_cast<size_t>(top + y) * static_cast<size_t>(image_.width) +
-                      static_cast<size_t>(left));
-    }
-    taken_[slot] = true;
-  }
-}
-
-bool ContactSheet::Complete() const {
-  return std::all_of(taken_.begin(), taken_.end(), [](bool t) { return t; });
-}
-
-const SheetFrame& ContactSheet::Missing() const {
-  for (size_t slot = 0; slot < frames_.size(); ++slot) {
-    if (!taken_[slot]) return frames_[slot];
-  }
-  return frames_.back();
 }
 
 namespace {
@@ -133,7 +193,7 @@ class SheetSink final : public OutputSink {
     }
     if (!sheet_.Complete()) {
       error = "the show ends at " + MomentText(next_retrace) + ", before the sheet's frame at " +
-              MomentText(sheet_.Missing().retrace);
+              MomentText(sheet_.Missing());
       return false;
     }
     error = platform::CheckTarget(path_, overwrite_);

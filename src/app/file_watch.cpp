@@ -16,9 +16,8 @@ constexpr std::chrono::milliseconds kLookEvery{200};
 
 }  // namespace
 
-FileWatch::FileWatch(std::vector<std::string> paths, Changed changed)
-    : changed_(std::move(changed)), paths_(std::move(paths)) {
-  seen_ = Look(paths_);
+FileWatch::FileWatch(std::vector<std::string> paths, std::string seen, Changed changed)
+    : changed_(std::move(changed)), paths_(std::move(paths)), seen_(std::move(seen)) {
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -31,8 +30,7 @@ FileWatch::~FileWatch() {
   thread_.join();
 }
 
-void FileWatch::Watch(std::vector<std::string> paths) {
-  std::string seen = Look(paths);
+void FileWatch::Watch(std::vector<std::string> paths, std::string seen) {
   const std::lock_guard<std::mutex> lock(mutex_);
   paths_ = std::move(paths);
   seen_ = std::move(seen);

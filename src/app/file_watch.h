@@ -15,17 +15,19 @@ namespace tusk::app {
 
 class FileWatch {
  public:
-  // Starts watching `paths`; `changed` runs on the watch's thread after each change
-  // (and may call Watch).
+  // Starts watching `paths`, which stood as `seen` (Look) when they were read: a
+  // change since is a change too. `changed` runs on the watch's thread after each
+  // change (and may call Watch).
   using Changed = std::function<void(FileWatch& watch)>;
-  FileWatch(std::vector<std::string> paths, Changed changed);
+  FileWatch(std::vector<std::string> paths, std::string seen, Changed changed);
   // Stops watching (waits for a `changed` that runs to return).
   ~FileWatch();
   FileWatch(const FileWatch&) = delete;
   FileWatch& operator=(const FileWatch&) = delete;
 
-  // Watches `paths` from now on, as they stand now (any thread, `changed` included).
-  void Watch(std::vector<std::string> paths);
+  // Watches `paths` from now on, as they stood when read (`seen`); any thread,
+  // `changed` included.
+  void Watch(std::vector<std::string> paths, std::string seen);
 
   // How the files stand: one text that differs whenever one of them has changed.
   static std::string Look(const std::vector<std::string>& paths);

@@ -54,6 +54,7 @@ struct Machine {
   bool volume_not_found = false;  // looked for everywhere, in vain
   bool player_resident = true;
   std::string soundtrack_path;      // the module the player plays, as found or given
+  std::string soundtrack_look;      // how its file stood before it was read (FileWatch::Look)
   std::vector<uint8_t> soundtrack;  // and its bytes
   bool mute = false;
   app::ShowSettings settings;
@@ -121,6 +122,7 @@ bool FindSoundtrack(const app::Options& options, Machine& m) {
   }
   std::string error;
   std::string remarks;
+  m.soundtrack_look = app::FileWatch::Look({path});
   if (!music::LoadModuleFile(m.files, path, m.soundtrack, error, &remarks)) {
     m.notes.Note(error);
     return false;
@@ -188,8 +190,7 @@ struct Reload {
 
 // The files a watched show is played from: its data's and the music.
 std::vector<std::string> WatchedFiles(const Machine& m, const app::ShowData& data) {
-  std::vector<std::string> files;
-  for (const app::ShowInput& input : data.Inputs()) files.push_back(input.path);
+  std::vector<std::string> files = data.InputPaths();
   if (m.player_resident) files.push_back(m.soundtrack_path);
   return files;
 }
@@ -206,14 +207,16 @@ void LoadAgain(Machine& m, Reload& reload, app::FileWatch& watch) {
     loaded = error.empty();
   }
   std::vector<uint8_t> soundtrack;
-  if (loaded && m.player_resident && !music::LoadModuleFile(m.files, m.soundtrack_path, soundtrack, error)) {
-    loaded = false;
+  std::string soundtrack_look;
+  if (loaded && m.player_resident) {
+    soundtrack_look = app::FileWatch::Look({m.soundtrack_path});
+    loaded = music::LoadModuleFile(m.files, m.soundtrack_path, soundtrack, error);
   }
   if (!loaded) {
     m.notes.Note(error + "; the show goes on as it was");
     return;
   }
-  watch.Watch(WatchedFiles(m, *data));
+  watch.Watch(WatchedFiles(m, *data), data->LookBefore() + soundtrack_look);
   const std::lock_guard<std::mutex> lock(reload.mutex);
   reload.data = std::move(data);
   reload.soundtrack = std::move(soundtrack);
@@ -236,7 +239,9 @@ ExitStatus PlayWatched(Machine& m, Reload& reload, platform::LiveDisplay& displa
                                                          EndOutOfMemoryOnTheAudioThread);
     }
     music::SoundtrackPlayer* live_player = player.get();
-    clock.GoLiveAt(start, [live_player] {
+    bool live = !late;  // on the screen: before a late start goes live, nothing is
+    clock.GoLiveAt(start, [live_player, &live] {
+      live = true;
       if (live_player != nullptr) live_player->GoLive();
     });
     clock.OnRunOut([live_player] {
@@ -277,6 +282,11 @@ ExitStatus PlayWatched(Machine& m, Reload& reload, platform::LiveDisplay& displa
     player.reset();
     m.data = std::move(*data);
     m.settings.volume_path = m.data.VolumePath();
+    // Changed before anything was shown: watching starts again where it was to start.
+    if (!live) {
+      m.notes.Note("the files changed: watching starts again with them");
+      continue;
+    }
     const app::ShowTimeline timeline = app::MeasureTimeline(Unseen(m, nullptr));
     start = scene_on < timeline.scenes_played ? timeline.scene_starts[scene_on] : 0;
     m.notes.Note(std::string("the files changed: the scene \"") + app::kShowSequence[scene_on].name +
@@ -287,6 +297,7 @@ ExitStatus PlayWatched(Machine& m, Reload& reload, platform::LiveDisplay& displa
 int WatchLiveWatched(Machine& m, platform::LiveDisplay& display, machine::ByteSink& console, uint64_t start_retrace) {
   Reload reload;
   const app::FileWatch watch(WatchedFiles(m, m.data),
+                             m.data.LookBefore() + (m.player_resident ? m.soundtrack_look : ""),
                              [&m, &reload](app::FileWatch& watching) { LoadAgain(m, reload, watching); });
   return Code(app::PlayLive([&] { return PlayWatched(m, reload, display, console, start_retrace); }, display,
                             [&reload] {

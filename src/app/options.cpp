@@ -137,8 +137,9 @@ void Declare(CommandLine& line, Options& o, Reading& reading) {
         return {};
       });
   line.Value("--sheet", "FILE", "a file",
-             "write a contact sheet as a PNG: a frame from halfway through every scene, with the scene's number, "
-             "name and time under it, all the show's art in one look (with --data DIR, a folder's art)",
+             "write a contact sheet as a PNG: a frame of every scene (the fullest of seven moments across it), "
+             "with the scene's number, name and time under it: all the show's art in one look (with --data DIR, "
+             "a folder's art)",
              text(out.sheet_path));
   line.Value("--from", "TIME", "a time", "record or write frames from TIME on",
              time("--from", reading.from_us, out.from_text));

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/file_watch.h"
 #include "platform/os/file_bytes.h"
 #include "volume/volume_check.h"
 #include "volume/volume_directory.h"
@@ -87,6 +88,7 @@ bool ShowData::Load(const DataSource& source, bool into_memory, std::string& err
     for (const fs::path& input : volume_folder::FolderInputs(source.folder, manifest)) {
       inputs_.push_back({input.string(), "a file of the data folder"});
     }
+    look_ = FileWatch::Look(InputPaths());
     if (!volume_folder::BuildFolderVolume(source.folder, manifest, volume_folder::Palettes::FromSwatches, built,
                                           error)) {
       return false;
@@ -98,11 +100,18 @@ bool ShowData::Load(const DataSource& source, bool into_memory, std::string& err
   }
   volume_path_ = source.volume_path;
   inputs_.push_back({volume_path_, "the data volume"});
+  look_ = FileWatch::Look(InputPaths());
   if (!into_memory) return true;
   std::vector<uint8_t> bytes;
   if (!platform::ReadFileStart(volume_path_, volume::kVolumeSize, bytes, file_size_, error)) return false;
   bytes_ = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
   return true;
+}
+
+std::vector<std::string> ShowData::InputPaths() const {
+  std::vector<std::string> paths;
+  for (const ShowInput& input : inputs_) paths.push_back(input.path);
+  return paths;
 }
 
 std::string ShowData::Faults() const {

@@ -46,6 +46,9 @@ class ShowData final : public machine::FileService {
   const std::string& VolumePath() const { return volume_path_; }
   // Every file the data was read from, as the outputs must never replace them.
   const std::vector<ShowInput>& Inputs() const { return inputs_; }
+  // The paths of Inputs, and how they stood just before they were read (FileWatch::Look).
+  std::vector<std::string> InputPaths() const;
+  const std::string& LookBefore() const { return look_; }
   // True when the volume is held in memory.
   bool InMemory() const { return bytes_ != nullptr; }
   // What is wrong with the volume held in memory, in one line ("" when nothing is, or
@@ -57,6 +60,7 @@ class ShowData final : public machine::FileService {
  private:
   std::string volume_path_;
   std::vector<ShowInput> inputs_;
+  std::string look_;
   std::shared_ptr<const std::vector<uint8_t>> bytes_;  // the first bytes of the volume, up to its size
   uint64_t file_size_ = 0;                             // and the whole size of the file they came from
   platform::PosixFiles files_;

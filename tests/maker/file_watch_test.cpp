@@ -44,16 +44,20 @@ struct News {
   }
 };
 
-TEST(FileWatch, EachChangeIsToldOnceAndFilesWatchedAnewAreTakenAsTheyStand) {
+TEST(FileWatch, AChangeSinceTheFilesWereReadIsToldAndFilesWatchedAnewFromHowTheyStood) {
   TempDir dir;
+  const std::vector<std::string> a = {(dir / "a.png").string()};
   WriteFile(dir / "a.png", {1});
+  const std::string read = app::FileWatch::Look(a);
+  // Changed after it was read, before the watch began: a change all the same.
+  WriteFile(dir / "a.png", {1, 2});
   News news;
-  app::FileWatch watch({(dir / "a.png").string()}, [&news, &dir](app::FileWatch& watching) {
+  app::FileWatch watch(a, read, [&news, &dir](app::FileWatch& watching) {
     // A change may name other files to watch from then on: b.png as it stands then.
-    watching.Watch({(dir / "a.png").string(), (dir / "b.png").string()});
+    const std::vector<std::string> both = {(dir / "a.png").string(), (dir / "b.png").string()};
+    watching.Watch(both, app::FileWatch::Look(both));
     news.Tell();
   });
-  WriteFile(dir / "a.png", {1, 2});
   news.WaitFor(1);
   WriteFile(dir / "b.png", {1, 2, 3});
   news.WaitFor(2);
