@@ -19,6 +19,7 @@
 #include "app/output_checks.h"
 #include "app/recording.h"
 #include "app/show_data.h"
+#include "music/audio_output.h"
 #include "music/module_renderer.h"
 #include "music/soundtrack_player.h"
 #include "platform/os/data_files.h"
@@ -256,6 +257,14 @@ ExitStatus PlayWatched(Machine& m, Reload& reload, platform::LiveDisplay& displa
     ExitStatus status = ExitStatus::Complete;
     {
       app::Show show({clock, display, player.get(), console, m.notes, m.data}, settings);
+      // The watch sees this show's clock while it runs, and never after, however it ends.
+      struct Running {
+        Reload& reload;
+        ~Running() {
+          const std::lock_guard<std::mutex> lock(reload.mutex);
+          reload.clock = nullptr;
+        }
+      } running{reload};
       {
         const std::lock_guard<std::mutex> lock(reload.mutex);
         reload.clock = &clock;
@@ -263,8 +272,6 @@ ExitStatus PlayWatched(Machine& m, Reload& reload, platform::LiveDisplay& displa
         if (reload.waiting) clock.RunOut();
       }
       status = show.Run();
-      const std::lock_guard<std::mutex> lock(reload.mutex);
-      reload.clock = nullptr;
     }
     std::unique_ptr<app::ShowData> data;
     {
@@ -296,6 +303,14 @@ ExitStatus PlayWatched(Machine& m, Reload& reload, platform::LiveDisplay& displa
 
 int WatchLiveWatched(Machine& m, platform::LiveDisplay& display, machine::ByteSink& console, uint64_t start_retrace) {
   Reload reload;
+  // The players of the shows to come are made on the show's thread: SDL's audio is
+  // taken here, on its own thread, for them all.
+  struct AudioSystem {
+    bool taken;
+    ~AudioSystem() {
+      if (taken) music::AudioOutput::ReleaseSystem();
+    }
+  } audio{m.player_resident && !m.mute && music::AudioOutput::PrepareSystem()};
   const app::FileWatch watch(WatchedFiles(m, m.data),
                              m.data.LookBefore() + (m.player_resident ? m.soundtrack_look : ""),
                              [&m, &reload](app::FileWatch& watching) { LoadAgain(m, reload, watching); });

@@ -15,6 +15,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// What is said when the files changed: the scene on the screen starts again, or, when
+// the change came before a late start was shown (on a busy machine), watching does.
+bool SaysRestarted(const std::string& err) {
+  return err.find(
+             "tusk: the files changed: the scene \"closing picture\" starts again from its beginning with "
+             "them\n") != std::string::npos ||
+         err.find("tusk: the files changed: watching starts again with them\n") != std::string::npos;
+}
+
 // How many of the screen's half-block cells show `colour` in either half.
 int CellsShowing(const TerminalScreenState& screen, uint32_t colour) {
   int showing = 0;
@@ -57,10 +66,7 @@ TEST(TerminalWatch, AChangeThatDoesNotBuildIsSaidAndOneThatDoesIsShownFromTheSce
   // Painted over: the scene starts again, and its picture is the new one.
   EXPECT_LT(CellsShowing(tmux.Capture(), colour), 100 * 30 / 2) << "the old picture is not painted";
   fs::rename(original, dir / "art" / "04-closing.png");
-  const std::string restarted =
-      "tusk: the files changed: the scene \"closing picture\" starts again from its beginning with them\n";
-  ASSERT_TRUE(WaitUntil([&] { return ReadText(dir / "err.txt").find(restarted) != std::string::npos; }, ended))
-      << ReadText(dir / "err.txt");
+  ASSERT_TRUE(WaitUntil([&] { return SaysRestarted(ReadText(dir / "err.txt")); }, ended)) << ReadText(dir / "err.txt");
   TerminalScreenState screen;
   ASSERT_TRUE(WaitUntil(
       [&] {
@@ -69,6 +75,38 @@ TEST(TerminalWatch, AChangeThatDoesNotBuildIsSaidAndOneThatDoesIsShownFromTheSce
       },
       ended))
       << screen.Text();
+  tmux.SendKeys("C-c");
+  std::string status;
+  ASSERT_TRUE(WaitUntil([&] { return !(status = ReadText(dir / "status")).empty(); }));
+  EXPECT_EQ(status, "130\n");
+}
+
+// The music is watched too: a module that no longer plays is said, and one that plays
+// again starts the scene on the screen again.
+TEST(TerminalWatch, TheMusicIsWatchedWithTheData) {
+  TempDir dir;
+  WriteFile(dir / "tusk.vol", BuildTestVolume());
+  const std::vector<uint8_t> song = ReadFile(fs::path(BuildDir()) / "tusk.xm");
+  WriteFile(dir / "song.xm", song);
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY '" + TuskBinary() +
+                              "' --display=terminal --mute --watch --music song.xm --start 2:26 2>err.txt";
+  const std::string script = RecordingScript(dir.Path(), command);
+  WriteFile(dir / "run.sh", std::vector<uint8_t>(script.begin(), script.end()));
+  TmuxSession tmux(100, 30, dir / "run.sh");
+  ASSERT_TRUE(tmux.Started());
+  const auto ended = [&] { return !ReadText(dir / "status").empty(); };
+  ASSERT_TRUE(WaitUntil([&] { return tmux.Format("#{alternate_on}") == "1"; }, ended)) << tmux.Capture().Text();
+
+  WriteFile(dir / "notes.txt", std::vector<uint8_t>(3000, 'x'));
+  fs::rename(dir / "notes.txt", dir / "song.xm");
+  const std::string refused =
+      "tusk: cannot play 'song.xm': not a module libopenmpt can play; the show goes on as it was\n";
+  ASSERT_TRUE(WaitUntil([&] { return ReadText(dir / "err.txt") == refused; }, ended)) << ReadText(dir / "err.txt");
+
+  WriteFile(dir / "again.xm", song);
+  fs::rename(dir / "again.xm", dir / "song.xm");
+  ASSERT_TRUE(WaitUntil([&] { return SaysRestarted(ReadText(dir / "err.txt").substr(refused.size())); }, ended))
+      << ReadText(dir / "err.txt");
   tmux.SendKeys("C-c");
   std::string status;
   ASSERT_TRUE(WaitUntil([&] { return !(status = ReadText(dir / "status")).empty(); }));
