@@ -164,9 +164,17 @@ TEST(SheetOption, TheSheetOfAFolderHoldsEveryScenesFrameAtTheSizeAsked) {
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.err.find("sheet.png"), std::string::npos) << r.err;
   EXPECT_EQ(ReadFile(dir / "sheet.png"), before);
-  r = RunCommandIn(dir, "'" + TuskBinary() + "' --data art --sheet other.png --display=window");
-  EXPECT_EQ(r.status, 2);
-  EXPECT_FALSE(fs::exists(dir / "other.png"));
+  // Made once, without a display: neither watched nor shown.
+  const std::pair<const char*, const char*> refused[] = {
+      {"--display=window", "tusk: --record, --frames, --screenshot and --sheet run without a display"},
+      {"--watch", "tusk: --watch is for watching; recordings and pictures are made once\n"},
+  };
+  for (const auto& [with, says] : refused) {
+    r = RunCommandIn(dir, "'" + TuskBinary() + "' --data art --sheet other.png " + with);
+    EXPECT_EQ(r.status, 2) << with;
+    EXPECT_EQ(r.err.rfind(says, 0), 0u) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "other.png"));
+  }
 }
 
 }  // namespace
