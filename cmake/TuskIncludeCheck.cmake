@@ -16,6 +16,8 @@
 #   platform/os < platform/text < platform/record    native backends, each over the
 #   platform/live < platform/window, platform/terminal   machine alone
 #   music                                            over the machine alone
+#   volume_folder                                    a volume as a folder of PNGs: over the
+#                                                    volume, platform/os and platform/record
 #   command_line                                     on its own
 #   app                                              the native program: anything
 #   web                                              the page: the show and the machine
@@ -39,10 +41,11 @@ set(tusk_include_rules
   "src/platform/window" "machine|platform/os|platform/text|platform/record|platform/live"
   "src/platform/terminal" "machine|platform/os|platform/text|platform/live"
   "src/music" "machine"
-  "src/app" "${tusk_pure}|command_line|${tusk_platform_rooms}|music"
+  "src/volume_folder" "machine|volume|platform/os|platform/record"
+  "src/app" "${tusk_pure}|command_line|${tusk_platform_rooms}|music|volume_folder"
   "src/web" "${tusk_pure}"
   # The tools use the show and the backends, never the program (app) or the tests.
-  "tools/[a-z_]+" "${tusk_pure}|command_line|${tusk_platform_rooms}|music|web"
+  "tools/[a-z_]+" "${tusk_pure}|command_line|${tusk_platform_rooms}|music|volume_folder|web"
   # The pure layers' tests and what they share stay standard C++ too.
   "tests/(machine|volume|fx|render3d|show|support)" "${tusk_pure}|support"
   "(tests|bench|fuzz)(/.*)?" ".*"

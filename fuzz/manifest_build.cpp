@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "commands.h"
-#include "manifest.h"
 #include "memory_file.h"
 #include "volume/volume_check.h"
 #include "volume_files.h"
+#include "volume_folder/manifest.h"
 
 namespace {
 

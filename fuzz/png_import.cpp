@@ -7,8 +7,6 @@
 // entry reader must succeed exactly when the image has the size its entry needs, and
 // give exactly the entry's bytes: head, then the indices (or, for a swatch, each
 // cell's colour in 6 bits).
-#include "png_import.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -16,19 +14,21 @@
 
 #include "commands.h"
 #include "machine/vga_palette.h"
-#include "manifest.h"
 #include "memory_file.h"
 #include "platform/record/png_file.h"
 #include "volume/entry_format.h"
 #include "volume/volume_builder.h"
 #include "volume/volume_directory.h"
+#include "volume_folder/entry_pngs.h"
+#include "volume_folder/manifest.h"
 
 namespace {
 
 namespace vol = tusk::volume;
 using tusk::fuzz::Check;
 
-constexpr int64_t kMostPixels = int64_t{tusk::tools::kLargestSwatchSide} * tusk::tools::kLargestSwatchSide;
+constexpr int64_t kMostPixels =
+    int64_t{tusk::volume_folder::kLargestSwatchSide} * tusk::volume_folder::kLargestSwatchSide;
 
 // The first entry of `kind`.
 int FirstOf(vol::EntryKind kind) {
@@ -80,9 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int palette_entry = FirstOf(vol::EntryKind::Palette);
   std::vector<uint8_t> palette;
   const bool palette_ok = tusk::tools::ReadSwatch(input.Path(), palette_entry, palette, error);
-  Check(palette_ok ==
-        (read && image.width >= 16 && image.height >= 16 && image.width % 16 == 0 && image.height % 16 == 0 &&
-         image.width <= tusk::tools::kLargestSwatchSide && image.height <= tusk::tools::kLargestSwatchSide));
+  Check(palette_ok == (read && image.width >= 16 && image.height >= 16 && image.width % 16 == 0 &&
+                       image.height % 16 == 0 && image.width <= tusk::volume_folder::kLargestSwatchSide &&
+                       image.height <= tusk::volume_folder::kLargestSwatchSide));
   if (palette_ok) {
     Check(palette.size() == vol::kPaletteEntryBytes);
     Check(std::all_of(palette.begin(), palette.end(), [](uint8_t b) { return b <= 63; }));

@@ -13,6 +13,11 @@
 namespace tusk::app {
 
 ExitStatus PlayLive(Show& show, platform::LiveDisplay& display, const std::function<void()>& stop_sound) {
+  return PlayLive([&show] { return show.Run(); }, display, stop_sound);
+}
+
+ExitStatus PlayLive(const std::function<ExitStatus()>& run, platform::LiveDisplay& display,
+                    const std::function<void()>& stop_sound) {
   std::atomic<bool> finished{false};
   ExitStatus status = ExitStatus::Complete;
   std::exception_ptr failure;  // what stopped the show's thread, handed on to this one
@@ -20,7 +25,7 @@ ExitStatus PlayLive(Show& show, platform::LiveDisplay& display, const std::funct
   try {
     runner = std::thread([&] {
       try {
-        status = show.Run();
+        status = run();
       } catch (...) {
         failure = std::current_exception();
       }

@@ -17,5 +17,9 @@ namespace tusk::app {
 // (and a thread that cannot be started) is thrown on to the caller, once the display
 // is given back.
 ExitStatus PlayLive(Show& show, platform::LiveDisplay& display, const std::function<void()>& stop_sound);
+// The same for whatever `run` plays on the show's thread (a show, and another after
+// it, as --watch starts it again).
+ExitStatus PlayLive(const std::function<ExitStatus()>& run, platform::LiveDisplay& display,
+                    const std::function<void()>& stop_sound);
 
 }  // namespace tusk::app

@@ -8,13 +8,18 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/file_watch.h"
 #include "app/live_show.h"
 #include "app/options.h"
 #include "app/output_checks.h"
 #include "app/recording.h"
+#include "app/show_data.h"
+#include "music/audio_output.h"
 #include "music/module_renderer.h"
 #include "music/soundtrack_player.h"
 #include "platform/os/data_files.h"
@@ -44,9 +49,13 @@ struct Machine {
   machine::ByteSink& err = streams.Err();
   machine::Diagnostics notes{err};
   platform::PosixFiles files;
+  app::DataSource source;         // where the data comes from
+  app::ShowData data;             // the show's data, which it reads its volume through
+  bool watch = false;             // --watch: a change to the data or the music starts the scene again
   bool volume_not_found = false;  // looked for everywhere, in vain
   bool player_resident = true;
   std::string soundtrack_path;      // the module the player plays, as found or given
+  std::string soundtrack_look;      // how its file stood before it was read (FileWatch::Look)
   std::vector<uint8_t> soundtrack;  // and its bytes
   bool mute = false;
   app::ShowSettings settings;
@@ -60,19 +69,31 @@ int WriteOut(Machine& m, const std::string& text) {
   return Code(ExitStatus::OutputFailed);
 }
 
-// The volume: in --data DIR when given; else the first found of the current folder,
-// the program's folder and the installed data folder; else tusk.vol in the current
-// folder, as the show always had it (its opening then fails as it always did).
-std::string VolumePath(const app::Options& options, bool& searched_in_vain) {
-  searched_in_vain = false;
-  if (!options.data_dir.empty()) {
-    std::string path = options.data_dir;
-    if (path.back() != '/') path += '/';
-    return path + tusk::volume::kVolumeName;
+// The data: --data DIR when given (a folder tusk-vol extract made, built as tusk-vol
+// build would, else DIR/tusk.vol); else the first tusk.vol found of the current
+// folder, the program's folder and the installed data folder; else tusk.vol in the
+// current folder, as the show always had it (its opening then fails as it always did).
+// False, having said why, when the folder cannot be built.
+bool LoadData(Machine& m, const app::Options& options) {
+  std::string found;
+  if (options.data_dir.empty()) {
+    found = platform::FindDataFile("", tusk::volume::kVolumeName, platform::Found::Anything);
+    m.volume_not_found = found.empty();
+    if (found.empty()) found = tusk::volume::kVolumeName;
   }
-  const std::string found = platform::FindDataFile("", tusk::volume::kVolumeName, platform::Found::Anything);
-  searched_in_vain = found.empty();
-  return found.empty() ? std::string(tusk::volume::kVolumeName) : found;
+  m.source = app::ChooseDataSource(options.data_dir, found);
+  if (!m.source.note.empty()) m.notes.Note(m.source.note);
+  std::string error;
+  // Watched, a volume file is read whole at once, so that a show never reads one half
+  // rewritten; one that cannot be read is left to the show, which says so as always.
+  const bool into_memory = options.watch && !options.MakesOutputs() && !options.list_scenes;
+  if (!m.data.Load(m.source, into_memory, error) &&
+      (!m.source.folder.empty() || !m.data.Load(m.source, false, error))) {
+    m.notes.Note(error);
+    return false;
+  }
+  m.settings.volume_path = m.data.VolumePath();
+  return true;
 }
 
 // After the show's own messages, a word on where the volume was looked for.
@@ -93,26 +114,28 @@ bool FindSoundtrack(const app::Options& options, Machine& m) {
   if (path.empty()) {
     path = platform::FindDataFile(options.data_dir, platform::kSoundtrackName, platform::Found::RegularFile);
     if (path.empty()) {
-      m.notes.Note(std::string("no soundtrack (") + platform::kSoundtrackName +
-                   ") found; the music player is not present");
+      m.notes.Note(std::string("no soundtrack (") + platform::kSoundtrackName + ") in " +
+                   platform::SearchedPlaces(options.data_dir) +
+                   "; the music player is not present (--music FILE plays one)");
       m.player_resident = false;
       return true;
     }
   }
   std::string error;
   std::string remarks;
+  m.soundtrack_look = app::FileWatch::Look({path});
   if (!music::LoadModuleFile(m.files, path, m.soundtrack, error, &remarks)) {
     m.notes.Note(error);
     return false;
   }
   m.soundtrack_path = path;
-  // A module that plays but is not sound: one note, and the show goes on with it.
+  // A module that plays but is damaged: one note, and the show goes on with it.
   if (!remarks.empty()) m.notes.Note(path + ": " + remarks);
   return true;
 }
 
 app::UnseenRun Unseen(Machine& m, const machine::Diagnostics* notes) {
-  return {m.files, m.settings.volume_path, m.player_resident, notes};
+  return {m.data, m.settings.volume_path, m.player_resident, notes};
 }
 
 int ListScenes(Machine& m) {
@@ -125,7 +148,7 @@ int ListScenes(Machine& m) {
 // Everything about the outputs that can be known before the show: "" or why the run
 // cannot end well, said before anything is written.
 std::string CheckOutputs(Machine& m, const app::OutputRequest& request) {
-  std::vector<app::ShowInput> inputs = {{m.settings.volume_path, "the data volume"}};
+  std::vector<app::ShowInput> inputs = m.data.Inputs();
   if (m.player_resident) inputs.push_back({m.soundtrack_path, "the soundtrack"});
   // And the program itself, which a picture must not take the place of either.
   if (const std::string program = platform::ProgramPath(); !program.empty()) inputs.push_back({program, "the program"});
@@ -147,7 +170,7 @@ int MakeOutputs(Machine& m, const app::OutputRequest& request) {
                                player.get(),
                                m.out,
                                m.notes,
-                               m.files,
+                               m.data,
                                STDERR_FILENO,
                                platform::IsTerminal(STDOUT_FILENO) && platform::IsTerminal(STDERR_FILENO)};
   return Code(app::RunOutputs(ports, m.settings, request));
@@ -156,11 +179,154 @@ int MakeOutputs(Machine& m, const app::OutputRequest& request) {
 // Running out of memory on the audio device's thread, which has nobody to hand it to.
 void EndOutOfMemoryOnTheAudioThread() { platform::EndOutOfMemory("tusk"); }
 
+// --watch: what a change of the files hands the show's thread, and the show running.
+struct Reload {
+  std::mutex mutex;
+  machine::FrameClock* clock = nullptr;  // the running show's, while it runs
+  music::SoundtrackPlayer* player = nullptr;
+  std::unique_ptr<app::ShowData> data;  // loaded anew, waiting for the show to start again
+  std::vector<uint8_t> soundtrack;      // and the music with it
+  bool waiting = false;
+};
+
+// The files a watched show is played from: its data's and the music.
+std::vector<std::string> WatchedFiles(const Machine& m, const app::ShowData& data) {
+  std::vector<std::string> files = data.InputPaths();
+  if (m.player_resident) files.push_back(m.soundtrack_path);
+  return files;
+}
+
+// On the watch's thread, once the files have changed: the data and the music loaded
+// anew and, when they load, the show running asked to end, to start again with them.
+// What does not load leaves the show as it is and is said in one line.
+void LoadAgain(Machine& m, Reload& reload, app::FileWatch& watch) {
+  auto data = std::make_unique<app::ShowData>();
+  std::string error;
+  bool loaded = data->Load(m.source, true, error);
+  if (loaded) {
+    error = data->Faults();
+    loaded = error.empty();
+  }
+  std::vector<uint8_t> soundtrack;
+  std::string soundtrack_look;
+  if (loaded && m.player_resident) {
+    soundtrack_look = app::FileWatch::Look({m.soundtrack_path});
+    loaded = music::LoadModuleFile(m.files, m.soundtrack_path, soundtrack, error);
+  }
+  if (!loaded) {
+    m.notes.Note(error + "; the show goes on as it was");
+    return;
+  }
+  watch.Watch(WatchedFiles(m, *data), data->LookBefore() + soundtrack_look);
+  const std::lock_guard<std::mutex> lock(reload.mutex);
+  reload.data = std::move(data);
+  reload.soundtrack = std::move(soundtrack);
+  reload.waiting = true;
+  if (reload.clock != nullptr) reload.clock->RunOut();
+}
+
+// On the show's thread: the show from `start_retrace`, and after each change of its
+// files, the scene that was on the screen from its beginning with the new ones, the
+// music in step (the show before runs out unseen, silently, in virtual time).
+ExitStatus PlayWatched(Machine& m, Reload& reload, platform::LiveDisplay& display, machine::ByteSink& console,
+                       uint64_t start_retrace) {
+  uint64_t start = start_retrace;
+  for (;;) {
+    const bool late = start > 0;
+    machine::FrameClock clock(late ? machine::ClockMode::Virtual : machine::ClockMode::RealTime);
+    std::unique_ptr<music::SoundtrackPlayer> player;
+    if (m.player_resident) {
+      player = std::make_unique<music::SoundtrackPlayer>(clock, m.soundtrack, m.mute, &m.notes, late,
+                                                         EndOutOfMemoryOnTheAudioThread);
+    }
+    music::SoundtrackPlayer* live_player = player.get();
+    bool live = !late;  // on the screen: before a late start goes live, nothing is
+    clock.GoLiveAt(start, [live_player, &live] {
+      live = true;
+      if (live_player != nullptr) live_player->GoLive();
+    });
+    clock.OnRunOut([live_player] {
+      if (live_player != nullptr) live_player->Silence();
+    });
+    size_t scene_on = 0;
+    app::ShowSettings settings = m.settings;
+    settings.scene_started = [&scene_on, told = m.settings.scene_started](size_t scene) {
+      scene_on = scene;
+      if (told) told(scene);
+    };
+    ExitStatus status = ExitStatus::Complete;
+    {
+      app::Show show({clock, display, player.get(), console, m.notes, m.data}, settings);
+      // The watch sees this show's clock while it runs, and never after, however it ends.
+      struct Running {
+        Reload& reload;
+        ~Running() {
+          const std::lock_guard<std::mutex> lock(reload.mutex);
+          reload.clock = nullptr;
+        }
+      } running{reload};
+      {
+        const std::lock_guard<std::mutex> lock(reload.mutex);
+        reload.clock = &clock;
+        reload.player = player.get();
+        if (reload.waiting) clock.RunOut();
+      }
+      status = show.Run();
+    }
+    std::unique_ptr<app::ShowData> data;
+    {
+      const std::lock_guard<std::mutex> lock(reload.mutex);
+      // Ended by itself (or failed): the show is over.
+      if (!clock.RunningOut() || !reload.waiting) {
+        reload.player = nullptr;
+        return status;
+      }
+      data = std::move(reload.data);
+      if (m.player_resident) m.soundtrack = std::move(reload.soundtrack);
+      reload.waiting = false;
+      reload.player = nullptr;
+    }
+    player.reset();
+    m.data = std::move(*data);
+    m.settings.volume_path = m.data.VolumePath();
+    // Changed before anything was shown: watching starts again where it was to start.
+    if (!live) {
+      m.notes.Note("the files changed: watching starts again with them");
+      continue;
+    }
+    const app::ShowTimeline timeline = app::MeasureTimeline(Unseen(m, nullptr));
+    start = scene_on < timeline.scenes_played ? timeline.scene_starts[scene_on] : 0;
+    m.notes.Note(std::string("the files changed: the scene \"") + app::kShowSequence[scene_on].name +
+                 "\" starts again from its beginning with them");
+  }
+}
+
+int WatchLiveWatched(Machine& m, platform::LiveDisplay& display, machine::ByteSink& console, uint64_t start_retrace) {
+  Reload reload;
+  // The players of the shows to come are made on the show's thread: SDL's audio is
+  // taken here, on its own thread, for them all.
+  struct AudioSystem {
+    bool taken;
+    ~AudioSystem() {
+      if (taken) music::AudioOutput::ReleaseSystem();
+    }
+  } audio{m.player_resident && !m.mute && music::AudioOutput::PrepareSystem()};
+  const app::FileWatch watch(WatchedFiles(m, m.data),
+                             m.data.LookBefore() + (m.player_resident ? m.soundtrack_look : ""),
+                             [&m, &reload](app::FileWatch& watching) { LoadAgain(m, reload, watching); });
+  return Code(app::PlayLive([&] { return PlayWatched(m, reload, display, console, start_retrace); }, display,
+                            [&reload] {
+                              const std::lock_guard<std::mutex> lock(reload.mutex);
+                              if (reload.player != nullptr) reload.player->StopAudio();
+                            }));
+}
+
 // Watching from `start_retrace` (0: from the start) on a display the viewer sees: the
 // clock runs in real time, or in virtual time up to a late start, where it goes live
 // and the music with it. `console` receives the console text outside the show's text
 // screen.
 int WatchLive(Machine& m, platform::LiveDisplay& display, machine::ByteSink& console, uint64_t start_retrace) {
+  if (m.watch) return WatchLiveWatched(m, display, console, start_retrace);
   const bool late = start_retrace > 0;
   machine::FrameClock clock(late ? machine::ClockMode::Virtual : machine::ClockMode::RealTime);
   std::unique_ptr<music::SoundtrackPlayer> player;
@@ -172,7 +338,7 @@ int WatchLive(Machine& m, platform::LiveDisplay& display, machine::ByteSink& con
   clock.GoLiveAt(start_retrace, [live_player] {
     if (live_player != nullptr) live_player->GoLive();
   });
-  app::Show show({clock, display, player.get(), console, m.notes, m.files}, m.settings);
+  app::Show show({clock, display, player.get(), console, m.notes, m.data}, m.settings);
   return Code(app::PlayLive(show, display, [live_player] {
     if (live_player != nullptr) live_player->StopAudio();
   }));
@@ -211,7 +377,7 @@ Watching OpenHeadless(Machine& m, const app::Options&, uint64_t, std::string&) {
     std::unique_ptr<music::SoundtrackPlayer> player;
     if (m.player_resident) player = std::make_unique<music::SoundtrackPlayer>(clock, m.soundtrack, m.mute, &m.notes);
     machine::NullDisplay headless;
-    app::Show show({clock, headless, player.get(), m.out, m.notes, m.files}, m.settings);
+    app::Show show({clock, headless, player.get(), m.out, m.notes, m.data}, m.settings);
     return Code(show.Run());
   };
 }
@@ -295,8 +461,9 @@ int PlayOn(Machine& m, int argc, char** argv) {
   if (options.version) return WriteOut(m, "tusk " TUSK_VERSION "\n");
 
   platform::SetPlatformNotes(&m.notes);
-  m.settings.volume_path = VolumePath(options, m.volume_not_found);
+  if (!LoadData(m, options)) return Code(ExitStatus::VolumeFailure);
   m.mute = options.mute;
+  m.watch = options.watch;
   if (!FindSoundtrack(options, m)) return Code(ExitStatus::Usage);
   if (options.list_scenes) return SaidWhere(m, ListScenes(m));
   if (options.MakesOutputs()) return SaidWhere(m, MakeOutputs(m, options.outputs));

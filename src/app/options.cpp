@@ -74,7 +74,10 @@ void Declare(CommandLine& line, Options& o, Reading& reading) {
   // Headless shows nothing: it chooses no display for what goes with a display.
   line.GivenWhen("--display",
                  [&o] { return o.display == DisplayChoice::Window || o.display == DisplayChoice::Terminal; });
-  line.Value("--data", "DIR", "a directory", "read tusk.vol from DIR alone, instead of looking for it",
+  line.Value("--data", "DIR", "a directory",
+             "read the data from DIR alone, instead of looking for it: a folder tusk-vol extract made (its "
+             "volume.txt and the pictures it names) is built as tusk-vol build builds it, and played; any other "
+             "folder's tusk.vol is played",
              text(o.data_dir));
   line.Value("--music", "FILE", "a file",
              "play FILE (any module libopenmpt reads: MOD, XM, S3M, IT...) instead of "
@@ -100,6 +103,10 @@ void Declare(CommandLine& line, Options& o, Reading& reading) {
              "start watching TIME into the show: what comes before runs unseen in a "
              "moment, then the show and its music go on exactly as if played from the start",
              time("--start", o.start_us, o.start_text));
+  line.Flag("--watch", o.watch,
+            "while the show plays, watch its data (the volume, or every file of a --data folder) and the music: "
+            "after a change the scene on the screen starts again from its beginning with them; a change that does "
+            "not load is said in one line, and the show goes on as it was");
   line.Flag("--scenes", o.list_scenes, "list the time each scene begins (a TIME for --start) and exit");
 
   line.Group(
@@ -131,6 +138,11 @@ void Declare(CommandLine& line, Options& o, Reading& reading) {
         out.screenshots.push_back({machine::RetraceAtMicroseconds(us), path, static_cast<double>(us) / 1e6, when});
         return {};
       });
+  line.Value("--sheet", "FILE", "a file",
+             "write a contact sheet as a PNG: a frame of every scene (the fullest of seven moments across it), "
+             "with the scene's number, name and time under it: all the show's art in one look (with --data DIR, "
+             "a folder's art)",
+             text(out.sheet_path));
   line.Value("--from", "TIME", "a time", "record or write frames from TIME on",
              time("--from", reading.from_us, out.from_text));
   line.Value("--to", "TIME", "a time", "record or write frames up to TIME",
@@ -138,7 +150,8 @@ void Declare(CommandLine& line, Options& o, Reading& reading) {
   line.Value("--size", "WxH", "a size",
              "picture size at 4:3 with sharp pixels: by default 1600x1200 for video, "
              "where a pixel is 5 x 6, 640x480 for a GIF clip (whole pixels repeated, never blended), and the "
-             "screen's own 320x200 (720x400 for the text screen) for pictures",
+             "screen's own 320x200 (720x400 for the text screen) for pictures; for --sheet, the size of each "
+             "frame (320x200 by default)",
              [&out](const std::string& v) -> std::string {
                if (ParseSize(v, out.picture_width, out.picture_height)) {
                  out.video.width = out.picture_width;
@@ -156,15 +169,16 @@ void Declare(CommandLine& line, Options& o, Reading& reading) {
   line.Flag("--version", o.version, "show the version and exit");
 
   // What goes together.
-  const std::vector<std::string> outputs = {"--record", "--frames", "--screenshot"};
+  const std::vector<std::string> outputs = {"--record", "--frames", "--screenshot", "--sheet"};
   line.Only("--scenes", {"--data", "--music", "--mute", "--no-player"},
             "--scenes lists the scenes and exits; it goes with --data, --music, --mute and --no-player only");
   for (const std::string& output : outputs) {
     line.Excludes(output, {"--display"},
-                  "--record, --frames and --screenshot run without a display; leave out --display");
+                  "--record, --frames, --screenshot and --sheet run without a display; leave out --display");
     line.Excludes(output, {"--start"}, "--start is for watching; --from chooses where a recording begins");
     line.Excludes(output, {"--colors"}, "--colors is for the terminal; recordings and pictures keep every colour");
   }
+  line.Excludes("--watch", outputs, "--watch is for watching; recordings and pictures are made once");
   line.Excludes("--no-player", {"--music"},
                 "--no-player starts as if no music player were resident; leave out --music");
   line.Excludes("--no-player", outputs,

@@ -23,6 +23,7 @@ struct Options {
   bool help = false;
   bool version = false;
   bool list_scenes = false;  // --scenes: when each scene begins, then exit
+  bool watch = false;        // --watch: a change to the data or the music starts the scene on screen again
   std::string colors;        // --colors: the terminal's colours ("24bit", "256", "16"); empty: from its environment
 
   // Made without a display, in virtual time: --record, --frames, --screenshot and

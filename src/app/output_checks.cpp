@@ -156,6 +156,7 @@ std::string CheckOutputPlaces(const OutputRequest& request, const std::vector<Sh
   std::vector<OutputFile> files;
   for (const Screenshot& shot : request.screenshots) files.push_back({"the screenshot", shot.path, {}});
   if (!request.video.path.empty()) files.push_back({"the recording", request.video.path, {}});
+  if (!request.sheet_path.empty()) files.push_back({"the sheet", request.sheet_path, {}});
   for (size_t i = 0; i < files.size(); ++i) {
     OutputFile& file = files[i];
     if (std::string why = Place(file, frames); !why.empty()) return why;

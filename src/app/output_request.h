@@ -33,6 +33,7 @@ struct OutputRequest {
   platform::RecorderSettings video = ShowRecorderSettings();
   std::string frames_dir;  // the picture of every retrace kept, when not empty
   std::vector<Screenshot> screenshots;
+  std::string sheet_path;            // a contact sheet of every scene, when not empty
   int picture_width = 0;             // pictures and frames; 0 x 0: screenshots at their own size,
   int picture_height = 0;            // frames at the graphics screen's
   uint64_t from_retrace = 0;         // the first retrace kept (video and frames)
@@ -42,7 +43,7 @@ struct OutputRequest {
 
   // Existing files are replaced (only regular files ever are).
   bool Overwrite() const { return video.overwrite; }
-  bool Any() const { return !video.path.empty() || !frames_dir.empty() || !screenshots.empty(); }
+  bool Any() const { return !video.path.empty() || !frames_dir.empty() || !screenshots.empty() || !sheet_path.empty(); }
 };
 
 }  // namespace tusk::app

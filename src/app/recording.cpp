@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "app/contact_sheet.h"
 #include "machine/audio_timeline.h"
 #include "platform/os/file_identity.h"
 #include "platform/os/interrupts.h"
@@ -341,6 +342,7 @@ ExitStatus RunOutputs(const OutputPorts& ports, const ShowSettings& settings, co
   std::vector<std::string> files;
   for (const Screenshot& shot : request.screenshots) files.push_back(shot.path);
   if (!request.video.path.empty()) files.push_back(request.video.path);
+  if (!request.sheet_path.empty()) files.push_back(request.sheet_path);
   for (const std::string& file : files) {
     error = platform::CheckTarget(file, request.Overwrite());
     if (!error.empty()) {
@@ -387,6 +389,7 @@ ExitStatus RunOutputs(const OutputPorts& ports, const ShowSettings& settings, co
   std::vector<std::string> folders;
   for (const Screenshot& shot : request.screenshots) folders.push_back(platform::OutputFolder(shot.path));
   if (!request.video.path.empty()) folders.push_back(platform::OutputFolder(request.video.path));
+  if (!request.sheet_path.empty()) folders.push_back(platform::OutputFolder(request.sheet_path));
   if (!request.frames_dir.empty()) folders.push_back(platform::OutputFolder(request.frames_dir + "/"));
   for (const std::string& path : platform::RemoveLeftoverTemporaries(folders)) {
     notes.Note(platform::LeftoverRemovedNote(path));
@@ -416,6 +419,13 @@ ExitStatus RunOutputs(const OutputPorts& ports, const ShowSettings& settings, co
   if (!request.frames_dir.empty()) {
     frames = std::make_unique<FramesSink>(request.frames_dir, stretch, frames_writer, request.Overwrite(), made);
     outputs.Add(*frames);
+  }
+  // The sheet last: it is written when the show is done, once the others have what they need.
+  std::unique_ptr<OutputSink> sheet;
+  if (!request.sheet_path.empty()) {
+    sheet = MakeSheetSink(MeasureTimeline({ports.files, settings.volume_path, ports.player != nullptr}),
+                          request.sheet_path, request.picture_width, request.picture_height, request.Overwrite());
+    outputs.Add(*sheet);
   }
   if (bar.Shown()) {
     progress = std::make_unique<ProgressSink>(bar, stretch, end_hint);

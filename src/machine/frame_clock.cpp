@@ -63,6 +63,7 @@ uint64_t FrameClock::Retrace() const {
 }
 
 uint64_t FrameClock::WaitNextRetrace() {
+  if (!ran_out_ && run_out_asked_.load(std::memory_order_acquire)) BeginRunOut();
   if (mode_ == ClockMode::Virtual) {
     ++virtual_retrace_;
     if (seeking_ && virtual_retrace_ >= live_at_) {
@@ -91,6 +92,14 @@ void FrameClock::GoLiveAt(uint64_t retrace, std::function<void()> going_live) {
   seeking_ = true;
   live_at_ = retrace;
   going_live_ = std::move(going_live);
+}
+
+void FrameClock::BeginRunOut() {
+  if (mode_ == ClockMode::RealTime) virtual_retrace_ = Retrace();
+  mode_ = ClockMode::Virtual;
+  seeking_ = false;
+  ran_out_ = true;
+  if (running_out_) running_out_();
 }
 
 void FrameClock::SwitchToRealTime() {

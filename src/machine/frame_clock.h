@@ -9,6 +9,7 @@
 // identical. A late start runs in virtual time up to a chosen retrace and goes on in
 // real time from there, as if it had played in real time from the start.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -79,7 +80,19 @@ class FrameClock {
   // Goes on in real time from the current virtual moment.
   void SwitchToRealTime();
 
+  // Any thread: the show is to end early, unseen (its data has changed, and it starts
+  // again). From its next wait on the clock runs out in virtual time: nothing waits,
+  // nothing is shown any more, a late start never goes live, and `running_out` (given
+  // before the show starts) runs on the clock's thread as it begins, so that what
+  // follows the clock (the music) follows it there too.
+  void RunOut() { run_out_asked_.store(true, std::memory_order_release); }
+  void OnRunOut(std::function<void()> running_out) { running_out_ = std::move(running_out); }
+  // True once the clock runs out (on the clock's thread).
+  bool RunningOut() const { return ran_out_; }
+
  private:
+  void BeginRunOut();
+
   ClockMode mode_;
   TimeSource* time_;
   std::chrono::nanoseconds origin_{0};
@@ -87,6 +100,9 @@ class FrameClock {
   bool seeking_ = false;
   uint64_t live_at_ = 0;
   std::function<void()> going_live_;
+  std::atomic<bool> run_out_asked_{false};
+  bool ran_out_ = false;
+  std::function<void()> running_out_;
 };
 
 }  // namespace tusk::machine

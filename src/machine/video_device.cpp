@@ -20,7 +20,7 @@ void VideoDevice::FlipBackBuffer() {
 void VideoDevice::Present(uint64_t retrace) {
   last_presented_ = retrace;
   // Before a late start nothing is shown: the show runs unseen up to it.
-  if (clock_.Seeking() || !display_.WantsFrames()) return;
+  if (clock_.Seeking() || clock_.RunningOut() || !display_.WantsFrames()) return;
   frame_.retrace = retrace;
   frame_.show_owns_display = owns_display_;
   display_.Present(frame_);

@@ -24,7 +24,7 @@ inline constexpr uint64_t kLargestModuleBytes = uint64_t{256} << 20;
 // Reads `path` whole into `bytes` and checks that libopenmpt can play it. On failure
 // returns false with a one-line reason in `error` (no trailing newline). Only a regular
 // file of at most kLargestModuleBytes is read; anything else is refused at once.
-// A module that plays but is not sound (the loader warns, or an XM file ends before
+// A module that plays but is damaged (the loader warns, or an XM file ends before
 // its samples) gives one line in `remarks` that says so; it is empty for a sound one.
 bool LoadModuleFile(machine::FileService& files, const std::string& path, std::vector<uint8_t>& bytes,
                     std::string& error, std::string* remarks = nullptr);

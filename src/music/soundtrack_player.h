@@ -60,6 +60,9 @@ class SoundtrackPlayer final : public machine::Player {
 
   // Closes the audio device at once (any thread): used when the program ends early.
   void StopAudio();
+  // The music stops (on the show's thread); the count goes on by the frame clock, as
+  // without sound.
+  void Silence() { counting_.Silence(); }
 
  private:
   class Device;

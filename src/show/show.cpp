@@ -73,6 +73,8 @@ ExitStatus Show::RunScenes() {
 
   SceneKit kit{stage_, fader_, renderer_};
   for (size_t scene = 0; scene < kShowSequence.size(); ++scene) {
+    // A show ended early (FrameClock::RunOut) ends between two scenes.
+    if (clock_.RunningOut()) break;
     if (settings_.scene_started) settings_.scene_started(scene);
     kShowSequence[scene].run(kit);
   }

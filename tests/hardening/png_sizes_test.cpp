@@ -51,20 +51,27 @@ TEST(PngSizes, AHugePictureDeclaredInATinyFileIsRefusedFromItsHead) {
   ASSERT_EQ(RunTusk(dir, {"extract", testing::BuildDir() + "/tusk.vol", "art"}, tool).status, 0);
   const std::vector<uint8_t> huge = HugeOneBitPng(16384);
   ASSERT_LT(huge.size(), 40000u);
+  // A picture or the sprite of another size is pointed to import, which makes any
+  // image into one; a swatch is not.
+  const std::string import = "tusk-vol import art/";
+  const std::string makes = " art makes any PNG, JPEG, BMP or PCX image into the ";
   const struct {
     const char* file;
-    const char* said;
+    std::string said;
   } cases[] = {
-      {"04-closing.png", "entry 4 (closing): art/04-closing.png is 16384 x 16384, a picture is 320 x 200"},
+      {"04-closing.png", "entry 4 (closing): art/04-closing.png is 16384 x 16384, a picture is 320 x 200; " + import +
+                             "04-closing.png 4" + makes + "picture this entry needs"},
       {"01-panorama-left.png",
        "entry 1 (panorama-left): art/01-panorama-left.png is 16384 x 16384, a picture is "
-       "320 x 200"},
+       "320 x 200; " +
+           import + "01-panorama-left.png 1" + makes + "picture this entry needs"},
       {"03-closing-palette.png",
        "entry 3 (closing-palette): art/03-closing-palette.png is 16384 x 16384, a swatch "
        "is 16 x 16 equal cells, at most 1024 x 1024"},
       {"08-sprite.png",
        "entry 8 (sprite): art/08-sprite.png is 16384 x 16384 = 268435456 pixels, the sprite holds "
-       "6545"},
+       "6545; " +
+           import + "08-sprite.png 8" + makes + "sprite this entry needs"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -73,7 +80,7 @@ TEST(PngSizes, AHugePictureDeclaredInATinyFileIsRefusedFromItsHead) {
     const RunResult r = RunTusk(dir, {"build", "art", "-o", "new.vol"}, tool);
     ASSERT_TRUE(r.exited) << Describe(r);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, std::string("tusk-vol build: ") + c.said + "\n");
+    EXPECT_EQ(r.err, "tusk-vol build: " + c.said + "\n");
     EXPECT_FALSE(fs::exists(dir / "new.vol"));
     // Its pixels would be 256 MiB (and as much again to read them into): none of it
     // was asked for.

@@ -87,5 +87,34 @@ TEST(FrameClock, SwitchingToRealTimeKeepsThePosition) {
   EXPECT_GE(clock.Elapsed(50), 356u);  // 500 retraces = 7.134 s
 }
 
+// A show ended early runs out in virtual time: from the clock's next wait on, nothing
+// waits and a late start never goes live; `running_out` runs once, on that wait.
+TEST(FrameClock, RunningOutGoesOnInVirtualTimeAndNeverGoesLive) {
+  struct Case {
+    ClockMode mode;
+    uint64_t live_at;  // 0: no late start
+  };
+  for (const Case& c : {Case{ClockMode::RealTime, 0}, Case{ClockMode::Virtual, 1000}}) {
+    FrameClock clock(c.mode);
+    int went_live = 0;
+    int ran_out = 0;
+    if (c.live_at > 0) clock.GoLiveAt(c.live_at, [&went_live] { ++went_live; });
+    clock.OnRunOut([&ran_out] { ++ran_out; });
+    clock.WaitNextRetrace();
+    EXPECT_FALSE(clock.RunningOut());
+    clock.RunOut();
+    EXPECT_FALSE(clock.RunningOut()) << "until the clock's next wait";
+    EXPECT_EQ(ran_out, 0);
+    const uint64_t from = clock.WaitNextRetrace();
+    EXPECT_TRUE(clock.RunningOut());
+    EXPECT_EQ(clock.Mode(), ClockMode::Virtual);
+    EXPECT_FALSE(clock.Seeking());
+    // Each wait a retrace on, at once, past where a late start would have gone live.
+    for (uint64_t n = 1; n <= 2000; ++n) EXPECT_EQ(clock.WaitNextRetrace(), from + n);
+    EXPECT_EQ(went_live, 0);
+    EXPECT_EQ(ran_out, 1);
+  }
+}
+
 }  // namespace
 }  // namespace tusk::machine

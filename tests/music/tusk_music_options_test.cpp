@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -132,7 +133,15 @@ TEST(TuskMusic, WithoutASoundtrackThePlayerIsNotPresent) {
   const Result r = RunProgram(dir, program.string(), "--display=headless");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "Tonbox is not present!");
-  EXPECT_EQ(r.err, "tusk: no soundtrack (tusk.xm) found; the music player is not present\n");
+  // Where it was looked for, as the volume's note says it: the current folder, the
+  // program's, its data folder and the installed one.
+  const std::string looked = "tusk: no soundtrack (tusk.xm) in the current folder, " + dir.Path().string() + ", " +
+                             (dir.Path().parent_path() / "share" / "tusk").string() + " and ";
+  const std::string then = "; the music player is not present (--music FILE plays one)\n";
+  EXPECT_EQ(r.err.rfind(looked, 0), 0u) << r.err;
+  ASSERT_GE(r.err.size(), then.size());
+  EXPECT_EQ(r.err.substr(r.err.size() - then.size()), then) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 
   // With the soundtrack in the data directory the player is there again.
   std::filesystem::create_directory(dir / "data");

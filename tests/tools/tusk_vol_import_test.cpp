@@ -1,6 +1,8 @@
 // tusk-vol import as a user runs it: an image into each kind of entry of an extracted
 // folder, then build, and what the built volume shows; and build's palette check.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cmath>
@@ -324,7 +326,8 @@ TEST(TuskVolImport, AnImageThatCannotBeImportedLeavesTheFolderAsItWas) {
       {"import good.png 3 art", 2, "ENTRY 3 (closing-palette) is a palette"},
       {"import good.png nothing art", 2, "ENTRY \"nothing\" is not an entry"},
       {"import good.png 4", 2, "DIR is missing"},
-      {"import good.png 4 nowhere", 1, "cannot open nowhere/volume.txt"},
+      {"import good.png 4 nowhere", 1,
+       "there is no folder nowhere: a folder to build a volume from holds the manifest"},
   };
   const auto before = FolderContents(dir / "art");
   for (const Case& c : cases) {
@@ -396,24 +399,30 @@ TEST(TuskVolBuild, RefusesAPictureWhoseColoursAreNotItsPalettesUnlessTakenFromTh
   RecolourPng(dir / "art" / "04-closing.png", index, {255, 0, 255});
   b = RunTuskVol("build art -o refused.vol", dir);
   EXPECT_EQ(b.status, 1);
+  // Which picture, which palette and its file, how many colours differ, and both ways out.
   for (const std::string& said :
-       {std::string("entry 4 (closing): art/04-closing.png gives 1 of the ") + std::to_string(used.size()) +
-            " colours it uses otherwise than palette 3 (closing-palette)",
-        "colour " + std::to_string(index) + " is (63, 0, 63) in the picture", std::string("art/03-closing-palette.png"),
-        std::string("--palette-from-pictures")}) {
+       {std::string("entry 4 (closing): the colours of art/04-closing.png are not those of its palette, palette 3 "
+                    "(closing-palette) in art/03-closing-palette.png: 1 of the ") +
+            std::to_string(used.size()) + " colours the picture uses differ (colour " + std::to_string(index) +
+            " is (63, 0, 63) in the picture",
+        std::string("Either take the palette from the pictures (tusk-vol build art -o FILE --palette-from-pictures "
+                    "writes it into art/03-closing-palette.png), or give the swatch art/03-closing-palette.png the "
+                    "picture's colours\n")}) {
     EXPECT_NE(b.err.find(said), std::string::npos) << said << "\n" << b.err;
   }
   EXPECT_FALSE(fs::exists(dir / "refused.vol"));
 
-  // Taken from the pictures, the palette has the picture's colour there, and nothing else changes.
+  // Taken from the pictures, the palette has the picture's colour there, and nothing
+  // else changes; its swatch is written with it, so that a plain build agrees from now on.
+  const std::vector<uint8_t> flash_swatch = ReadFile(dir / "art" / "12-flash-palette.png");
   b = RunTuskVol("build art -o taken.vol --palette-from-pictures", dir);
   ASSERT_EQ(b.status, 0) << b.err;
   EXPECT_NE(b.out.find("palette 3 (closing-palette) taken from art/04-closing.png (1 colour other than in "
-                       "art/03-closing-palette.png)"),
+                       "art/03-closing-palette.png, which is written with them)"),
             std::string::npos)
       << b.out;
   EXPECT_NE(b.out.find("palette 12 (flash-palette) taken from art/13-alternate-a.png, art/14-alternate-b.png, "
-                       "art/17-still.png (0 colours"),
+                       "art/17-still.png (0 colours other than in art/12-flash-palette.png)\n"),
             std::string::npos)
       << b.out;
   std::vector<uint8_t> expected = DefaultVolume();
@@ -422,6 +431,43 @@ TEST(TuskVolBuild, RefusesAPictureWhoseColoursAreNotItsPalettesUnlessTakenFromTh
   expected[at + 1] = 0;
   expected[at + 2] = 63;
   EXPECT_EQ(ReadFile(dir / "taken.vol"), expected);
+  EXPECT_EQ(ReadFile(dir / "art" / "12-flash-palette.png"), flash_swatch) << "a palette that did not change";
+  b = RunTuskVol("build art -o plain.vol", dir);
+  ASSERT_EQ(b.status, 0) << b.err;
+  EXPECT_EQ(ReadFile(dir / "plain.vol"), expected);
+}
+
+TEST(TuskVolBuild, PalettesFromPicturesWriteTheSwatchesWithTheVolumeOrNothing) {
+  TempDir dir;
+  Extract(dir);
+  const std::vector<int> used = UsedIndices(dir / "art" / "04-closing.png");
+  RecolourPng(dir / "art" / "04-closing.png", used.front(), {255, 0, 255});
+  const std::vector<uint8_t> swatch = ReadFile(dir / "art" / "03-closing-palette.png");
+  // The volume cannot be written (a file size limit, as a full disk, lets the small
+  // swatch through but not the volume): the swatch is put back as it was.
+  const std::string limited = "trap '' XFSZ; ulimit -f 100; '" + (BuildPath() / "tusk-vol").string() +
+                              "' build art -o taken.vol --palette-from-pictures";
+  ToolResult b = RunCommandIn(dir, limited);
+  EXPECT_EQ(b.status, 1);
+  EXPECT_NE(b.err.find("cannot write taken.vol"), std::string::npos) << b.err;
+  EXPECT_NE(b.err.find("; art is as it was"), std::string::npos) << b.err;
+  EXPECT_EQ(ReadFile(dir / "art" / "03-closing-palette.png"), swatch);
+  EXPECT_FALSE(fs::exists(dir / "taken.vol"));
+  for (const fs::path& folder : {dir.Path(), dir / "art"}) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      EXPECT_EQ(entry.path().filename().string().find(".tusk-"), std::string::npos) << entry.path();
+    }
+  }
+  // A folder that cannot be written in: nothing is built, nothing changes.
+  ASSERT_EQ(::chmod((dir / "art").c_str(), 0555), 0);
+  if (::access((dir / "art").c_str(), W_OK) != 0) {
+    b = RunTuskVol("build art -o taken.vol --palette-from-pictures", dir);
+    EXPECT_EQ(b.status, 1);
+    EXPECT_NE(b.err.find("cannot write in art"), std::string::npos) << b.err;
+    EXPECT_FALSE(fs::exists(dir / "taken.vol"));
+  }
+  ASSERT_EQ(::chmod((dir / "art").c_str(), 0755), 0);
+  EXPECT_EQ(ReadFile(dir / "art" / "03-closing-palette.png"), swatch);
 }
 
 TEST(TuskVolBuild, PalettesTakenFromPicturesThatDisagreeOrFromHeldColoursAreRefused) {
@@ -450,7 +496,7 @@ TEST(TuskVolBuild, PalettesTakenFromPicturesThatDisagreeOrFromHeldColoursAreRefu
                      " is (63, 0, 0) in art/13-alternate-a.png and (0, 0, 63) in art/" + second,
                  "the palette has one colour there for both"};
        },
-       "or build with --palette-from-pictures"},
+       "--palette-from-pictures writes it into"},
       {"the cycling picture gives colour 0 another colour than black",
        [](const fs::path& art) -> std::vector<std::string> {
          const std::vector<int> used = UsedIndices(art / "11-cycle.png");
@@ -476,6 +522,102 @@ TEST(TuskVolBuild, PalettesTakenFromPicturesThatDisagreeOrFromHeldColoursAreRefu
     EXPECT_EQ(plain.status, 1);
     EXPECT_NE(plain.err.find(c.plain_says), std::string::npos) << plain.err;
   }
+}
+
+// The picture of a paletted PNG as a true-colour one (RGB, or RGBA through the ffmpeg
+// program), or at twice its size, paletted still.
+enum class Remade { TrueColour, TrueColourAndAlpha, Doubled };
+void RemakePng(const fs::path& png, Remade how) {
+  platform::IndexedImage image;
+  std::string error;
+  ASSERT_TRUE(platform::ReadPngIndexed(png.string(), image, error)) << error;
+  image.palette_rgb8.resize(768);
+  if (how == Remade::Doubled) {
+    const int w = image.width * 2;
+    const int h = image.height * 2;
+    std::vector<uint8_t> doubled(static_cast<size_t>(w) * static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        doubled[static_cast<size_t>(y * w + x)] = image.indices[static_cast<size_t>((y / 2) * image.width + x / 2)];
+      }
+    }
+    ASSERT_TRUE(platform::WritePngIndexed(png.string(), w, h, doubled.data(), image.palette_rgb8.data(), error));
+    return;
+  }
+  std::vector<uint32_t> pixels;
+  for (const uint8_t i : image.indices) {
+    const uint8_t* c = &image.palette_rgb8[static_cast<size_t>(i) * 3];
+    pixels.push_back(0xFF000000u | static_cast<uint32_t>(c[0] << 16 | c[1] << 8 | c[2]));
+  }
+  ASSERT_TRUE(platform::WritePngRgb(png.string(), image.width, image.height, pixels.data(), error)) << error;
+  if (how == Remade::TrueColourAndAlpha) {
+    const std::string rgba = png.string() + ".rgba.png";
+    ASSERT_EQ(
+        std::system(
+            ("ffmpeg -nostdin -loglevel error -y -i '" + png.string() + "' -pix_fmt rgba '" + rgba + "'").c_str()),
+        0);
+    fs::rename(rgba, png);
+  }
+}
+
+TEST(TuskVolBuild, APictureThatIsNoPalettedPngOfItsSizeIsPointedToImportWhichMakesItOne) {
+  if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "the ffmpeg program makes the RGBA image";
+  struct Case {
+    const char* file;
+    int entry;
+    Remade how;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"04-closing.png", 4, Remade::TrueColour,
+       "entry 4 (closing): art/04-closing.png is not a paletted PNG (it is RGB)"},
+      {"04-closing.png", 4, Remade::Doubled,
+       "entry 4 (closing): art/04-closing.png is 640 x 400, a picture is 320 x 200"},
+      {"17-still.png", 17, Remade::TrueColour, "entry 17 (still): art/17-still.png is not a paletted PNG (it is RGB)"},
+      {"08-sprite.png", 8, Remade::TrueColourAndAlpha,
+       "entry 8 (sprite): art/08-sprite.png is not a paletted PNG (it is RGBA)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    TempDir dir;
+    Extract(dir);
+    RemakePng(dir / "art" / c.file, c.how);
+    ToolResult b = RunTuskVol("build art -o made.vol", dir);
+    EXPECT_EQ(b.status, 1);
+    const std::string import = std::string("tusk-vol import art/") + c.file + " " + std::to_string(c.entry) + " art";
+    EXPECT_EQ(b.err, "tusk-vol build: " + std::string(c.says) + "; " + import +
+                         " makes any PNG, JPEG, BMP or PCX image into the " + (c.entry == 8 ? "sprite" : "picture") +
+                         " this entry needs\n");
+    // The command it names, as it names it, makes the folder build again.
+    const ToolResult i = RunTuskVol(import.substr(std::string("tusk-vol ").size()), dir);
+    ASSERT_EQ(i.status, 0) << i.err;
+    b = RunTuskVol("build art -o made.vol", dir);
+    EXPECT_EQ(b.status, 0) << b.err;
+  }
+}
+
+TEST(TuskVolImport, ATransparentSpriteIsRefusedAndATransparentPictureLiesOverBlack) {
+  if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "the ffmpeg program makes the image with an alpha channel";
+  TempDir dir;
+  Extract(dir);
+  // The left 40 columns transparent, the rest opaque.
+  ASSERT_EQ(std::system(("ffmpeg -nostdin -loglevel error -y -f lavfi -i \"testsrc=s=85x77,format=rgba,geq=r='r(X,Y)':"
+                         "g='g(X,Y)':b='b(X,Y)':a='if(lt(X,40),0,255)'\" -frames:v 1 '" +
+                         (dir / "cut-out.png").string() + "'")
+                            .c_str()),
+            0);
+  const std::vector<uint8_t> sprite = ReadFile(dir / "art" / "08-sprite.png");
+  ToolResult r = RunTuskVol("import cut-out.png sprite art", dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "tusk-vol import: entry 8 (sprite): cut-out.png has 3080 of its 6545 pixels transparent, but the show "
+            "draws the sprite whole, every pixel of its rectangle (it has no colour that is left out), so they would "
+            "be a black box over the picture; give them the colours they should show first\n");
+  EXPECT_EQ(ReadFile(dir / "art" / "08-sprite.png"), sprite);
+  // A picture covers the screen: what is transparent lies over black, and import says so.
+  r = RunTuskVol("import cut-out.png 4 art", dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\n  3080 transparent pixels of the image shown over black\n"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ TEST(TuskVol, CheckPassesTheDefaultVolume) {
   TempDir dir;
   const ToolResult r = RunTuskVol("check '" + (BuildPath() / "tusk.vol").string() + "'", dir);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("a sound volume of 17 entries, 310773 bytes"), std::string::npos);
+  EXPECT_NE(r.out.find("an undamaged volume of 17 entries, 310773 bytes"), std::string::npos);
 }
 
 TEST(TuskVol, CheckReportsTruncatedAndCorruptedVolumes) {
@@ -566,6 +566,24 @@ TEST(TuskVol, ExtractReplacesLinksInItsFolderNeverWhatTheyName) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "x" / "04-closing.png")));
   EXPECT_EQ(ReadFile(dir / "outside.txt"), (std::vector<uint8_t>{'k', 'e', 'p', 't'}));
+}
+
+TEST(TuskVol, AFolderWithoutItsManifestIsSaidWithWhatItShouldHoldAndHowToGetOne) {
+  TempDir dir;
+  fs::create_directory(dir / "src");
+  WriteFile(dir / "src" / "picture.png", {1, 2, 3});
+  WriteFile(dir / "a-file", {1, 2, 3});
+  const std::string holds =
+      ": a folder to build a volume from holds the manifest volume.txt and the PNG files it names, as tusk-vol "
+      "extract writes them (tusk-vol extract VOLUME ";
+  const std::pair<const char*, const char*> cases[] = {
+      {"src", "src holds no volume.txt"}, {"nope", "there is no folder nope"}, {"a-file", "a-file is not a folder"}};
+  for (const auto& [folder, said] : cases) {
+    const ToolResult r = RunTuskVol(std::string("build ") + folder + " -o a.vol", dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string("tusk-vol build: ") + said + holds + folder + " makes one from a volume)\n");
+  }
+  EXPECT_FALSE(fs::exists(dir / "a.vol"));
 }
 
 }  // namespace

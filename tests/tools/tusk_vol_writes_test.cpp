@@ -329,5 +329,22 @@ TEST(TuskVolWrites, AManifestWithAByteOrderMarkIsReadAndHiddenBytesAreNamed) {
   EXPECT_NE(r.err.find("\"\\xc2\\xa04\" is not an entry number 1 to 17"), std::string::npos) << r.err;
 }
 
+TEST(TuskVolWrites, ExtractMakesItsFolderAndFilesAsTheUmaskSays) {
+  for (const int umask : {022, 002, 077}) {
+    SCOPED_TRACE(umask);
+    TempDir dir;
+    const ToolResult r = RunCommandIn(dir, "umask " + std::to_string(umask / 8) + std::to_string(umask % 8) + "; " +
+                                               TuskVol() + " extract " + DefaultVolume() + " art");
+    ASSERT_EQ(r.status, 0) << r.err;
+    struct stat info {};
+    ASSERT_EQ(::stat((dir / "art").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0777u & ~static_cast<unsigned>(umask)) << "the folder";
+    for (const auto& entry : fs::directory_iterator(dir / "art")) {
+      ASSERT_EQ(::stat(entry.path().c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, 0666u & ~static_cast<unsigned>(umask)) << entry.path();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tusk::testing

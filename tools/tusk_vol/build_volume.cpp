@@ -1,19 +1,13 @@
 // tusk-vol build: a volume from the PNG files and manifest that extract writes.
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
 #include "commands.h"
-#include "manifest.h"
-#include "palette_agreement.h"
 #include "platform/os/output_file.h"
 #include "platform/record/png_file.h"
-#include "png_import.h"
-#include "volume/rle.h"
-#include "volume/rle_encoder.h"
-#include "volume/volume_builder.h"
-#include "volume/volume_check.h"
+#include "volume/volume_directory.h"
 #include "volume_files.h"
+#include "volume_folder/folder_build.h"
 
 namespace tusk::tools {
 
@@ -35,158 +29,26 @@ constexpr char kBuildAbout[] =
     "colours 0 and 1 black and grey (60, 60, 60)). With --palette-from-pictures each palette is taken from the "
     "pictures shown in it instead: each index a picture uses gets the picture's colour, the others keep the "
     "swatch's, and which palettes came from which pictures is printed; two pictures that give one index different "
-    "colours fail the build. The swatches in DIR stay as they are.\n"
+    "colours fail the build. Each swatch whose palette changed is written with the colours taken (at its own size), "
+    "so that a plain build of DIR gives the same volume; the swatches and FILE are replaced all together or not at "
+    "all.\n"
     "FILE is written through a temporary file and a rename, and an existing FILE is replaced only with --force (and "
     "only a regular file ever is; a symbolic link stays, and the file it names is replaced); it may not be one of "
     "DIR's files. Exit status 0 on success, 1 on failure.";
 
-struct BuildError {
-  std::string text;
-};
-
-std::string Where(int entry) { return "entry " + std::to_string(entry) + " (" + volume::EntryName(entry) + ")"; }
-
-std::string Sides(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
-
-}  // namespace
-
-bool ReadPicture(const fs::path& path, int entry, const ManifestEntry& item, std::vector<uint8_t>& picture,
-                 std::string& error) {
-  platform::IndexedImage image;
-  const auto wanted = [&](int width, int height) {
-    if (width == 320 && height == 200) return std::string();
-    return Where(entry) + ": " + path.string() + " is " + Sides(width, height) + ", a picture is 320 x 200";
-  };
-  if (!platform::ReadPngIndexed(path.string(), image, error, wanted)) return false;
-  const auto header = item.header.value_or(volume::kDefaultPictureHeader);
-  picture.assign(header.begin(), header.end());
-  picture.insert(picture.end(), image.indices.begin(), image.indices.end());
-  return true;
-}
-
-bool ReadSwatch(const fs::path& path, int entry, std::vector<uint8_t>& palette, std::string& error) {
-  platform::IndexedImage image;
-  const auto wanted = [&](int width, int height) {
-    if (width >= kSwatchCells && height >= kSwatchCells && width <= kLargestSwatchSide &&
-        height <= kLargestSwatchSide && width % kSwatchCells == 0 && height % kSwatchCells == 0) {
-      return std::string();
-    }
-    return Where(entry) + ": " + path.string() + " is " + Sides(width, height) +
-           ", a swatch is 16 x 16 equal cells, at most " + Sides(kLargestSwatchSide, kLargestSwatchSide);
-  };
-  if (!platform::ReadPngIndexed(path.string(), image, error, wanted)) return false;
-  const int cell_w = image.width / kSwatchCells;
-  const int cell_h = image.height / kSwatchCells;
-  palette.assign(volume::kPaletteEntryBytes, 0);
-  for (int colour = 0; colour < 256; ++colour) {
-    const int x = (colour % kSwatchCells) * cell_w + cell_w / 2;
-    const int y = (colour / kSwatchCells) * cell_h + cell_h / 2;
-    const size_t index = image.indices[static_cast<size_t>(y) * static_cast<size_t>(image.width) + x];
-    for (size_t c = 0; c < 3; ++c) {
-      palette[static_cast<size_t>(colour) * 3 + c] = Reduce8To6(image.palette_rgb8[index * 3 + c]);
-    }
-  }
-  return true;
-}
-
-bool ReadSprite(const fs::path& path, int entry, std::vector<uint8_t>& sprite, std::string& error) {
-  platform::IndexedImage image;
-  const uint32_t pixels_held = volume::Entry(entry).size - 4;
-  const auto wanted = [&](int width, int height) {
-    const int64_t pixels = static_cast<int64_t>(width) * height;
-    if (pixels == pixels_held && width <= INT16_MAX && height <= INT16_MAX) return std::string();
-    return Where(entry) + ": " + path.string() + " is " + Sides(width, height) + " = " + std::to_string(pixels) +
-           " pixels, the sprite holds " + std::to_string(pixels_held);
-  };
-  if (!platform::ReadPngIndexed(path.string(), image, error, wanted)) return false;
-  sprite = {static_cast<uint8_t>(image.width & 0xFF), static_cast<uint8_t>(image.width >> 8),
-            static_cast<uint8_t>(image.height & 0xFF), static_cast<uint8_t>(image.height >> 8)};
-  sprite.insert(sprite.end(), image.indices.begin(), image.indices.end());
-  return true;
-}
-
-namespace {
-
-// The stream file as found, when it still decodes to `picture` at the entry's size.
-bool KeptStream(const fs::path& path, int entry, const std::vector<uint8_t>& picture, std::vector<uint8_t>& stream) {
-  std::string ignored;
-  const uint32_t size = volume::Entry(entry).size;
-  if (!ReadSmallFile(path, size, stream, ignored) || stream.size() != size) return false;
-  if (!volume::CheckEntry(entry, stream).empty()) return false;
-  std::vector<uint8_t> decoded(volume::kPictureBytes);
-  volume::DecodeRle(stream, decoded);
-  return decoded == picture;
-}
-
-bool BuildEntry(const fs::path& dir, int entry, const ManifestEntry& item, std::vector<uint8_t>& bytes,
-                std::string& error) {
-  const fs::path path = dir / item.file;
-  switch (volume::KindOf(entry)) {
-    case volume::EntryKind::Palette: return ReadSwatch(path, entry, bytes, error);
-    case volume::EntryKind::Picture: return ReadPicture(path, entry, item, bytes, error);
-    case volume::EntryKind::Sprite: return ReadSprite(path, entry, bytes, error);
-    case volume::EntryKind::RlePicture: {
-      std::vector<uint8_t> picture;
-      if (!ReadPicture(path, entry, item, picture, error)) return false;
-      if (!item.stream.empty() && KeptStream(dir / item.stream, entry, picture, bytes)) return true;
-      const volume::RleEncoding encoded = volume::EncodeRle(picture, volume::Entry(entry).size);
-      if (!encoded.ok) {
-        error = Where(entry) + ": " + path.string() + " " + encoded.error;
-        if (encoded.smallest_bytes > volume::Entry(entry).size) {
-          error = Where(entry) + ": " + path.string() + " needs " + std::to_string(encoded.smallest_bytes) +
-                  " bytes as a run-length stream, " +
-                  std::to_string(encoded.smallest_bytes - volume::Entry(entry).size) + " bytes too many for its " +
-                  std::to_string(volume::Entry(entry).size) + " (use fewer, longer runs of one colour)";
-        }
-        return false;
-      }
-      bytes = encoded.stream;
-      return true;
-    }
-  }
-  return false;
-}
-
-// Every picture's own colours against the palette it is shown in: refused where they
-// differ, or (with `from_pictures`) each palette taken from its pictures, as said on
-// standard output.
-bool MatchPalettes(const fs::path& dir, const Manifest& manifest, bool from_pictures, volume::VolumeEntries& entries,
-                   std::string& error) {
-  std::vector<ShownPicture> shown;
-  for (int entry = 1; entry <= volume::kEntryCount; ++entry) {
-    if (volume::KindOf(entry) == volume::EntryKind::Palette) continue;
-    ShownPicture picture;
-    picture.entry = entry;
-    picture.file = (dir / manifest.entries[static_cast<size_t>(entry - 1)]->file).string();
-    if (!platform::ReadPngIndexed(picture.file, picture.image, error)) return false;
-    shown.push_back(std::move(picture));
-  }
-  for (int palette = 1; palette <= volume::kEntryCount; ++palette) {
-    if (volume::KindOf(palette) != volume::EntryKind::Palette) continue;
-    std::vector<uint8_t>& colours = entries[static_cast<size_t>(palette - 1)];
-    const std::string swatch = (dir / manifest.entries[static_cast<size_t>(palette - 1)]->file).string();
-    std::vector<const ShownPicture*> pictures;
-    for (const ShownPicture& picture : shown) {
-      if (volume::ShownInPalette(picture.entry) == palette) pictures.push_back(&picture);
-    }
-    if (pictures.empty()) continue;
-    if (!from_pictures) {
-      for (const ShownPicture* picture : pictures) {
-        error = CheckPictureColours(*picture, colours, swatch);
-        if (!error.empty()) return false;
-      }
-      continue;
-    }
-    const std::vector<uint8_t> before = colours;
-    if (!TakePaletteFromPictures(palette, pictures, colours, error)) return false;
-    int changed = 0;
-    for (size_t i = 0; i < before.size(); i += 3) changed += !std::equal(&before[i], &before[i] + 3, &colours[i]);
+// Says which palettes came from which pictures; gives the names of the swatches (in
+// `dir`) that change with them.
+std::vector<std::string> SayTaken(const std::vector<volume_folder::TakenPalette>& taken) {
+  std::vector<std::string> changed;
+  for (const volume_folder::TakenPalette& palette : taken) {
     std::string names;
-    for (const ShownPicture* picture : pictures) names += (names.empty() ? "" : ", ") + picture->file;
-    std::printf("palette %d (%s) taken from %s (%d colour%s other than in %s)\n", palette, volume::EntryName(palette),
-                names.c_str(), changed, changed == 1 ? "" : "s", swatch.c_str());
+    for (const std::string& picture : palette.pictures) names += (names.empty() ? "" : ", ") + picture;
+    std::printf("palette %d (%s) taken from %s (%d colour%s other than in %s%s)\n", palette.palette,
+                volume::EntryName(palette.palette), names.c_str(), palette.changed, palette.changed == 1 ? "" : "s",
+                palette.swatch.c_str(), palette.changed > 0 ? ", which is written with them" : "");
+    if (palette.changed > 0) changed.push_back(fs::path(palette.swatch).filename().string());
   }
-  return true;
+  return changed;
 }
 
 }  // namespace
@@ -213,62 +75,57 @@ int BuildCommand(const Args& args) {
   // What a killed extract or import left in DIR first: one stopped half way is undone
   // before DIR is read.
   RemoveLeftovers(dir);
+  auto fail = [](const std::string& why) {
+    std::fprintf(stderr, "tusk-vol build: %s\n", why.c_str());
+    return 1;
+  };
   std::string error;
-  std::vector<uint8_t> text;
-  constexpr uint64_t kLargestManifest = 1 << 20;
-  if (!ReadSmallFile(dir / "volume.txt", kLargestManifest, text, error)) {
-    std::fprintf(stderr, "tusk-vol build: %s\n", error.c_str());
-    return 1;
-  }
   Manifest manifest;
-  if (!ParseManifest(std::string(text.begin(), text.end()), manifest, error)) {
-    std::fprintf(stderr, "tusk-vol build: %s: %s\n", (dir / "volume.txt").string().c_str(), error.c_str());
-    return 1;
-  }
+  if (!volume_folder::ReadFolderManifest(dir, manifest, error)) return fail(error);
   // The volume may not be written over one of the files it is built from.
-  std::vector<fs::path> inputs = {dir / "volume.txt"};
-  for (const auto& item : manifest.entries) {
-    inputs.push_back(dir / item->file);
-    if (!item->stream.empty()) inputs.push_back(dir / item->stream);
-  }
-  for (const fs::path& input : inputs) {
+  for (const fs::path& input : volume_folder::FolderInputs(dir, manifest)) {
     if (SameFile(output, input)) {
-      std::fprintf(stderr, "tusk-vol build: the volume %s would replace %s, one of the files it is built from\n",
-                   output.c_str(), input.string().c_str());
-      return 1;
+      return fail("the volume " + output + " would replace " + input.string() + ", one of the files it is built from");
     }
   }
   error = CheckOutput(output, force, Links::Followed);
-  if (!error.empty()) {
-    std::fprintf(stderr, "tusk-vol build: %s\n", error.c_str());
-    return 1;
-  }
-  volume::VolumeEntries entries;
-  for (int entry = 1; entry <= volume::kEntryCount; ++entry) {
-    const ManifestEntry& item = *manifest.entries[static_cast<size_t>(entry - 1)];
-    if (!BuildEntry(dir, entry, item, entries[static_cast<size_t>(entry - 1)], error)) {
-      std::fprintf(stderr, "tusk-vol build: %s\n", error.c_str());
-      return 1;
-    }
-  }
-  if (!MatchPalettes(dir, manifest, from_pictures, entries, error)) {
-    std::fprintf(stderr, "tusk-vol build: %s\n", error.c_str());
-    return 1;
-  }
-  std::vector<uint8_t> volume_bytes;
-  if (!volume::AssembleVolume(entries, volume_bytes, error)) {
-    std::fprintf(stderr, "tusk-vol build: %s\n", error.c_str());
-    return 1;
-  }
-  const std::vector<std::string> faults = volume::CheckVolume(volume_bytes, volume_bytes.size());
-  if (!faults.empty()) {
-    std::fprintf(stderr, "tusk-vol build: %s\n", faults.front().c_str());
-    return 1;
-  }
+  if (!error.empty()) return fail(error);
+  volume_folder::FolderVolume built;
+  const volume_folder::Palettes palettes =
+      from_pictures ? volume_folder::Palettes::FromPictures : volume_folder::Palettes::FromSwatches;
+  if (!volume_folder::BuildFolderVolume(dir, manifest, palettes, built, error)) return fail(error);
+  const std::vector<std::string> swatches = SayTaken(built.taken);
   RemoveLeftovers(platform::OutputFolder(output));
-  if (!WriteFileAtomically(output, volume_bytes, force, error, Links::Followed)) {
-    std::fprintf(stderr, "tusk-vol build: %s\n", error.c_str());
-    return 1;
+  const auto write_volume = [&](std::string& why) {
+    return WriteFileAtomically(output, built.bytes, force, why, Links::Followed);
+  };
+  if (swatches.empty()) {
+    if (!write_volume(error)) return fail(error);
+  } else {
+    // The swatches of the palettes taken, so that the next plain build gives this
+    // volume too: written beside the volume, and put in place with it, all or none.
+    for (const std::string& name : swatches) {
+      int entries = 0;
+      for (const auto& item : manifest.entries) entries += item->file == name;
+      if (entries > 1)
+        return fail((dir / name).string() + " is the file of more than one entry; build would change them all");
+    }
+    Staging staging;
+    if (!staging.Make(dir, "build", error)) return fail(error);
+    for (const volume_folder::TakenPalette& palette : built.taken) {
+      if (palette.changed == 0) continue;
+      const fs::path swatch = palette.swatch;
+      std::string why;
+      if (!platform::WritePngIndexed((staging.Path() / swatch.filename()).string(), palette.swatch_width,
+                                     palette.swatch_height,
+                                     SwatchPixels(palette.swatch_width, palette.swatch_height).data(),
+                                     ScreenColours(palette.colours, false).data(), why)) {
+        return fail("cannot write " + palette.swatch + ": " + why);
+      }
+    }
+    if (!staging.PutInPlace(dir, swatches, /*replace=*/true, /*replace_links=*/false, error, write_volume)) {
+      return fail(error);
+    }
   }
   std::printf("%s: %u bytes built from %s\n", output.c_str(), volume::kVolumeSize, dir.string().c_str());
   return 0;

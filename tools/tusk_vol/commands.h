@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "command_line/command_line.h"
+#include "volume_folder/entry_pngs.h"
+#include "volume_folder/manifest.h"
+#include "volume_folder/palette_agreement.h"
 
 namespace tusk::tools {
 
@@ -34,22 +37,25 @@ int ExtractCommand(const Args& args);
 int BuildCommand(const Args& args);
 int ImportCommand(const Args& args);
 
-// 6-bit palette intensities as 8-bit PNG colours and back; Reduce8To6 inverts
-// machine::Expand6To8 exactly and takes any other 8-bit value to the nearest 6-bit one.
-constexpr uint8_t Reduce8To6(uint8_t v) { return static_cast<uint8_t>((v * 63u + 127u) / 255u); }
-
-// A palette swatch: 16 x 16 cells of 8 x 8 pixels, cell i (row-major) in colour i.
-inline constexpr int kSwatchCells = 16;
-inline constexpr int kSwatchCellPixels = 8;
-// The largest swatch build reads: cells of up to 64 x 64 pixels, a megabyte of indices.
-inline constexpr int kLargestSwatchSide = kSwatchCells * 64;
-inline constexpr int kSwatchSide = kSwatchCells * kSwatchCellPixels;
-
-// The indices of the swatch extract writes: kSwatchSide x kSwatchSide pixels.
-std::vector<uint8_t> SwatchPixels();
-
-// A palette's 768 6-bit bytes as the 8-bit colours of a picture PNG, as the scene puts
-// them on the screen: with `colour_cycle`, colour 0 black and colour 1 grey (60, 60, 60).
-std::vector<uint8_t> ScreenColours(std::span<const uint8_t> palette, bool colour_cycle);
+// What the folders of extract, import and build are made of: the library the program
+// builds them with too.
+using volume_folder::CheckPictureColours;
+using volume_folder::EntryWhere;
+using volume_folder::FormatManifest;
+using volume_folder::HeldColour;
+using volume_folder::kManifestName;
+using volume_folder::kSwatchSide;
+using volume_folder::Manifest;
+using volume_folder::ManifestEntry;
+using volume_folder::ParseManifest;
+using volume_folder::ReadPicture;
+using volume_folder::ReadSprite;
+using volume_folder::ReadSwatch;
+using volume_folder::Reduce8To6;
+using volume_folder::Rgb6;
+using volume_folder::ScreenColours;
+using volume_folder::ShownPicture;
+using volume_folder::SwatchPixels;
+using volume_folder::WithoutStream;
 
 }  // namespace tusk::tools

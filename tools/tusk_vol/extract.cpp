@@ -1,10 +1,8 @@
-// tusk-vol extract: a sound volume as PNG files and a manifest that build reads back.
+// tusk-vol extract: an undamaged volume as PNG files and a manifest that build reads back.
 #include <cstdio>
 #include <filesystem>
 
 #include "commands.h"
-#include "machine/vga_palette.h"
-#include "manifest.h"
 #include "platform/record/png_file.h"
 #include "volume/entry_format.h"
 #include "volume/rle.h"
@@ -19,7 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kExtractAbout[] =
-    "Unpacks the sound volume FILE into DIR (created if missing):\n"
+    "Unpacks the volume FILE (undamaged: see tusk-vol check) into DIR (created if missing, as the umask says):\n"
     "  NN-NAME.png   every picture and the sprite as an 8-bit paletted PNG, in the palette the show puts it on the "
     "screen in (the cycling picture and the sprite at the cycle's first phase: colours 0 and 1 black and grey);\n"
     "  NN-NAME.png   every palette as a swatch: 16 x 16 cells of 8 x 8 pixels, cell i (left to right, top to bottom) "
@@ -36,30 +34,6 @@ std::string Stem(int entry) {
 }
 
 }  // namespace
-
-std::vector<uint8_t> SwatchPixels() {
-  std::vector<uint8_t> cells(static_cast<size_t>(kSwatchSide) * kSwatchSide);
-  for (int y = 0; y < kSwatchSide; ++y) {
-    for (int x = 0; x < kSwatchSide; ++x) {
-      cells[static_cast<size_t>(y) * kSwatchSide + x] =
-          static_cast<uint8_t>((y / kSwatchCellPixels) * kSwatchCells + x / kSwatchCellPixels);
-    }
-  }
-  return cells;
-}
-
-std::vector<uint8_t> ScreenColours(std::span<const uint8_t> palette, bool colour_cycle) {
-  std::vector<uint8_t> rgb(volume::kPaletteEntryBytes);
-  for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = machine::Expand6To8(palette[i]);
-  if (colour_cycle) {
-    // The colour-cycling scene holds colour 0 at black and colour 1 at (60, 60, 60).
-    for (size_t i = 0; i < 3; ++i) {
-      rgb[i] = 0;
-      rgb[3 + i] = machine::Expand6To8(60);
-    }
-  }
-  return rgb;
-}
 
 int ExtractCommand(const Args& args) {
   std::string volume_arg;
@@ -84,8 +58,8 @@ int ExtractCommand(const Args& args) {
   }
   const std::vector<std::string> faults = volume::CheckVolume(file, file_size);
   if (!faults.empty()) {
-    std::fprintf(stderr, "tusk-vol extract: %s is not a sound volume (%s); see tusk-vol check\n",
-                 volume_path.string().c_str(), faults.front().c_str());
+    std::fprintf(stderr, "tusk-vol extract: %s is damaged (%s); see tusk-vol check\n", volume_path.string().c_str(),
+                 faults.front().c_str());
     return 1;
   }
 

@@ -15,7 +15,7 @@ extern "C" {
 }
 
 #include "image_check.h"
-#include "volume_files.h"
+#include "platform/os/file_bytes.h"
 
 namespace tusk::tools {
 
@@ -127,12 +127,14 @@ bool FrameToRgba(const AVFrame& frame, RgbaImage& image, std::string& error) {
   }
   image.width = frame.width;
   image.height = frame.height;
+  image.transparent_pixels = 0;
   image.rgba.assign(static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) * 4, 0);
   uint8_t* planes[4] = {image.rgba.data(), nullptr, nullptr, nullptr};
   int strides[4] = {frame.width * 4, 0, 0, 0};
   sws_scale(scale.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);
   for (size_t i = 0; i < image.rgba.size(); i += 4) {
     const unsigned alpha = image.rgba[i + 3];
+    image.transparent_pixels += alpha < 255 ? 1 : 0;
     for (size_t c = 0; c < 3; ++c) image.rgba[i + c] = static_cast<uint8_t>((image.rgba[i + c] * alpha + 127) / 255);
     image.rgba[i + 3] = 255;
   }
@@ -148,7 +150,7 @@ int64_t MostImagePixels(int width, int height) {
 
 bool DecodeImage(const fs::path& path, int width, int height, RgbaImage& image, std::string& error) {
   std::vector<uint8_t> bytes;
-  if (!ReadSmallFile(path, kLargestImageFile, bytes, error)) return false;
+  if (!platform::ReadSmallFile(path.string(), kLargestImageFile, bytes, error)) return false;
   av_log_set_level(AV_LOG_QUIET);
   const std::string name = path.string();
   auto refuse = [&](const std::string& why) {

@@ -16,6 +16,7 @@ struct RgbaImage {
   int height = 0;
   double pixel_aspect = 1.0;  // a pixel's width over its height, as the file means it shown
   std::vector<uint8_t> rgba;
+  int64_t transparent_pixels = 0;  // how many were not wholly opaque in the file (now over black)
 };
 
 // The largest image file and picture read: beyond them an image is refused.

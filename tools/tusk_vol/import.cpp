@@ -8,13 +8,11 @@
 
 #include "commands.h"
 #include "image_source.h"
-#include "manifest.h"
-#include "palette_agreement.h"
 #include "palette_fit.h"
 #include "platform/record/png_file.h"
-#include "png_import.h"
 #include "volume/volume_builder.h"
 #include "volume_files.h"
+#include "volume_folder/folder_build.h"
 
 namespace tusk::tools {
 
@@ -44,8 +42,6 @@ constexpr char kImportAbout[] =
     "for) is refused, and so is one declaring more pixels than its bytes can hold or than the entry can use (64 "
     "times its width and height). Exit status 0 on success, 1 on failure.";
 
-std::string Where(int entry) { return "entry " + std::to_string(entry) + " (" + volume::EntryName(entry) + ")"; }
-
 int EntryOfArgument(const std::string& text) {
   if (!text.empty() && text.size() <= 2 && text.find_first_not_of("0123456789") == std::string::npos) {
     const int number = std::stoi(text);
@@ -64,6 +60,35 @@ bool ReadMember(const fs::path& dir, const Manifest& manifest, int entry, ShownP
                         ? ReadSprite(dir / item.file, entry, unused, error)
                         : ReadPicture(dir / item.file, entry, item, unused, error);
   return fits && platform::ReadPngIndexed(picture.file, picture.image, error);
+}
+
+// The size the sprite is made at: that of its PNG in the folder (whatever its colours:
+// import is what makes a true-colour sprite into a paletted one), or, where that
+// PNG is missing or does not hold as many pixels as the sprite, the pair of sides
+// nearest a square (the wider first) that does.
+void SpriteSize(const fs::path& path, int entry, int& width, int& height) {
+  const int64_t pixels = volume::Entry(entry).size - volume::kSpriteHeadBytes;
+  platform::IndexedImage unused;
+  std::string ignored;
+  int found_w = 0;
+  int found_h = 0;
+  platform::ReadPngIndexed(path.string(), unused, ignored, [&](int w, int h) {
+    found_w = w;
+    found_h = h;
+    return std::string("only the size was wanted");
+  });
+  if (found_w > 0 && static_cast<int64_t>(found_w) * found_h == pixels && found_w <= INT16_MAX &&
+      found_h <= INT16_MAX) {
+    width = found_w;
+    height = found_h;
+    return;
+  }
+  for (int64_t side = 1; side * side <= pixels; ++side) {
+    if (pixels % side == 0) {
+      height = static_cast<int>(side);
+      width = static_cast<int>(pixels / side);
+    }
+  }
 }
 
 std::vector<uint8_t> HeaderOf(const ManifestEntry& item) {
@@ -140,14 +165,11 @@ int ImportCommand(const Args& args) {
 
   // The folder as extract left it: the manifest, the palette and its pictures.
   std::string error;
-  std::vector<uint8_t> manifest_bytes;
-  constexpr uint64_t kLargestManifest = 1 << 20;
   // What a killed run left in DIR first: one stopped half way is undone before DIR is read.
   RemoveLeftovers(dir);
-  if (!ReadSmallFile(dir / "volume.txt", kLargestManifest, manifest_bytes, error)) return fail(error);
-  const std::string manifest_text(manifest_bytes.begin(), manifest_bytes.end());
+  std::string manifest_text;
   Manifest manifest;
-  if (!ParseManifest(manifest_text, manifest, error)) return fail((dir / "volume.txt").string() + ": " + error);
+  if (!volume_folder::ReadFolderManifest(dir, manifest, error, &manifest_text)) return fail(error);
   auto file_of = [&](int e) -> const std::string& { return manifest.entries[static_cast<size_t>(e - 1)]->file; };
   const int palette_entry = volume::ShownInPalette(entry);
   std::vector<uint8_t> palette;
@@ -165,23 +187,27 @@ int ImportCommand(const Args& args) {
     if (!ReadMember(dir, manifest, other, picture, error)) return fail(error);
     // Their colours now are the palette's: a picture that says otherwise is settled first.
     error = CheckPictureColours(picture, palette, (dir / file_of(palette_entry)).string());
-    if (!error.empty()) return fail(error + " (before importing into " + Where(entry) + ")");
+    if (!error.empty()) return fail(error + " (before importing into " + EntryWhere(entry) + ")");
     members.push_back(other);
     request.others.push_back({other, picture.image.width, picture.image.height, std::move(picture.image.indices),
                               HeaderOf(*manifest.entries[static_cast<size_t>(other - 1)])});
   }
   int width = 320;
   int height = 200;
-  if (volume::KindOf(entry) == volume::EntryKind::Sprite) {
-    ShownPicture sprite;
-    if (!ReadMember(dir, manifest, entry, sprite, error)) return fail(error);
-    width = sprite.image.width;
-    height = sprite.image.height;
-  }
+  if (volume::KindOf(entry) == volume::EntryKind::Sprite) SpriteSize(dir / file_of(entry), entry, width, height);
 
   // The image, fitted, and its colours reduced.
   RgbaImage source;
   if (!DecodeImage(image_arg, width, height, source, error)) return fail(error);
+  // The sprite is drawn whole, every pixel of its rectangle: what is transparent in
+  // the image would be a black box on the screen, so it is refused, said why.
+  if (volume::KindOf(entry) == volume::EntryKind::Sprite && source.transparent_pixels > 0) {
+    return fail(EntryWhere(entry) + ": " + image_arg + " has " + std::to_string(source.transparent_pixels) +
+                " of its " + std::to_string(int64_t{source.width} * source.height) +
+                " pixels transparent, but the show draws the sprite whole, every pixel of its rectangle (it has no "
+                "colour that is left out), so they would be a black box over the picture; give them the colours "
+                "they should show first");
+  }
   // An image of the entry's own size was made for this screen (a 320 x 200 picture
   // from elsewhere, or the sprite as extracted): its pixels are taken as they are.
   const bool own_size = source.width == width && source.height == height;
@@ -189,7 +215,7 @@ int ImportCommand(const Args& args) {
   FitPlacement placed;
   request.image = FitImage(source, width, height, kScreenPixelAspect, fit, placed);
   FitResult fitted;
-  if (!FitToPalette(request, fitted, error)) return fail(Where(entry) + ": " + error);
+  if (!FitToPalette(request, fitted, error)) return fail(EntryWhere(entry) + ": " + error);
 
   // Every file that changes, written in a staging folder inside DIR first.
   Outputs out;
@@ -260,8 +286,8 @@ int ImportCommand(const Args& args) {
   }
 
   if (manifest_out != manifest_text) {
-    out.names.push_back("volume.txt");
-    if (!out.staging.Write("volume.txt", std::vector<uint8_t>(manifest_out.begin(), manifest_out.end()), dir, error)) {
+    out.names.push_back(kManifestName);
+    if (!out.staging.Write(kManifestName, std::vector<uint8_t>(manifest_out.begin(), manifest_out.end()), dir, error)) {
       return fail(error);
     }
   }
@@ -278,7 +304,7 @@ int ImportCommand(const Args& args) {
   const std::string palette_name =
       "palette " + std::to_string(palette_entry) + " (" + volume::EntryName(palette_entry) + ")";
   std::printf("%s (%d x %d) imported into %s, %s\n", image_arg.c_str(), source.width, source.height,
-              Where(entry).c_str(), (dir / file_of(entry)).string().c_str());
+              EntryWhere(entry).c_str(), (dir / file_of(entry)).string().c_str());
   std::printf("  fitted to %s\n", FitText(placed, width, height, fit, own_size).c_str());
   std::printf("  %d colours used of the %d %s offers, %s\n", fitted.colours_used, fitted.colours_available,
               palette_name.c_str(), fitted.dithering > 0 ? "dithered" : "undithered");
@@ -299,6 +325,10 @@ int ImportCommand(const Args& args) {
       std::printf("  given up to fit its %u-byte run-length stream: %s; %u bytes at the shortest\n", size,
                   given.c_str(), fitted.stream_bytes);
     }
+  }
+  if (source.transparent_pixels > 0) {
+    std::printf("  %lld transparent pixels of the image shown over black\n",
+                static_cast<long long>(source.transparent_pixels));
   }
   if (!remapped.empty()) std::printf("  remapped to the new %s: %s\n", palette_name.c_str(), remapped.c_str());
   if (!night.empty()) std::printf("  %s\n", night.c_str());

@@ -1,4 +1,4 @@
-// tusk-vol list and check: what a volume holds, and whether it is sound.
+// tusk-vol list and check: what a volume holds, and whether it is undamaged.
 #include <cstdio>
 
 #include "commands.h"
@@ -15,9 +15,10 @@ constexpr char kListAbout[] =
     "file's bytes there fit that kind (see tusk-vol check). Exit status 0 when the file could be read, 1 otherwise.";
 
 constexpr char kCheckAbout[] =
-    "Checks that FILE is a sound data volume: 310773 bytes; every palette byte 0..63; every run-length stream well "
+    "Checks that FILE is an undamaged data volume: 310773 bytes; every palette byte 0..63; every run-length stream "
+    "well "
     "formed, its length L equal to the entry's size, and decoding to exactly 64004 bytes; the sprite's head "
-    "consistent with its size. Prints every fault found. Exit status 0 for a sound volume, 1 otherwise.";
+    "consistent with its size. Prints every fault found. Exit status 0 for an undamaged volume, 1 otherwise.";
 
 // The start both commands share: the command line (one volume FILE), then the file
 // read. Returns the status to end with, or -1 when `file` holds the volume's bytes.
@@ -65,7 +66,8 @@ int CheckCommand(const Args& args) {
     return status;
   const std::vector<std::string> faults = volume::CheckVolume(file, file_size);
   if (faults.empty()) {
-    std::printf("%s: a sound volume of %d entries, %u bytes\n", path.c_str(), volume::kEntryCount, volume::kVolumeSize);
+    std::printf("%s: an undamaged volume of %d entries, %u bytes\n", path.c_str(), volume::kEntryCount,
+                volume::kVolumeSize);
     return 0;
   }
   for (const std::string& fault : faults) std::printf("%s: %s\n", path.c_str(), fault.c_str());

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "commands.h"
 #include "image_source.h"
-#include "palette_agreement.h"
 
 namespace tusk::tools {
 

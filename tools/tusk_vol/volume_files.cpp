@@ -10,9 +10,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "machine/file_read.h"
+#include "platform/os/file_bytes.h"
 #include "platform/os/output_file.h"
-#include "platform/os/posix_files.h"
 #include "volume/volume_directory.h"
 
 namespace tusk::tools {
@@ -20,37 +19,6 @@ namespace tusk::tools {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool ReadRegularFile(const fs::path& path, uint64_t keep, std::vector<uint8_t>& bytes, uint64_t& file_size,
-                     std::string& error) {
-  // Opened without waiting, and looked at once open: what is read is what was checked.
-  int why = 0;
-  platform::PosixFiles files;
-  const std::unique_ptr<machine::ReadableFile> file = files.OpenForReading(path.string(), why);
-  if (file == nullptr) {
-    if (why == ENOENT) {
-      error = "cannot open " + path.string() + ": no such file";
-    } else if (why == EISDIR || why == machine::kNotRegularFile) {
-      error = path.string() + " is not a regular file";
-    } else {
-      error = "cannot open " + path.string() + ": " + machine::FileErrorText(why);
-    }
-    return false;
-  }
-  bool ok = file->Size(file_size);
-  if (ok) {
-    const uint64_t wanted = file_size < keep ? file_size : keep;
-    bytes.assign(static_cast<size_t>(wanted), 0);
-    const machine::ReadResult got = machine::FileRead(*file, bytes.data(), static_cast<uint32_t>(wanted));
-    ok = got.ok && got.bytes == wanted;
-    if (!ok)
-      error = "cannot read " + path.string() + (got.ok ? std::string() : ": " + machine::FileErrorText(got.error));
-  } else {
-    error = "cannot read " + path.string() + ": " + std::strerror(errno);
-  }
-  file->Close();
-  return ok;
-}
 
 std::string ExistsText(const fs::path& path) { return path.string() + " already exists (use --force to replace it)"; }
 
@@ -158,18 +126,7 @@ int PutBack(const fs::path& staging, const fs::path& dir, std::string& error) {
 }  // namespace
 
 bool ReadVolumeFile(const fs::path& path, std::vector<uint8_t>& bytes, uint64_t& file_size, std::string& error) {
-  return ReadRegularFile(path, volume::kVolumeSize, bytes, file_size, error);
-}
-
-bool ReadSmallFile(const fs::path& path, uint64_t limit, std::vector<uint8_t>& bytes, std::string& error) {
-  uint64_t size = 0;
-  if (!ReadRegularFile(path, limit + 1, bytes, size, error)) return false;
-  if (size > limit) {
-    error =
-        path.string() + " is " + std::to_string(size) + " bytes, more than the " + std::to_string(limit) + " expected";
-    return false;
-  }
-  return true;
+  return platform::ReadFileStart(path.string(), volume::kVolumeSize, bytes, file_size, error);
 }
 
 std::string CheckOutput(const fs::path& path, bool replace, Links links) {
@@ -372,7 +329,7 @@ bool Staging::Write(const std::string& name, const std::vector<uint8_t>& bytes, 
 }
 
 bool Staging::PutInPlace(const fs::path& dir, const std::vector<std::string>& names, bool replace, bool replace_links,
-                         std::string& error) {
+                         std::string& error, const std::function<bool(std::string& error)>& last) {
   const fs::path staging = folder_.Path();
   // The plan first: every file by its identity, before anything is moved.
   std::vector<Placed> plan;
@@ -434,6 +391,10 @@ bool Staging::PutInPlace(const fs::path& dir, const std::vector<std::string>& na
                                                                                                           : "write ") +
                     there.string() + ": " + std::strerror(failed));
     }
+  }
+  if (last) {
+    std::string last_failed;
+    if (!last(last_failed)) return refuse(last_failed);
   }
   // All in place: the plan goes first, so that nothing is ever taken back after this.
   ::unlink((staging / kPlan).c_str());

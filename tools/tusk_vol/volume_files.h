@@ -22,9 +22,6 @@ namespace tusk::tools {
 bool ReadVolumeFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes, uint64_t& file_size,
                     std::string& error);
 
-// Reads a whole small file (at most `limit` bytes).
-bool ReadSmallFile(const std::filesystem::path& path, uint64_t limit, std::vector<uint8_t>& bytes, std::string& error);
-
 // What an output does with a symbolic link in its place: refuses it (never written
 // through), or, with `replace`, writes the regular file the link names and keeps the
 // link (a link naming nothing yet: that file is made).
@@ -91,9 +88,11 @@ class Staging {
   // names). Should any one fail, every file put in place before it is taken back and
   // the files that were there put back as they were, and `error` names the file and
   // why. The plan is written down first, so that a run killed half way through is
-  // undone by the next one (RemoveLeftovers).
+  // undone by the next one (RemoveLeftovers). `last`, when given, is one more step
+  // taken once every file is in place (writing a file elsewhere, say): should it fail
+  // (false, with the reason), the files are taken back as for any other failure.
   bool PutInPlace(const std::filesystem::path& dir, const std::vector<std::string>& names, bool replace,
-                  bool replace_links, std::string& error);
+                  bool replace_links, std::string& error, const std::function<bool(std::string& error)>& last = {});
 
  private:
   platform::StagingFolder folder_;

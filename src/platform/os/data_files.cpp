@@ -62,8 +62,8 @@ std::string FindDataFile(const std::string& data_dir, const std::string& name, F
   return "";
 }
 
-std::string SearchedPlaces() {
-  std::string text = "the current folder";
+std::string SearchedPlaces(const std::string& data_dir) {
+  std::string text = data_dir.empty() ? "the current folder" : data_dir;
   const std::vector<std::string> places = ProgramPlaces();
   for (size_t i = 0; i < places.size(); ++i) text += (i + 1 == places.size() ? " and " : ", ") + places[i];
   return text;

@@ -26,8 +26,9 @@ enum class Found : uint8_t { Anything, RegularFile };
 std::string FindDataFile(const std::string& data_dir, const std::string& name, Found found);
 // The running program's own file, as a path; "" when it cannot be found.
 std::string ProgramPath();
-// The folders searched after the current one, as words for a note: "the current
-// folder, /a/b, /a/share/tusk and /usr/local/share/tusk".
-std::string SearchedPlaces();
+// The folders searched, the data folder first, as words for a note: "the current
+// folder, /a/b, /a/share/tusk and /usr/local/share/tusk" (`data_dir` empty: the
+// current folder; else that folder first).
+std::string SearchedPlaces(const std::string& data_dir = "");
 
 }  // namespace tusk::platform

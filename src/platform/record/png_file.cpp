@@ -169,7 +169,10 @@ const char* ColourTypeName(int colour_type) {
 
 }  // namespace
 
-bool ReadPngIndexed(const std::string& path, IndexedImage& image, std::string& error, const SizeCheck& wanted) {
+namespace {
+
+bool ReadIndexed(const std::string& path, IndexedImage& image, std::string& error, const SizeCheck& wanted,
+                 PngRefusal& why) {
   image = IndexedImage{};
   // Only a regular file: a named pipe or a device in its place would never end.
   int open_error = 0;
@@ -223,6 +226,7 @@ bool ReadPngIndexed(const std::string& path, IndexedImage& image, std::string& e
   if (wanted) {
     error = wanted(static_cast<int>(width), static_cast<int>(height));
     if (!error.empty()) {
+      why = PngRefusal::SizeRefused;
       png_destroy_read_struct(&png, &info, nullptr);
       return false;
     }
@@ -240,6 +244,7 @@ bool ReadPngIndexed(const std::string& path, IndexedImage& image, std::string& e
     }
   }
   if (colour_type != PNG_COLOR_TYPE_PALETTE) {
+    why = PngRefusal::NotPaletted;
     png_destroy_read_struct(&png, &info, nullptr);
     error = path + " is not a paletted PNG (it is " + ColourTypeName(colour_type) + ")";
     return false;
@@ -277,6 +282,16 @@ bool ReadPngIndexed(const std::string& path, IndexedImage& image, std::string& e
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool ReadPngIndexed(const std::string& path, IndexedImage& image, std::string& error, const SizeCheck& wanted,
+                    PngRefusal* refusal) {
+  PngRefusal why = PngRefusal::Other;
+  const bool read = ReadIndexed(path, image, error, wanted, why);
+  if (refusal != nullptr) *refusal = read ? PngRefusal::None : why;
+  return read;
 }
 
 }  // namespace tusk::platform

@@ -33,10 +33,20 @@ inline constexpr int kLargestPngSide = 16384;
 // else why not, as the caller says it (naming the file and both sizes).
 using SizeCheck = std::function<std::string(int width, int height)>;
 
+// Why a PNG was not read: the kinds of refusal a caller may have more to say about.
+enum class PngRefusal : uint8_t {
+  None,
+  NotPaletted,  // a PNG of another colour type (RGB, greyscale...)
+  SizeRefused,  // a size `wanted` refused
+  Other,        // not there, not a PNG, damaged...
+};
+
 // Reads a paletted PNG (1, 2, 4 or 8 bits an index). Any other colour type, a damaged
 // file, an index past the palette or a side above kLargestPngSide is an error; so is
 // a size `wanted` refuses, found from the file's head before any room is made for its
 // pixels. Running out of memory throws std::bad_alloc, never taken for a damaged file.
-bool ReadPngIndexed(const std::string& path, IndexedImage& image, std::string& error, const SizeCheck& wanted = {});
+// `refusal`, when given, says which kind of error it was.
+bool ReadPngIndexed(const std::string& path, IndexedImage& image, std::string& error, const SizeCheck& wanted = {},
+                    PngRefusal* refusal = nullptr);
 
 }  // namespace tusk::platform

@@ -1,8 +1,8 @@
-#include "manifest.h"
+#include "volume_folder/manifest.h"
 
 #include <sstream>
 
-namespace tusk::tools {
+namespace tusk::volume_folder {
 
 namespace {
 
@@ -183,4 +183,4 @@ bool ParseManifest(const std::string& text, Manifest& manifest, std::string& err
   return true;
 }
 
-}  // namespace tusk::tools
+}  // namespace tusk::volume_folder

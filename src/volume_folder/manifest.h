@@ -17,7 +17,11 @@
 
 #include "volume/volume_directory.h"
 
-namespace tusk::tools {
+namespace tusk::volume_folder {
+
+// The manifest's name in its folder, and the most of it that is read.
+inline constexpr char kManifestName[] = "volume.txt";
+inline constexpr uint64_t kLargestManifest = uint64_t{1} << 20;
 
 struct ManifestEntry {
   std::string file;
@@ -39,4 +43,4 @@ std::string WithoutStream(const std::string& text, int entry);
 // Reads a manifest; every entry must be named exactly once. Errors give the line.
 bool ParseManifest(const std::string& text, Manifest& manifest, std::string& error);
 
-}  // namespace tusk::tools
+}  // namespace tusk::volume_folder

@@ -1,9 +1,11 @@
-#include "palette_agreement.h"
+#include "volume_folder/palette_agreement.h"
 
-#include "commands.h"
+#include <filesystem>
+
 #include "volume/volume_directory.h"
+#include "volume_folder/entry_pngs.h"
 
-namespace tusk::tools {
+namespace tusk::volume_folder {
 
 namespace {
 
@@ -67,13 +69,15 @@ std::string CheckPictureColours(const ShownPicture& picture, std::span<const uin
   }
   if (differing == 0) return {};
   const int palette_entry = volume::ShownInPalette(picture.entry);
-  return "entry " + std::to_string(picture.entry) + " (" + volume::EntryName(picture.entry) + "): " + picture.file +
-         " gives " + std::to_string(differing) + " of the " + std::to_string(used_count) +
-         " colours it uses otherwise than " + PaletteName(palette_entry) + " it is shown in (colour " +
-         std::to_string(first) + " is " + Text(PngColour(picture.image, first)) + " in the picture, " +
-         Text(PaletteColour(palette, first)) + " in the swatch); the show would put it on the screen in the " +
-         "swatch's colours. Change the swatch " + swatch_file +
-         ", or build with --palette-from-pictures to take the palette from the pictures shown in it";
+  std::string dir = std::filesystem::path(swatch_file).parent_path().string();
+  if (dir.empty()) dir = ".";
+  return EntryWhere(picture.entry) + ": the colours of " + picture.file + " are not those of its palette, " +
+         PaletteName(palette_entry) + " in " + swatch_file + ": " + std::to_string(differing) + " of the " +
+         std::to_string(used_count) + " colours the picture uses differ (colour " + std::to_string(first) + " is " +
+         Text(PngColour(picture.image, first)) + " in the picture, " + Text(PaletteColour(palette, first)) +
+         " in the swatch), and the show would draw the picture in the swatch's colours. Either take the palette " +
+         "from the pictures (tusk-vol build " + dir + " -o FILE --palette-from-pictures writes it into " + swatch_file +
+         "), or give the swatch " + swatch_file + " the picture's colours";
 }
 
 bool TakePaletteFromPictures(int palette_entry, const std::vector<const ShownPicture*>& pictures,
@@ -111,4 +115,4 @@ bool TakePaletteFromPictures(int palette_entry, const std::vector<const ShownPic
   return true;
 }
 
-}  // namespace tusk::tools
+}  // namespace tusk::volume_folder

@@ -17,7 +17,7 @@
 
 #include "platform/record/png_file.h"
 
-namespace tusk::tools {
+namespace tusk::volume_folder {
 
 using Rgb6 = std::array<uint8_t, 3>;
 
@@ -40,7 +40,8 @@ Rgb6 PngColour(const platform::IndexedImage& image, int index);
 
 // Empty when every used index of `picture` has in its PNG the colour `palette` (768
 // bytes of 6-bit colours, read from `swatch_file`) gives it, or the colour the show
-// holds it at; else why not, naming both files, how many colours differ and the first.
+// holds it at; else why not, naming both files, how many colours differ and the first,
+// and the two ways to agree: the palette taken from the pictures, or the swatch changed.
 std::string CheckPictureColours(const ShownPicture& picture, std::span<const uint8_t> palette,
                                 const std::string& swatch_file);
 
@@ -51,4 +52,4 @@ std::string CheckPictureColours(const ShownPicture& picture, std::span<const uin
 bool TakePaletteFromPictures(int palette_entry, const std::vector<const ShownPicture*>& pictures,
                              std::vector<uint8_t>& palette, std::string& error);
 
-}  // namespace tusk::tools
+}  // namespace tusk::volume_folder
