@@ -1,12 +1,14 @@
 // page-facts: writes the program's numbers that the page's JavaScript needs before the
-// program itself is loaded (the rate its AudioContext plays at, the font file's layout,
-// the screen's width, the canvas's largest side), as one script the build puts at the
+// program itself is loaded (the rate its AudioContext plays at and how its music worklet
+// renders a module, the font file's layout, the screen's width, the canvas's largest
+// side), as one script the build puts at the
 // end of tusk.js: `tuskFacts`. Run by the build under node; each number is defined
 // once, in C++, and the page takes it from here.
 #include <cstdio>
 
 #include "machine/audio_timeline.h"
 #include "machine/display.h"
+#include "machine/soundtrack.h"
 #include "web/canvas_display.h"
 #include "web/page_font.h"
 
@@ -26,12 +28,19 @@ int main(int argc, char** argv) {
                "// The program's numbers for the page (made by the build: src/web/page_facts_main.cpp).\n"
                "var tuskFacts = Object.freeze({\n"
                "  sampleRateHz: %u,\n"
+               "  framesPerTick: %u,\n"
+               "  stereoSeparationPercent: %d,\n"
+               "  interpolationTaps: %d,\n"
+               "  repeatCount: %d,\n"
+               "  largestModuleBytes: %llu,\n"
                "  screenWidth: %d,\n"
                "  fontGlyphBytes: %zu,\n"
                "  fontBytes: %zu,\n"
                "  largestCanvasSide: %d,\n"
                "});\n",
-               static_cast<unsigned>(machine::kSampleRateHz), machine::kScreenWidth, web::kPageFontGlyphBytes,
-               web::kPageFontBytes, web::kLargestCanvasSide);
+               static_cast<unsigned>(machine::kSampleRateHz), static_cast<unsigned>(machine::kFramesPerTick),
+               machine::kStereoSeparationPercent, machine::kInterpolationTaps, machine::kRepeatForever,
+               static_cast<unsigned long long>(machine::kLargestModuleBytes), machine::kScreenWidth,
+               web::kPageFontGlyphBytes, web::kPageFontBytes, web::kLargestCanvasSide);
   return std::fclose(out) == 0 ? 0 : 1;
 }

@@ -15,6 +15,8 @@ import { promisify } from 'node:util';
 import { PNG } from 'pngjs';
 import puppeteer from 'puppeteer-core';
 
+import { siteHandler } from '../../src/web/serve.mjs';
+
 const run = promisify(execFile);
 
 function required(name) {
@@ -27,28 +29,10 @@ export const site = () => required('TUSK_SITE');
 export const nativeBuild = () => required('TUSK_NATIVE_BUILD_DIR');
 export const nativeProgram = () => path.join(nativeBuild(), 'tusk');
 
-const kTypes = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.css': 'text/css; charset=utf-8',
-  '.wasm': 'application/wasm',
-  '.ogg': 'audio/ogg',
-};
-
-// A static server over the site folder, as any static host would serve it; the files
-// named in `missing` are not found.
+// The site served from a port of its own as scripts/web.sh serves it (compressed where
+// the build compressed it); the files named in `missing` are not found.
 export async function serveSite({ root = site(), missing = [] } = {}) {
-  const server = http.createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
-    const file = path.join(root, name === '/' ? 'index.html' : name);
-    if (!file.startsWith(root + path.sep) || missing.includes(path.basename(file)) || !fs.existsSync(file) ||
-        !fs.statSync(file).isFile()) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream' });
-    fs.createReadStream(file).pipe(response);
-  });
+  const server = http.createServer(siteHandler(root, { missing }));
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return {
     url: (query = '') => `http://127.0.0.1:${server.address().port}/${query}`,
