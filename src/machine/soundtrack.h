@@ -1,7 +1,8 @@
 #pragma once
 // The soundtrack as every host takes it, natively and in the page: how a tracker
 // module is rendered (so that both hosts make the same music), which files are played,
-// and what the program says of one it cannot play. The renderer itself is the host's
+// and what the program says of one it cannot play (the page says it in the same words:
+// src/web/page_facts_main.cpp). The renderer itself is the host's
 // (libopenmpt natively in src/music, libopenmpt built for the browser in the page).
 
 #include <cstdint>
@@ -36,19 +37,17 @@ inline std::string CannotPlayMusic(std::string_view name, std::string_view why) 
   return note;
 }
 
-// The note for a file larger than kLargestModuleBytes.
-inline std::string MusicTooLarge(std::string_view name, uint64_t size) {
-  return CannotPlayMusic(name, "it is " + std::to_string(size) + " bytes; a module is read up to " +
-                                   std::to_string(kLargestModuleBytes) + " bytes");
+// Why a file of `size` bytes (its number written out) larger than kLargestModuleBytes
+// is not read. (The page fills in the size itself: hence a text.)
+inline std::string ModuleTooLarge(std::string_view size) {
+  std::string why = "it is ";
+  why.append(size);
+  return why + " bytes; a module is read up to " + std::to_string(kLargestModuleBytes) + " bytes";
 }
 
-// The note for a file of `size` bytes that libopenmpt could (`opened`) or could not
-// open, in the order the native program finds them out; empty when it plays.
-inline std::string MusicRefusal(std::string_view name, uint64_t size, bool opened) {
-  if (size > kLargestModuleBytes) return MusicTooLarge(name, size);
-  if (size == 0) return CannotPlayMusic(name, kEmptyModule);
-  if (!opened) return CannotPlayMusic(name, kNotAModule);
-  return {};
+// The note for a file larger than kLargestModuleBytes.
+inline std::string MusicTooLarge(std::string_view name, uint64_t size) {
+  return CannotPlayMusic(name, ModuleTooLarge(std::to_string(size)));
 }
 
 }  // namespace tusk::machine

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "machine/playback_player.h"
-#include "machine/soundtrack.h"
 #include "machine/time_text.h"
 #include "show/show.h"
 #include "show/unseen_show.h"
@@ -78,17 +77,6 @@ extern "C" {
 // The data volume the show reads as tusk.vol: `size` bytes, copied.
 EMSCRIPTEN_KEEPALIVE void tusk_set_volume(const uint8_t* bytes, size_t size) {
   ThePage().files.Put(tusk::volume::kVolumeName, std::vector<uint8_t>(bytes, bytes + size));
-}
-
-// A music file given to the page, `size` bytes, which libopenmpt could (`opened`) or
-// could not open: 1 when it plays; otherwise 0, and the program says why, as the
-// command line's --music says it.
-EMSCRIPTEN_KEEPALIVE int tusk_check_music(const char* name, double size, int opened) {
-  const std::string refusal =
-      machine::MusicRefusal(name != nullptr ? name : "", static_cast<uint64_t>(size), opened != 0);
-  if (refusal.empty()) return 1;
-  ThePage().notes.Note(refusal);
-  return 0;
 }
 
 // The text screen's font (page_font.h); 0 when the bytes are not one.

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "machine/audio_timeline.h"
-#include "machine/soundtrack.h"
 #include "music_fixtures.h"
 #include "platform/os/posix_files.h"
 #include "support/test_support.h"
@@ -42,40 +41,6 @@ TEST(LoadModuleFile, RefusesWhatIsNotAReadableModuleWithOneLine) {
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(error.find('\n'), std::string::npos);
   }
-}
-
-// The page reads a file itself and asks libopenmpt whether it opens it; what it then
-// says of the file (machine::MusicRefusal) is what the native loader says of the same.
-TEST(LoadModuleFile, ThePagesRefusalIsTheNativeOne) {
-  platform::PosixFiles files;
-  testing::TempDir dir;
-  std::vector<uint8_t> truncated = testing::ShortModule();
-  truncated.resize(40);
-  struct Case {
-    std::string name;
-    std::vector<uint8_t> bytes;
-  };
-  const Case cases[] = {
-      {"empty.xm", {}},
-      {"notes.txt", std::vector<uint8_t>(2000, 'a')},
-      {"truncated.xm", truncated},
-      {"loop.xm", testing::ShortModule()},
-  };
-  for (const Case& c : cases) {
-    testing::WriteFile(dir / c.name, c.bytes);
-    std::vector<uint8_t> bytes;
-    std::string native;
-    const bool plays = LoadModuleFile(files, (dir / c.name).string(), bytes, native);
-    std::string why;
-    const bool opened = !c.bytes.empty() && ModuleRenderer::Open(c.bytes, why) != nullptr;
-    const std::string page = machine::MusicRefusal((dir / c.name).string(), c.bytes.size(), opened);
-    EXPECT_EQ(page, native) << c.name;
-    EXPECT_EQ(page.empty(), plays) << c.name;
-  }
-  const uint64_t too_large = machine::kLargestModuleBytes + 1;
-  EXPECT_EQ(machine::MusicRefusal("big.xm", too_large, true),
-            "cannot play 'big.xm': it is " + std::to_string(too_large) + " bytes; a module is read up to " +
-                std::to_string(machine::kLargestModuleBytes) + " bytes");
 }
 
 TEST(LoadModuleFile, ReadsAModuleWhole) {

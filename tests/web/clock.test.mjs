@@ -117,21 +117,28 @@ const offlineMusic = (page, from, frames) => page.evaluate(async (fromFrame, len
   const node = new AudioWorkletNode(context, 'tusk-music',
     { numberOfInputs: 0, outputChannelCount: [2], processorOptions: { facts, wasm } });
   node.connect(context.destination);
-  let started = null;
-  const ready = new Promise((resolve) => {
-    node.port.onmessage = (event) => {
-      if (event.data.type === 'ready') resolve();
-      if (event.data.type === 'started') started = event.data.frame;
-    };
-  });
-  // Held at its first quantum until libopenmpt is loaded, then asked to play.
+  // The worklet's messages come after the frames it sent them from: awaited, not read.
+  let ready;
+  let cue;
+  let start;
+  const loaded = new Promise((resolve) => { ready = resolve; });
+  const cued = new Promise((resolve) => { cue = resolve; });
+  const startedAt = new Promise((resolve) => { start = resolve; });
+  node.port.onmessage = (event) => {
+    if (event.data.type === 'ready') ready();
+    if (event.data.type === 'cued') cue();
+    if (event.data.type === 'started') start(event.data.frame);
+  };
+  // Held at its first quantum until libopenmpt is loaded and the play is taken.
   context.suspend(128 / facts.sampleRateHz).then(async () => {
-    await ready;
+    await loaded;
     node.port.postMessage({ type: 'music', bytes: module });
     node.port.postMessage({ type: 'play', id: 1, from: fromFrame });
+    await cued;
     context.resume();
   });
   const rendered = await context.startRendering();
+  const started = await startedAt;
   const samples = [];
   for (let i = 0; i < length; i += 1) {
     for (let channel = 0; channel < 2; channel += 1) {

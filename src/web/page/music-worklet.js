@@ -10,6 +10,8 @@
 //   { type: 'stop' }              silent from now on
 // and hears back:
 //   { type: 'ready' }               libopenmpt is loaded here
+//   { type: 'cued', id }            that play is taken: its first frame goes out in
+//                                   the next render quantum
 //   { type: 'started', id, frame }  the context frame the music's first frame is
 //                                   played at (from there, one frame of music a frame)
 //   { type: 'failed', id, reason }  that play cannot be (the module cannot be opened)
@@ -145,18 +147,26 @@ class MusicProcessor extends AudioWorkletProcessor {
     this.used = this.facts.framesPerTick;
     if (from > 0) this.skipTo(from);
     this.announce = true;
+    this.port.postMessage({ type: 'cued', id });
     this.prepare();
   }
 
-  // To the music's frame `from`: libopenmpt seeks to the row at or before it (playing
-  // on the samples that sound there), and the frames from that row on are rendered and
-  // dropped, so that the music goes on from that very frame. (Rendering the whole way
-  // there, as the native player does, would hold the sound, and with it the picture,
-  // for seconds.)
+  // To the music's frame `from`: libopenmpt seeks to a row (the nearest, which may lie
+  // after `from`: then it is asked for one further back, and further, until the row is
+  // at or before it), playing on the samples that sound there; the frames from that row
+  // on are rendered and dropped, so that the music goes on from that very frame.
+  // (Rendering the whole way there, as the native player does, would hold the sound,
+  // and with it the picture, for seconds.)
   skipTo(from) {
     const library = this.library;
     const rate = this.facts.sampleRateHz;
-    const reached = library._openmpt_module_set_position_seconds(this.module, from / rate);
+    let back = 0;
+    let reached = library._openmpt_module_set_position_seconds(this.module, from / rate);
+    for (let step = 0.05; Math.round(reached * rate) > from; step *= 2) {
+      back += step;
+      reached = library._openmpt_module_set_position_seconds(this.module, Math.max(0, from / rate - back));
+      if (from / rate - back <= 0) break;
+    }
     let drop = from - Math.round(reached * rate);
     if (!(drop > 0)) drop = 0;
     const tick = this.facts.framesPerTick;

@@ -23,6 +23,7 @@
   // A volume larger than this is not read into the page.
   const kLargestVolume = 256 * 1024 * 1024;
   const kStreamConsole = 1;
+  const kStreamNotes = 2;
   // The program's status for a start it cannot take (the command line's 2).
   const kStartRefused = 2;
   // The font file: 256 glyphs of 16 bytes, then the code page's 256 characters.
@@ -463,17 +464,28 @@
     }
   }
 
+  // What the program says of music it cannot play, in --music's words (the program's
+  // own, from tuskFacts: never asked of the program itself while a show plays).
+  function refuseMusic(name, why) {
+    const fill = (text, values) => text.replace(/\{(name|why|size)\}/g, (whole, key) => values[key]);
+    write(kStreamNotes, new TextEncoder().encode(fill(facts.musicNote, { name, why })));
+  }
+
   // A module for the show to play to; false (and said, as --music says it) when it
   // cannot be played.
   async function takeMusic(file) {
     if (file.size > facts.largestModuleBytes) {
-      program.ccall('tusk_check_music', 'number', ['string', 'number', 'number'], [file.name, file.size, 0]);
+      refuseMusic(file.name, facts.moduleTooLarge.replace('{size}', () => String(file.size)));
       return false;
     }
     const bytes = await readFile(file);
     if (bytes === null) return false;
-    const opened = bytes.byteLength > 0 && await opensAsModule(bytes);
-    if (!program.ccall('tusk_check_music', 'number', ['string', 'number', 'number'], [file.name, bytes.byteLength, opened ? 1 : 0])) {
+    if (bytes.byteLength === 0) {
+      refuseMusic(file.name, facts.emptyModule);
+      return false;
+    }
+    if (!await opensAsModule(bytes)) {
+      refuseMusic(file.name, facts.notAModule);
       return false;
     }
     say(`${file.name} (${bytes.byteLength} bytes) plays as the soundtrack`);
