@@ -90,6 +90,8 @@ class MusicProcessor extends AudioWorkletProcessor {
     this.destroy('fresh');
     this.copyMusicIn();
     this.prepare();
+    // A play asked for before the music came plays now.
+    if (this.wanted !== null) this.play(this.wanted);
   }
 
   copyMusicIn() {

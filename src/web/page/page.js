@@ -188,6 +188,7 @@
     playing: false,
     playId: 0,
     startFrame: null,   // the context frame the music's first frame played at
+    lostNow: '',        // why the music playing stopped for good, until the show asks
 
     // Why there is no sound to play; '' when there is.
     get lost() { return this.broken || (this.hasMusic ? '' : this.missing); },
@@ -216,6 +217,7 @@
       if (this.context === null || this.lost) return false;
       this.playId += 1;
       this.playing = true;
+      this.lostNow = '';
       this.post({ type: 'play', id: this.playId, from: fromFrame });
       return true;
     },
@@ -238,13 +240,20 @@
       if (message.type === 'started') this.startFrame = message.frame;
       if (message.type === 'failed') this.fail('broken', `the soundtrack cannot be played: ${message.reason}`);
     },
+    // Why the music stopped for good since last asked (the program asks after each of
+    // its waits: it is never called into while it waits).
+    takeLost() {
+      const reason = this.lostNow;
+      this.lostNow = '';
+      return reason;
+    },
     // The show now playing goes on silent, saying why.
     fail(what, reason) {
       this[what] = reason;
       if (!this.playing || !this.lost) return;
       this.playing = false;
       this.startFrame = null;
-      if (program) program.ccall('tusk_sound_lost', null, ['string'], [reason]);
+      this.lostNow = reason;
     },
   };
 
@@ -271,6 +280,11 @@
       audio.fail('missing', `tusk.xm cannot be fetched (${error.message})`);
     });
   }
+
+  // Leaving the page ends its sound at once, the worklet with it.
+  window.addEventListener('pagehide', () => {
+    if (audio.context !== null) audio.context.close().catch(() => {});
+  });
 
   // libopenmpt on the page's own thread, to check music given to the page (muted too).
   let checker = null;
