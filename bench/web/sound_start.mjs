@@ -7,12 +7,16 @@
 //   (the page's own count of frames heard, which takes the output latency off);
 // - where sound may start without a gesture: from the start of navigation to the
 //   first frame heard;
-// - every response, as sent (its body's bytes on the wire: compressed where the server
-//   compresses) and as the page got it (decoded), and their total.
+// - every file the first load fetched (the page's and its music worklet's), as the
+//   server sent it (compressed where it has the file compressed) and as it is, and
+//   their total.
 //
 //   TUSK_SITE=build-web/site node bench/web/sound_start.mjs [LOADS]
 // (from the repository, after scripts/web.sh build; needs tests/web's node_modules).
 // A benchmark: it prints figures and fails on none.
+import fs from 'node:fs';
+import path from 'node:path';
+
 import { launchBrowser, openPage, serveSite, site } from '../../tests/web/harness.mjs';
 
 const loads = Number(process.argv[2] || 5);
@@ -35,47 +39,28 @@ function watchSound() {
   poll();
 }
 
-// The page's responses through the DevTools protocol: url -> { wire, decoded }.
-async function countBytes(page) {
-  const session = await page.createCDPSession();
-  await session.send('Network.enable');
-  const urls = new Map();
-  const sizes = new Map();
-  session.on('Network.responseReceived', (event) => urls.set(event.requestId, event.response.url));
-  session.on('Network.dataReceived', (event) => {
-    const url = urls.get(event.requestId);
-    const size = sizes.get(url) || { wire: 0, decoded: 0 };
-    size.decoded += event.dataLength;
-    sizes.set(url, size);
-  });
-  session.on('Network.loadingFinished', (event) => {
-    const url = urls.get(event.requestId);
-    const size = sizes.get(url) || { wire: 0, decoded: 0 };
-    size.wire = event.encodedDataLength;
-    sizes.set(url, size);
-  });
-  return sizes;
-}
-
 const waitFor = async (page, expression) => page.waitForFunction(expression, { polling: 10 });
 
-const server = await serveSite();
+// Bytes sent by path, counted over the first load.
+const fetched = new Map();
+let counting = true;
+const server = await serveSite({
+  sent: (path, bytes) => {
+    if (counting) fetched.set(path, (fetched.get(path) || 0) + bytes);
+  },
+});
 const browser = await launchBrowser();
 const afterGesture = [];
 const withoutGesture = [];
-let fetched = null;
 for (let i = 0; i < loads; i += 1) {
-  // Opened blank first, so that the byte count sees every request of the page.
-  const gestured = await openPage(browser, 'about:blank', { cache: false, soundNeedsGesture: true, prepare: watchSound });
-  const sizes = await countBytes(gestured);
-  await gestured.goto(server.url());
+  const gestured = await openPage(browser, server.url(), { cache: false, soundNeedsGesture: true, prepare: watchSound });
   await waitFor(gestured, () => window.tusk && window.tusk.state() === 'waiting');
   await gestured.keyboard.press('Space');
   await waitFor(gestured, () => window.benchmark.soundMs !== null);
   afterGesture.push(await gestured.evaluate(() => window.benchmark.soundMs - window.benchmark.keyMs));
   // Everything the show fetches by the time it plays.
   await waitFor(gestured, () => window.tusk.status().ticks >= 100);
-  if (fetched === null) fetched = sizes;
+  counting = false;
   await gestured.close();
 
   const autoplay = await openPage(browser, server.url(), { cache: false, prepare: watchSound });
@@ -87,15 +72,16 @@ await browser.close();
 await server.close();
 
 console.log(`Site: ${site()}`);
-console.log('Fetched by the page (bytes sent, bytes after decoding):');
+console.log('Fetched by the page (bytes sent, bytes of the file):');
 let wire = 0;
-let decoded = 0;
-for (const [url, size] of [...fetched.entries()].sort()) {
-  console.log(`  ${new URL(url).pathname.padEnd(24)} ${String(size.wire).padStart(9)} ${String(size.decoded).padStart(9)}`);
-  wire += size.wire;
-  decoded += size.decoded;
+let whole = 0;
+for (const [name, bytes] of [...fetched.entries()].sort()) {
+  const size = fs.statSync(path.join(site(), name === '/' ? 'index.html' : name)).size;
+  console.log(`  ${name.padEnd(24)} ${String(bytes).padStart(9)} ${String(size).padStart(9)}`);
+  wire += bytes;
+  whole += size;
 }
-console.log(`  ${'all'.padEnd(24)} ${String(wire).padStart(9)} ${String(decoded).padStart(9)}`);
+console.log(`  ${'all'.padEnd(24)} ${String(wire).padStart(9)} ${String(whole).padStart(9)}`);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const list = (values) => values.map((v) => v.toFixed(0)).join(', ');
 console.log(`sound after the start gesture: median ${median(afterGesture).toFixed(0)} ms of ${loads} loads (${list(afterGesture)})`);

@@ -30,9 +30,21 @@ export const nativeBuild = () => required('TUSK_NATIVE_BUILD_DIR');
 export const nativeProgram = () => path.join(nativeBuild(), 'tusk');
 
 // The site served from a port of its own as scripts/web.sh serves it (compressed where
-// the build compressed it); the files named in `missing` are not found.
-export async function serveSite({ root = site(), missing = [] } = {}) {
-  const server = http.createServer(siteHandler(root, { missing }));
+// the build compressed it); the files named in `missing` are not found. `sent(path,
+// bytes)`, when given, hears of every response's body bytes as they go out.
+export async function serveSite({ root = site(), missing = [], sent = null } = {}) {
+  const handler = siteHandler(root, { missing });
+  const server = http.createServer((request, response) => {
+    if (sent !== null) {
+      const path = new URL(request.url, 'http://localhost').pathname;
+      const write = response.write.bind(response);
+      response.write = (chunk, ...rest) => {
+        sent(path, chunk.length);
+        return write(chunk, ...rest);
+      };
+    }
+    handler(request, response);
+  });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return {
     url: (query = '') => `http://127.0.0.1:${server.address().port}/${query}`,
