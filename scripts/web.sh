@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The show in the browser. Installs what is missing, builds the page's data with the
 # native build (build/: tusk.vol, the soundtrack tusk.xm, the text screen's font),
-# builds the page with em++ into build-web/ (libopenmpt for its music from npm), and:
+# builds the page with em++ into build-web/ (with libopenmpt for its music, as
+# src/web/openmpt/chiptune3 keeps it), and:
 #   scripts/web.sh          serves build-web/site at http://localhost:8000 (Ctrl+C ends),
 #                           compressed where the build compressed it
 #   scripts/web.sh build    only builds (and lists the page's files with their sizes)
