@@ -55,7 +55,7 @@ set(tusk_include_rules
 # <...>), and the files (under src/ and tools/) that wrap them.
 set(tusk_library_rules
   "SDL" "SDL.*" "src/platform/window/window_(display|keys)\\.cpp|src/music/audio_output\\.cpp"
-  "FFmpeg" "lib(av|sw)[a-z]*/.*" "src/platform/record/video_recorder\\.cpp|tools/tusk_vol/.*|tools/web_data/.*"
+  "FFmpeg" "lib(av|sw)[a-z]*/.*" "src/platform/record/video_recorder\\.cpp|tools/tusk_vol/.*"
   "libpng" "png\\.h" "src/platform/record/png_file\\.cpp"
   "FreeType" "ft2build\\.h|freetype/.*" "tools/make_volume/lettering\\.cpp"
   "libopenmpt" "libopenmpt/.*" "src/music/module_renderer\\.cpp"

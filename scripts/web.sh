@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The show in the browser. Installs what is missing, builds the page's data with the
-# native build (build/: tusk.vol, the soundtrack rendered ahead, the text screen's
-# font), builds the page with em++ into build-web/, and then:
-#   scripts/web.sh          serves build-web/site at http://localhost:8000 (Ctrl+C ends)
+# native build (build/: tusk.vol, the soundtrack tusk.xm, the text screen's font),
+# builds the page with em++ into build-web/ (with libopenmpt for its music, as
+# src/web/openmpt/chiptune3 keeps it), and:
+#   scripts/web.sh          serves build-web/site at http://localhost:8000 (Ctrl+C ends),
+#                           compressed where the build compressed it
 #   scripts/web.sh build    only builds (and lists the page's files with their sizes)
 #   scripts/web.sh test     runs the browser tests (headless chromium) and the wasm trace
 # TUSK_BUILD_DIR and TUSK_WEB_BUILD_DIR choose other build folders.
@@ -30,7 +32,7 @@ export NODE_PATH=/usr/share/nodejs
 if [ ! -f "$native/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUSK_WARNINGS_AS_ERRORS=ON >/dev/null
 fi
-targets=(tusk_default_volume tusk_web_data)
+targets=(tusk_default_volume tusk_soundtrack tusk_web_data)
 [ "$what" = test ] && targets+=(tusk)  # the tests hold the page against the native program
 cmake --build "$native" -j "$(nproc)" --target "${targets[@]}"
 
@@ -38,10 +40,13 @@ emcmake cmake -S "$root" -B "$web" -DTUSK_WEB=ON -DCMAKE_BUILD_TYPE=Release -DTU
   -DTUSK_NATIVE_BUILD_DIR="$native" >/dev/null
 cmake --build "$web" -j "$(nproc)"
 
-# What a static host serves, with the sizes this build gave it.
-echo "The page, in $web/site:"
+# What a static host serves, with the sizes this build gave it, and compressed (the
+# .br and .gz beside each file, which a server sends as they are).
+echo "The page, in $web/site (bytes; Brotli; gzip):"
 for file in "$web"/site/*; do
-  printf '  %-14s %6s\n' "$(basename "$file")" "$(du -h --apparent-size "$file" | cut -f1)"
+  case "$file" in *.br | *.gz) continue ;; esac
+  printf '  %-16s %9s %9s %9s\n' "$(basename "$file")" "$(stat -c %s "$file")" \
+    "$(stat -c %s "$file.br" 2>/dev/null || echo -)" "$(stat -c %s "$file.gz" 2>/dev/null || echo -)"
 done
 
 case "$what" in
@@ -55,8 +60,6 @@ case "$what" in
     ctest --test-dir "$web" --output-on-failure -j "$(nproc)"
     ;;
   serve)
-    echo "Serving the show at http://localhost:8000 (Ctrl+C ends)"
-    cd "$web/site"
-    exec python3 -m http.server 8000 --bind 127.0.0.1
+    exec node "$root/src/web/serve.mjs" "$web/site" 8000
     ;;
 esac

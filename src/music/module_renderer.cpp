@@ -12,12 +12,14 @@
 
 #include "machine/audio_timeline.h"
 #include "machine/file_read.h"
+#include "machine/soundtrack.h"
 #include "music/module_remarks.h"
 
 namespace tusk::music {
 
 using machine::kAudioChannels;
 using machine::kFramesPerTick;
+using machine::kLargestModuleBytes;
 using machine::kSampleRateHz;
 
 namespace {
@@ -38,22 +40,24 @@ std::ostream& NullLog() {
 std::unique_ptr<openmpt::module> MakeModule(const std::vector<uint8_t>& bytes, std::string& error,
                                             std::ostream& log = NullLog()) {
   if (bytes.empty()) {
-    error = "the file is empty";
+    error = machine::kEmptyModule;
     return nullptr;
   }
   // No dither: 16-bit output is otherwise dithered with random noise.
   const std::map<std::string, std::string> ctls = {{"dither", "0"}};
   try {
     auto module = std::make_unique<openmpt::module>(bytes.data(), bytes.size(), log, ctls);
-    module->set_repeat_count(-1);
+    module->set_repeat_count(machine::kRepeatForever);
+    module->set_render_param(openmpt::module::RENDER_STEREOSEPARATION_PERCENT, machine::kStereoSeparationPercent);
+    module->set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH, machine::kInterpolationTaps);
     return module;
   } catch (const std::bad_alloc&) {
     throw;  // running out of memory is said as such, not as a bad file
   } catch (const std::exception&) {
-    error = "not a module libopenmpt can play";
+    error = machine::kNotAModule;
     return nullptr;
   } catch (...) {
-    error = "not a module libopenmpt can play";
+    error = machine::kNotAModule;
     return nullptr;
   }
 }
@@ -73,8 +77,7 @@ bool LoadModuleFile(machine::FileService& files, const std::string& path, std::v
     return false;
   }
   if (size > kLargestModuleBytes) {
-    error = "cannot play '" + path + "': it is " + std::to_string(size) + " bytes; a module is read up to " +
-            std::to_string(kLargestModuleBytes) + " bytes";
+    error = machine::MusicTooLarge(path, size);
     return false;
   }
   bytes.resize(static_cast<size_t>(size));
@@ -88,7 +91,7 @@ bool LoadModuleFile(machine::FileService& files, const std::string& path, std::v
   std::string why;
   std::ostringstream log;
   if (MakeModule(bytes, why, log) == nullptr) {
-    error = "cannot play '" + path + "': " + why;
+    error = machine::CannotPlayMusic(path, why);
     return false;
   }
   if (remarks != nullptr) {

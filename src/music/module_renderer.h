@@ -1,7 +1,7 @@
 #pragma once
 // Tracker modules through libopenmpt: checking a file, and rendering it as 48 kHz
 // interleaved stereo, signed 16-bit, without dither, so the same module always gives
-// the same samples.
+// the same samples (machine/soundtrack.h: the settings the page renders with too).
 
 #include <cstddef>
 #include <cstdint>
@@ -17,15 +17,11 @@ class module;
 
 namespace tusk::music {
 
-// The largest module file read: far beyond any tracker module's size, and a bound on
-// what a file given by mistake (a disk image, a sparse file) can make the program read.
-inline constexpr uint64_t kLargestModuleBytes = uint64_t{256} << 20;
-
 // Reads `path` whole into `bytes` and checks that libopenmpt can play it. On failure
 // returns false with a one-line reason in `error` (no trailing newline). Only a regular
-// file of at most kLargestModuleBytes is read; anything else is refused at once.
+// file of at most machine::kLargestModuleBytes is read; anything else is refused at once.
 // A module that plays but is damaged (the loader warns, or an XM file ends before
-// its samples) gives one line in `remarks` that says so; it is empty for a sound one.
+// its samples) gives one line in `remarks` that says so; it is empty for an undamaged one.
 bool LoadModuleFile(machine::FileService& files, const std::string& path, std::vector<uint8_t>& bytes,
                     std::string& error, std::string* remarks = nullptr);
 

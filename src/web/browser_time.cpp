@@ -22,6 +22,7 @@ void BrowserTime::SleepUntil(std::chrono::nanoseconds moment) {
   // The browser's timers count whole milliseconds; the frame clock sleeps again if
   // woken early, so rounding up never returns before the moment.
   emscripten_sleep(static_cast<unsigned>((wait_ns + 999999) / 1000000));
+  if (after_wait_) after_wait_();
 }
 
 void BrowserTime::RunOut() {

@@ -4,6 +4,8 @@
 // keeps its blocking waits while the page goes on drawing and taking input.
 
 #include <chrono>
+#include <functional>
+#include <utility>
 
 #include "machine/frame_clock.h"
 
@@ -18,7 +20,13 @@ class BrowserTime final : public machine::TimeSource {
   // show runs out to its end unseen, at once (when the page leaves it for another).
   void RunOut();
 
+  // Called after each wait the browser had control in: where the show learns what the
+  // page found out meanwhile. (The page never calls into the program while a show
+  // waits: a call then would use the stack the waiting show still needs.)
+  void AfterEachWait(std::function<void()> hook) { after_wait_ = std::move(hook); }
+
  private:
+  std::function<void()> after_wait_;
   bool running_out_ = false;
   std::chrono::nanoseconds out_now_{0};
 };

@@ -108,6 +108,12 @@ EMSCRIPTEN_KEEPALIVE int tusk_play(const char* start_text, int hold, int sound, 
   web::WebAudioPlayback playback(no_sound != nullptr ? no_sound : "");
   machine::PlaybackPlayer player(clock, sound != 0 ? &playback : nullptr, &page.notes);
   clock.GoLiveAt(start_retrace, [&player] { player.GoLive(); });
+  // Sound that stopped for good while the show waited: the show says so and goes on
+  // silent.
+  time.AfterEachWait([&player] {
+    std::string reason;
+    if (web::TakeLostSound(reason)) player.SoundLost(reason);
+  });
 
   page.note_sink.Mute(quiet != 0);
   page.display.Begin(hold != 0);
@@ -132,13 +138,6 @@ EMSCRIPTEN_KEEPALIVE void tusk_stop() {
   page.display.Stop();
   page.console.Mute(true);
   page.note_sink.Mute(true);
-}
-
-// The soundtrack the show now playing counts by could not be played after all (it was
-// still being decoded when the music started): the show says so and goes on silent.
-EMSCRIPTEN_KEEPALIVE void tusk_sound_lost(const char* reason) {
-  machine::PlaybackPlayer* player = ThePage().playing.player;
-  if (player != nullptr) player->SoundLost(reason != nullptr ? reason : "");
 }
 
 // The page's animation frame: the latest picture onto the canvas; 1 when one was drawn.

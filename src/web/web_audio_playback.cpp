@@ -5,6 +5,12 @@
 EM_JS(int, tusk_page_audio_play, (double from_frame), { return Module.page.audio.play(from_frame) ? 1 : 0; });
 EM_JS(double, tusk_page_audio_heard, (), { return Module.page.audio.heard(); });
 EM_JS(void, tusk_page_audio_stop, (), { Module.page.audio.stop(); });
+EM_JS(int, tusk_page_audio_lost, (char* reason, int size), {
+  const lost = Module.page.audio.takeLost();
+  if (!lost) return 0;
+  stringToUTF8(lost, reason, size);
+  return 1;
+});
 
 namespace tusk::web {
 
@@ -28,5 +34,12 @@ uint64_t WebAudioPlayback::HeardFrames() {
 }
 
 void WebAudioPlayback::Stop() { tusk_page_audio_stop(); }
+
+bool TakeLostSound(std::string& reason) {
+  char text[512];
+  if (tusk_page_audio_lost(text, sizeof text) == 0) return false;
+  reason = text;
+  return true;
+}
 
 }  // namespace tusk::web

@@ -1,9 +1,9 @@
 #pragma once
-// The soundtrack through WebAudio: the page decoded it ahead (the native build renders
-// it, sample for sample as the native player plays it) and plays it from any frame.
-// What has been heard is the AudioContext's time since the start, less its output
-// latency, so the music clock (and with it the picture) follows the sound actually
-// played and the two cannot drift apart.
+// The soundtrack through WebAudio: the page's music worklet makes it live from the
+// module with libopenmpt, as the native player renders it, from any frame. What has
+// been heard is the frames the worklet has given the AudioContext since the music's
+// first, less the context's output latency, so the music clock (and with it the
+// picture) follows the sound actually played and the two cannot drift apart.
 
 #include <cstdint>
 #include <string>
@@ -25,5 +25,9 @@ class WebAudioPlayback final : public machine::SoundPlayback {
   std::string unavailable_;
   uint64_t heard_ = 0;  // the most ever reported: the output latency may change
 };
+
+// Why the sound the page was playing has stopped for good (the music worklet failed),
+// once: true with the reason when it has, since last asked.
+bool TakeLostSound(std::string& reason);
 
 }  // namespace tusk::web

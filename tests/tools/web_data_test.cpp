@@ -1,17 +1,13 @@
-// The page's data that web-data makes in the build: the text screen's font is the one
-// the native display draws with, and the soundtrack is the native player's music from
-// its very first sample, for as long as the show lasts.
+// What web-data makes: the page's text screen font is the one the native display draws
+// with, and its music is the native player's rendering of a module, sample for sample.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 
 #include "machine/audio_timeline.h"
 #include "music/module_renderer.h"
-#include "platform/os/posix_files.h"
 #include "platform/text/cp437.h"
 #include "platform/text/text_font.h"
-#include "show/unseen_show.h"
 #include "support/test_support.h"
 #include "tool_run.h"
 #include "web/page_font.h"
@@ -34,66 +30,35 @@ TEST(WebData, TheFontIsTheNativeDisplaysGlyphsAndCodePage) {
   }
 }
 
-// Interleaved stereo as one channel of sums, as doubles.
-std::vector<double> Mono(const int16_t* interleaved, size_t frames) {
-  std::vector<double> mono(frames);
-  for (size_t i = 0; i < frames; ++i) mono[i] = static_cast<double>(interleaved[2 * i]) + interleaved[2 * i + 1];
-  return mono;
+TEST(WebData, MusicIsTheNativePlayersRenderingOfTheModule) {
+  TempDir dir;
+  const std::filesystem::path module = BuildPath() / "tusk.xm";
+  const ToolResult run = RunProgram(BuildPath() / "web-data",
+                                    "music '" + module.string() + "' 2 '" + (dir / "music.raw").string() + "'", dir);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<uint8_t> bytes = ReadFile(dir / "music.raw");
+  constexpr size_t kFrames = 2 * machine::kSampleRateHz;
+  ASSERT_EQ(bytes.size(), kFrames * machine::kAudioChannels * sizeof(int16_t));
+  std::vector<int16_t> written(kFrames * machine::kAudioChannels);
+  std::memcpy(written.data(), bytes.data(), bytes.size());
+
+  std::string error;
+  auto renderer = music::ModuleRenderer::Open(ReadFile(module), error);
+  ASSERT_NE(renderer, nullptr) << error;
+  std::vector<int16_t> played(written.size());
+  renderer->Render(played.data(), kFrames);
+  EXPECT_EQ(written, played);
+  EXPECT_NE(played, std::vector<int16_t>(played.size(), 0)) << "music, not silence";
 }
 
-TEST(WebData, TheSoundtrackIsTheNativePlayersMusicFromItsFirstSample) {
-  if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg decodes the soundtrack here";
+TEST(WebData, MusicRefusesWhatTheNativePlayerRefuses) {
   TempDir dir;
-  const RunResult decoded =
-      RunCommandIn(dir, "ffmpeg -v error -i '" + (BuildPath() / "tusk.ogg").string() + "' -f s16le -ac 2 -ar 48000 -");
-  ASSERT_EQ(decoded.status, 0) << decoded.err;
-  ASSERT_EQ(decoded.out.size() % 4, 0u);
-  const size_t frames = decoded.out.size() / 4;
-  std::vector<int16_t> heard(frames * 2);
-  std::memcpy(heard.data(), decoded.out.data(), decoded.out.size());
-
-  // Whole ticks, the whole show and at most half a minute more.
-  platform::PosixFiles files;
-  const app::ShowTimeline timeline = app::MeasureTimeline({files, (BuildPath() / "tusk.vol").string()});
-  const uint64_t show_frames = machine::UnitsAtRetrace(timeline.last + 1, machine::kSampleRateHz);
-  EXPECT_EQ(frames % machine::kFramesPerTick, 0u);
-  EXPECT_GE(frames, show_frames);
-  EXPECT_LE(frames, show_frames + 30 * machine::kSampleRateHz);
-
-  // The native player's samples, as the module renderer makes them.
-  const std::vector<uint8_t> module = ReadFile(BuildPath() / "tusk.xm");
-  std::string error;
-  auto renderer = music::ModuleRenderer::Open(module, error);
-  ASSERT_NE(renderer, nullptr) << error;
-  constexpr size_t kCompared = 3 * machine::kSampleRateHz;
-  std::vector<int16_t> played(kCompared * 2);
-  renderer->Render(played.data(), kCompared);
-  const std::vector<double> a = Mono(played.data(), kCompared);
-  const std::vector<double> b = Mono(heard.data(), kCompared);
-
-  // They line up best with no shift at all (within a millisecond either way)...
-  constexpr int kMostShift = 48;
-  int best_shift = 0;
-  double best = -1;
-  for (int shift = -kMostShift; shift <= kMostShift; ++shift) {
-    double sum = 0;
-    for (size_t i = kMostShift; i + kMostShift < kCompared; ++i)
-      sum += a[i] * b[static_cast<size_t>(static_cast<long>(i) + shift)];
-    if (sum > best) {
-      best = sum;
-      best_shift = shift;
-    }
-  }
-  EXPECT_EQ(best_shift, 0);
-  // ...and there the compressed music is the music, well above its coding noise.
-  double signal = 0;
-  double noise = 0;
-  for (size_t i = 0; i < kCompared; ++i) {
-    signal += a[i] * a[i];
-    noise += (a[i] - b[i]) * (a[i] - b[i]);
-  }
-  ASSERT_GT(signal, 0);
-  EXPECT_GT(10 * std::log10(signal / noise), 20.0) << "signal to noise, dB";
+  const std::string text = "not music";
+  WriteFile(dir / "notes.txt", std::vector<uint8_t>(text.begin(), text.end()));
+  const ToolResult run = RunProgram(BuildPath() / "web-data", "music notes.txt 2 out.raw", dir);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "web-data: cannot play 'notes.txt': not a module libopenmpt can play\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.raw"));
 }
 
 }  // namespace

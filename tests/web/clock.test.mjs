@@ -1,9 +1,11 @@
-// The music clock in the page counts the sound the AudioContext has played (its time
-// less its output latency), so the picture, which the show paces by that clock,
-// follows the sound; without sound it runs on the steady clock. The soundtrack the
-// page decodes is the native build's, sample for sample where it starts.
+// The music clock in the page counts the frames of music its worklet has given the
+// AudioContext, as far as they have been heard (its time less its output latency), so
+// the picture, which the show paces by that clock, follows the sound; without sound it
+// runs on the steady clock. The worklet makes the music the native player makes.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import { promisify } from 'node:util';
@@ -91,33 +93,98 @@ test('without sound the show runs on the steady clock', async () => {
   await page.close();
 });
 
-test('the soundtrack decoded in the page starts on the music\'s first sample', async () => {
-  // FFmpeg's decoding of the same file, which honours Opus's pre-skip.
-  const { stdout } = await promisify(execFile)('ffmpeg', ['-v', 'error', '-i', path.join(nativeBuild(), 'tusk.ogg'),
-    '-t', '4', '-f', 'f32le', '-ac', '2', '-ar', '48000', '-'], { encoding: 'buffer', maxBuffer: 1 << 26 });
-  const reference = new Float32Array(stdout.buffer, stdout.byteOffset, stdout.length / 4);
-  const page = await openPage(the.browser, the.server.url('?start=170&hold=1'));
-  await waitForStatus(page, (s) => s.state === 'held');
-  const decoded = await page.evaluate(async () => {
-    while (window.tusk.audio.buffer === null) await new Promise((resolve) => setTimeout(resolve, 50));
-    const buffer = window.tusk.audio.buffer;
-    const frames = 4 * 48000;
-    return {
-      rate: buffer.sampleRate,
-      length: buffer.length,
-      left: Array.from(buffer.getChannelData(0).subarray(0, frames)),
-      right: Array.from(buffer.getChannelData(1).subarray(0, frames)),
-    };
-  });
-  assert.equal(decoded.rate, 48000);
-  let loudest = 0;
-  let worst = 0;
-  for (let i = 0; i < decoded.left.length; i += 1) {
-    loudest = Math.max(loudest, Math.abs(reference[2 * i]));
-    worst = Math.max(worst, Math.abs(decoded.left[i] - reference[2 * i]), Math.abs(decoded.right[i] - reference[2 * i + 1]));
+// The module's first frames as the native player renders them (web-data music).
+async function nativeMusic(seconds) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tusk-music-'));
+  try {
+    const out = path.join(folder, 'music.raw');
+    await promisify(execFile)(path.join(nativeBuild(), 'web-data'),
+      ['music', path.join(nativeBuild(), 'tusk.xm'), String(seconds), out]);
+    const bytes = fs.readFileSync(out);
+    return new Int16Array(bytes.buffer, bytes.byteOffset, bytes.length / 2);
+  } finally {
+    fs.rmSync(folder, { recursive: true, force: true });
   }
-  assert.ok(loudest > 0.05, 'the opening is not silence');
-  assert.ok(worst < 0.01, `the browser's samples are FFmpeg's, from the same first sample (largest difference ${worst})`);
+}
+
+// The page's music worklet in an OfflineAudioContext, playing the site's module from
+// frame `from`: its output from the frame the music started at, as 16-bit samples.
+const offlineMusic = (page, from, frames) => page.evaluate(async (fromFrame, length) => {
+  const facts = window.tuskFacts;
+  const [wasm, module] = await Promise.all(['openmpt.wasm', 'tusk.xm'].map((url) => fetch(url).then((r) => r.arrayBuffer())));
+  const context = new OfflineAudioContext({ numberOfChannels: 2, length: length + 48000, sampleRate: facts.sampleRateHz });
+  await context.audioWorklet.addModule('music-worklet.js');
+  const node = new AudioWorkletNode(context, 'tusk-music',
+    { numberOfInputs: 0, outputChannelCount: [2], processorOptions: { facts, wasm } });
+  node.connect(context.destination);
+  // The worklet's messages come after the frames it sent them from: awaited, not read.
+  let ready;
+  let cue;
+  let start;
+  const loaded = new Promise((resolve) => { ready = resolve; });
+  const cued = new Promise((resolve) => { cue = resolve; });
+  const startedAt = new Promise((resolve) => { start = resolve; });
+  node.port.onmessage = (event) => {
+    if (event.data.type === 'ready') ready();
+    if (event.data.type === 'cued') cue();
+    if (event.data.type === 'started') start(event.data.frame);
+  };
+  // Held at its first quantum until libopenmpt is loaded and the play is taken.
+  context.suspend(128 / facts.sampleRateHz).then(async () => {
+    await loaded;
+    node.port.postMessage({ type: 'music', bytes: module });
+    node.port.postMessage({ type: 'play', id: 1, from: fromFrame });
+    await cued;
+    context.resume();
+  });
+  const rendered = await context.startRendering();
+  const started = await startedAt;
+  const samples = [];
+  for (let i = 0; i < length; i += 1) {
+    for (let channel = 0; channel < 2; channel += 1) {
+      samples.push(Math.round(rendered.getChannelData(channel)[started + i] * 32768));
+    }
+  }
+  return { started, samples };
+}, from, frames);
+
+test('the worklet plays the module as the native player renders it, from any frame', async () => {
+  const kRate = 48000;
+  const native = await nativeMusic(12);
+  const page = await openPage(the.browser, the.server.url('?mute=1&hold=1'));
+  await waitForStatus(page, (s) => s.state === 'held');
+
+  // From the start: sample for sample (as far as this libopenmpt and the native one
+  // agree on this module: its first seconds).
+  const first = await offlineMusic(page, 0, 2 * kRate);
+  assert.ok(first.started !== null, 'the music started');
+  assert.deepEqual(first.samples, Array.from(native.subarray(0, 4 * kRate)));
+
+  // From a frame inside a tick, ten seconds in (a later start): the same music from that
+  // very frame, lined up best with no shift at all and well above any difference.
+  const from = 10 * kRate + 123;
+  const later = await offlineMusic(page, from, kRate);
+  const mono = (samples, at, i) => samples[2 * (at + i)] + samples[2 * (at + i) + 1];
+  const kMostShift = 48;
+  let bestShift = 0;
+  let best = -Infinity;
+  for (let shift = -kMostShift; shift <= kMostShift; shift += 1) {
+    let sum = 0;
+    for (let i = kMostShift; i + kMostShift < kRate; i += 1) sum += mono(later.samples, 0, i) * mono(native, from + shift, i);
+    if (sum > best) {
+      best = sum;
+      bestShift = shift;
+    }
+  }
+  assert.equal(bestShift, 0, 'the music goes on from the frame asked for');
+  let signal = 0;
+  let noise = 0;
+  for (let i = 0; i < kRate; i += 1) {
+    const a = mono(native, from, i);
+    signal += a * a;
+    noise += (a - mono(later.samples, 0, i)) ** 2;
+  }
+  assert.ok(signal > 0 && 10 * Math.log10(signal / Math.max(noise, 1)) > 20, `signal to difference ${signal} / ${noise}`);
   assert.deepEqual(page.errors, []);
   await page.close();
 });

@@ -15,6 +15,8 @@ import { promisify } from 'node:util';
 import { PNG } from 'pngjs';
 import puppeteer from 'puppeteer-core';
 
+import { siteHandler } from '../../src/web/serve.mjs';
+
 const run = promisify(execFile);
 
 function required(name) {
@@ -27,27 +29,21 @@ export const site = () => required('TUSK_SITE');
 export const nativeBuild = () => required('TUSK_NATIVE_BUILD_DIR');
 export const nativeProgram = () => path.join(nativeBuild(), 'tusk');
 
-const kTypes = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.css': 'text/css; charset=utf-8',
-  '.wasm': 'application/wasm',
-  '.ogg': 'audio/ogg',
-};
-
-// A static server over the site folder, as any static host would serve it; the files
-// named in `missing` are not found.
-export async function serveSite({ root = site(), missing = [] } = {}) {
+// The site served from a port of its own as scripts/web.sh serves it (compressed where
+// the build compressed it); the files named in `missing` are not found. `sent(path,
+// bytes)`, when given, hears of every response's body bytes as they go out.
+export async function serveSite({ root = site(), missing = [], sent = null } = {}) {
+  const handler = siteHandler(root, { missing });
   const server = http.createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
-    const file = path.join(root, name === '/' ? 'index.html' : name);
-    if (!file.startsWith(root + path.sep) || missing.includes(path.basename(file)) || !fs.existsSync(file) ||
-        !fs.statSync(file).isFile()) {
-      response.writeHead(404).end();
-      return;
+    if (sent !== null) {
+      const path = new URL(request.url, 'http://localhost').pathname;
+      const write = response.write.bind(response);
+      response.write = (chunk, ...rest) => {
+        sent(path, chunk.length);
+        return write(chunk, ...rest);
+      };
     }
-    response.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream' });
-    fs.createReadStream(file).pipe(response);
+    handler(request, response);
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return {

@@ -1,24 +1,23 @@
 // web-data: what the page needs from the native build, made as the native program
-// would play and draw it.
+// would draw and play it.
 //
-//   web-data soundtrack MODULE VOLUME OUT.ogg
-//       the module rendered as the native player renders it (48 kHz stereo, whole
-//       ticks, no dither) for as long as the show over VOLUME lasts, plus a margin,
-//       compressed to Ogg Opus
 //   web-data font OUT.bin
 //       the text screen's glyphs and code page as the native display draws them
 //       (src/web/page_font.h)
+//   web-data music MODULE SECONDS OUT.raw
+//       the module's first SECONDS as the native player renders them (48 kHz stereo,
+//       signed 16-bit little-endian, whole ticks, no dither): what the page's music is
+//       held against
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "machine/audio_timeline.h"
 #include "music/module_renderer.h"
-#include "opus_file.h"
 #include "platform/os/posix_files.h"
 #include "platform/text/cp437.h"
 #include "platform/text/text_font.h"
-#include "show/unseen_show.h"
 #include "web/page_font.h"
 
 namespace {
@@ -26,29 +25,16 @@ namespace {
 namespace machine = tusk::machine;
 namespace platform = tusk::platform;
 
-// Music past the end of the show: the page may fall a little behind real time.
-constexpr uint64_t kMarginTicks = 10 * machine::kTicksPerSecond;
-
 int Fail(const std::string& what) {
   std::fprintf(stderr, "web-data: %s\n", what.c_str());
   return 1;
 }
 
-int Soundtrack(const std::string& module_path, const std::string& volume_path, const std::string& out_path) {
-  std::vector<uint8_t> module;
-  std::string error;
-  platform::PosixFiles files;
-  if (!tusk::music::LoadModuleFile(files, module_path, module, error)) return Fail(error);
-  auto renderer = tusk::music::ModuleRenderer::Open(module, error);
-  if (renderer == nullptr) return Fail(error);
-  // The music starts as the show starts; its clock runs to the show's last retrace.
-  const tusk::app::ShowTimeline timeline = tusk::app::MeasureTimeline({files, volume_path});
-  if (timeline.scenes_played == 0) return Fail("the show over " + volume_path + " does not play");
-  const uint64_t ticks = machine::UnitsAtRetrace(timeline.last + 1, machine::kTicksPerSecond) + 1 + kMarginTicks;
-  std::vector<int16_t> samples(static_cast<size_t>(ticks * machine::kFramesPerTick * machine::kAudioChannels));
-  renderer->Render(samples.data(), samples.size() / machine::kAudioChannels);
-  if (!tusk::web_data::WriteOggOpus(out_path, samples, error)) return Fail(out_path + ": " + error);
-  return 0;
+bool WriteAll(const std::string& path, const void* bytes, size_t size) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) return false;
+  const bool written = std::fwrite(bytes, 1, size, out) == size;
+  return std::fclose(out) == 0 && written;
 }
 
 int Font(const std::string& out_path) {
@@ -61,10 +47,27 @@ int Font(const std::string& out_path) {
     for (int shift = 0; shift < 32; shift += 8)
       bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(c) >> shift));
   }
-  std::FILE* out = std::fopen(out_path.c_str(), "wb");
-  if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fclose(out) != 0) {
-    return Fail("cannot write " + out_path);
+  if (!WriteAll(out_path, bytes.data(), bytes.size())) return Fail("cannot write " + out_path);
+  return 0;
+}
+
+int Music(const std::string& module_path, const std::string& seconds_text, const std::string& out_path) {
+  char* end = nullptr;
+  const unsigned long seconds = std::strtoul(seconds_text.c_str(), &end, 10);
+  if (end == seconds_text.c_str() || *end != '\0' || seconds == 0 || seconds > 3600) {
+    return Fail("SECONDS is a whole number from 1 to 3600, not '" + seconds_text + "'");
   }
+  std::vector<uint8_t> module;
+  std::string error;
+  platform::PosixFiles files;
+  if (!tusk::music::LoadModuleFile(files, module_path, module, error)) return Fail(error);
+  auto renderer = tusk::music::ModuleRenderer::Open(module, error);
+  if (renderer == nullptr) return Fail(error);
+  const size_t frames = seconds * machine::kSampleRateHz;
+  std::vector<int16_t> samples(frames * machine::kAudioChannels);
+  renderer->Render(samples.data(), frames);
+  // Little-endian, as every machine the program builds for is.
+  if (!WriteAll(out_path, samples.data(), samples.size() * sizeof(int16_t))) return Fail("cannot write " + out_path);
   return 0;
 }
 
@@ -72,8 +75,8 @@ int Font(const std::string& out_path) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 4 && args[0] == "soundtrack") return Soundtrack(args[1], args[2], args[3]);
   if (args.size() == 2 && args[0] == "font") return Font(args[1]);
-  std::fputs("usage: web-data soundtrack MODULE VOLUME OUT.ogg\n       web-data font OUT.bin\n", stderr);
+  if (args.size() == 4 && args[0] == "music") return Music(args[1], args[2], args[3]);
+  std::fputs("usage: web-data font OUT.bin\n       web-data music MODULE SECONDS OUT.raw\n", stderr);
   return 2;
 }

@@ -1,7 +1,9 @@
 // The page around the show: loads the program and its data, starts the show (by
 // itself where the browser lets sound play without a gesture, otherwise on the first
 // click, tap or key), draws the latest retrace's picture at every animation frame,
-// plays the soundtrack, shows the console text, and takes another volume dropped on it.
+// makes the music live from the module (music-worklet.js), shows the console text, and
+// takes another volume or another module dropped on it (or chosen), which stay in the
+// page: nothing of them is sent anywhere, kept, or put in the address.
 //
 // Address: ?start=SECONDS (or m:ss) starts later, exactly as --start does; ?mute=1
 // plays silently by the steady clock, as --mute does; ?hold=1 keeps the first picture
@@ -20,10 +22,8 @@
   const kRateHz = facts.sampleRateHz;
   // A volume larger than this is not read into the page.
   const kLargestVolume = 256 * 1024 * 1024;
-  // The music is scheduled this far ahead, so that its first sample plays exactly
-  // when the page says it does.
-  const kAudioLeadSeconds = 0.05;
   const kStreamConsole = 1;
+  const kStreamNotes = 2;
   // The program's status for a start it cannot take (the command line's 2).
   const kStartRefused = 2;
   // The font file: 256 glyphs of 16 bytes, then the code page's 256 characters.
@@ -47,7 +47,14 @@
     });
   const volumeLoad = fetchBytes('tusk.vol');
   const fontLoad = fetchBytes('tusk-font.bin');
-  const musicLoad = mute ? null : fetchBytes('tusk.ogg');
+  const musicLoad = mute ? null : fetchBytes('tusk.xm');
+  // libopenmpt, compiled as it arrives (once, whoever asks first).
+  let openmptLoad = null;
+  const openmptWasm = () => {
+    openmptLoad ??= fetchBytes('openmpt.wasm');
+    return openmptLoad;
+  };
+  if (!mute) openmptWasm();
 
   // ---- The console pane: standard output and the notes, as a terminal shows them.
 
@@ -168,75 +175,141 @@
   }
   window.addEventListener('resize', fitScreen);
 
-  // ---- The soundtrack.
+  // ---- The music: the module made live by libopenmpt on the audio thread.
 
   const audio = {
     context: null,
-    buffer: null,
-    lost: '',           // why there is no sound, once known
-    source: null,
-    startedAt: 0,       // the context's time of the first frame played
-    pendingFrom: null,  // a start asked for before the sound was decoded
+    node: null,
+    outbox: [],         // messages for the worklet before it is made
+    broken: '',         // why no music can be played here at all
+    missing: '',        // why there is no module to play, while there is none
+    hasMusic: false,
+    musicName: '',      // the module played from the next start
+    playing: false,
+    playId: 0,
+    startFrame: null,   // the context frame the music's first frame played at
+    lostNow: '',        // why the music playing stopped for good, until the show asks
 
+    // Why there is no sound to play; '' when there is.
+    get lost() { return this.broken || (this.hasMusic ? '' : this.missing); },
+
+    post(message) {
+      if (this.node === null) this.outbox.push(message);
+      else this.node.port.postMessage(message);
+    },
+    connect(wasm) {
+      this.node = new AudioWorkletNode(this.context, 'tusk-music', {
+        numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2],
+        // The worklet renders as the native player does, by the program's own numbers.
+        processorOptions: { facts, wasm },
+      });
+      this.node.port.onmessage = (event) => this.heardFrom(event.data);
+      this.node.connect(this.context.destination);
+      for (const message of this.outbox.splice(0)) this.node.port.postMessage(message);
+    },
+    setMusic(name, bytes) {
+      this.hasMusic = true;
+      this.musicName = name;
+      this.post({ type: 'music', bytes });
+    },
     play(fromFrame) {
       this.stop();
       if (this.context === null || this.lost) return false;
-      if (this.buffer === null) this.pendingFrom = fromFrame;
-      else this.begin(fromFrame);
+      this.playId += 1;
+      this.playing = true;
+      this.lostNow = '';
+      this.post({ type: 'play', id: this.playId, from: fromFrame });
       return true;
     },
-    begin(fromFrame) {
-      const source = this.context.createBufferSource();
-      source.buffer = this.buffer;
-      source.connect(this.context.destination);
-      this.startedAt = this.context.currentTime + kAudioLeadSeconds;
-      source.start(this.startedAt, fromFrame / kRateHz);
-      this.source = source;
-    },
-    // Frames heard since the start: the context's time less its output latency.
+    // Frames heard since the start: the context's frames played past the music's
+    // first, less its output latency.
     heard() {
-      if (this.source === null) return 0;
-      const played = this.context.currentTime - (this.context.outputLatency || 0) - this.startedAt;
-      return played > 0 ? Math.floor(played * kRateHz) : 0;
+      if (!this.playing || this.startFrame === null) return 0;
+      const played = (this.context.currentTime - (this.context.outputLatency || 0)) * kRateHz - this.startFrame;
+      return played > 0 ? Math.floor(played) : 0;
     },
     stop() {
-      this.pendingFrom = null;
-      if (this.source === null) return;
-      this.source.stop();
-      this.source.disconnect();
-      this.source = null;
+      if (!this.playing) return;
+      this.playing = false;
+      this.startFrame = null;
+      this.post({ type: 'stop' });
     },
-    decoded(buffer) {
-      this.buffer = buffer;
-      if (this.pendingFrom !== null) {
-        const from = this.pendingFrom;
-        this.pendingFrom = null;
-        this.begin(from);
-      }
+    heardFrom(message) {
+      if (message.type === 'broken') this.fail('broken', message.reason);
+      if (message.id !== this.playId || !this.playing) return;
+      if (message.type === 'started') this.startFrame = message.frame;
+      if (message.type === 'failed') this.fail('broken', `the soundtrack cannot be played: ${message.reason}`);
     },
-    failed(reason) {
-      this.lost = reason;
-      if (this.pendingFrom !== null) {
-        this.pendingFrom = null;
-        if (program) program.ccall('tusk_sound_lost', null, ['string'], [reason]);
-      }
+    // Why the music stopped for good since last asked (the program asks after each of
+    // its waits: it is never called into while it waits).
+    takeLost() {
+      const reason = this.lostNow;
+      this.lostNow = '';
+      return reason;
+    },
+    // The show now playing goes on silent, saying why.
+    fail(what, reason) {
+      this[what] = reason;
+      if (!this.playing || !this.lost) return;
+      this.playing = false;
+      this.startFrame = null;
+      this.lostNow = reason;
     },
   };
 
-  let decoding = Promise.resolve();
   if (!mute) {
     const AudioContextType = window.AudioContext || window.webkitAudioContext;
     try {
       audio.context = new AudioContextType({ sampleRate: kRateHz, latencyHint: 'interactive' });
     } catch (error) {
-      audio.lost = `the browser cannot play sound: ${error.message}`;
+      audio.broken = `the browser cannot play sound: ${error.message}`;
     }
-    if (audio.context !== null) {
-      decoding = musicLoad
-        .then((bytes) => audio.context.decodeAudioData(bytes))
-        .then((buffer) => audio.decoded(buffer))
-        .catch((error) => audio.failed(`the soundtrack cannot be played: ${error.message || error}`));
+    if (audio.context !== null && !audio.context.audioWorklet) {
+      // Browsers give pages worklets only where they are served securely (https, or
+      // this machine).
+      audio.broken = 'the browser cannot make music here (no AudioWorklet: is the page served over https?)';
+    } else if (audio.context !== null) {
+      Promise.all([audio.context.audioWorklet.addModule('music-worklet.js'), openmptWasm()])
+        .then(([, wasm]) => audio.connect(wasm))
+        .catch((error) => audio.fail('broken', `the music cannot be made: ${error.message || error}`));
     }
+    musicLoad.then((bytes) => {
+      if (!audio.hasMusic) audio.setMusic('tusk.xm', bytes);
+    }, (error) => {
+      say(`tusk.xm cannot be fetched (${error.message})`);
+      audio.fail('missing', `tusk.xm cannot be fetched (${error.message})`);
+    });
+  }
+
+  // Leaving the page ends its sound at once, the worklet with it.
+  window.addEventListener('pagehide', () => {
+    if (audio.context !== null) audio.context.close().catch(() => {});
+  });
+
+  // libopenmpt on the page's own thread, to check music given to the page (muted too).
+  let checker = null;
+  function openmptChecker() {
+    checker ??= Promise.all([import('./openmpt.js'), openmptWasm()])
+      .then(([glue, wasm]) => glue.default({ wasmBinary: new Uint8Array(wasm), print: () => {}, printErr: () => {} }));
+    return checker;
+  }
+  // Whether libopenmpt opens `bytes` as a module.
+  async function opensAsModule(bytes) {
+    const library = await openmptChecker();
+    const pointer = library._malloc(Math.max(1, bytes.byteLength));
+    library.HEAPU8.set(new Uint8Array(bytes), pointer);
+    const module = library._openmpt_module_create_from_memory2(pointer, bytes.byteLength, 0, 0, 0, 0, 0, 0, 0);
+    if (module !== 0) library._openmpt_module_destroy(module);
+    library._free(pointer);
+    return module !== 0;
+  }
+  // The file name endings of the modules libopenmpt reads ("mod", "s3m", "xm", "it"...).
+  async function moduleEndings() {
+    const library = await openmptChecker();
+    const list = library._openmpt_get_supported_extensions();
+    const endings = library.UTF8ToString(list).split(';').filter((ending) => ending !== '');
+    library._openmpt_free_string(list);
+    return endings;
   }
 
   // ---- The program.
@@ -370,29 +443,77 @@
     }
     setState('waiting');
     showCover('Click, tap or press a key to start.');
-    await decoding;
   }
 
-  // ---- Another volume.
+  // ---- Another volume, other music.
 
-  // Volumes are taken one after another, however fast they are dropped.
+  // What the viewer gave the page, which a reload would lose.
+  let ownFiles = false;
+
+  // Files are taken one drop (or choice) after another, however fast they come.
   let taking = Promise.resolve();
-  function playFile(file) {
-    taking = taking.then(() => takeVolume(file));
+  function takeFiles(files, as) {
+    taking = taking.then(() => takeAll([...files], as));
   }
-  async function takeVolume(file) {
-    if (program === null) return;
-    if (file.size > kLargestVolume) {
-      say(`${file.name} is too large to play here (${file.size} bytes)`);
-      return;
-    }
-    let bytes;
+
+  // Which files are music: a file named as a module libopenmpt reads ("song.xm"), or
+  // any file given as music; anything else is a volume. At most one of each is taken.
+  async function sortFiles(files, as) {
+    let endings = [];
+    if (as !== 'volume' && files.length > 0) endings = await moduleEndings().catch(() => []);
+    const isMusic = (file) => as === 'music' ||
+      (as !== 'volume' && endings.includes(file.name.split('.').pop().toLowerCase()) && file.name.includes('.'));
+    const music = files.filter(isMusic);
+    const volumes = files.filter((file) => !isMusic(file));
+    for (const file of [...music.slice(1), ...volumes.slice(1)]) say(`${file.name} is left out: one volume and one module at a time`);
+    return { volume: volumes[0] || null, music: music[0] || null };
+  }
+
+  async function readFile(file) {
     try {
-      bytes = await file.arrayBuffer();
+      return await file.arrayBuffer();
     } catch (error) {
       say(`${file.name} cannot be read: ${error.message || error}`);
-      return;
+      return null;
     }
+  }
+
+  // What the program says of music it cannot play, in --music's words (the program's
+  // own, from tuskFacts: never asked of the program itself while a show plays).
+  function refuseMusic(name, why) {
+    const fill = (text, values) => text.replace(/\{(name|why|size)\}/g, (whole, key) => values[key]);
+    write(kStreamNotes, new TextEncoder().encode(fill(facts.musicNote, { name, why })));
+  }
+
+  // A module for the show to play to; false (and said, as --music says it) when it
+  // cannot be played.
+  async function takeMusic(file) {
+    if (file.size > facts.largestModuleBytes) {
+      refuseMusic(file.name, facts.moduleTooLarge.replace('{size}', () => String(file.size)));
+      return false;
+    }
+    const bytes = await readFile(file);
+    if (bytes === null) return false;
+    if (bytes.byteLength === 0) {
+      refuseMusic(file.name, facts.emptyModule);
+      return false;
+    }
+    if (!await opensAsModule(bytes)) {
+      refuseMusic(file.name, facts.notAModule);
+      return false;
+    }
+    say(`${file.name} (${bytes.byteLength} bytes) plays as the soundtrack`);
+    audio.setMusic(file.name, bytes);
+    return true;
+  }
+
+  async function takeVolume(file) {
+    if (file.size > kLargestVolume) {
+      say(`${file.name} is too large to play here (${file.size} bytes)`);
+      return false;
+    }
+    const bytes = await readFile(file);
+    if (bytes === null) return false;
     await stopShow();
     say(`${file.name} (${bytes.byteLength} bytes) plays as tusk.vol`);
     setVolume(bytes);
@@ -400,9 +521,21 @@
     // Every note the show makes about this volume, at once; playing it says no more.
     program._tusk_check_volume();
     checked = true;
+    return true;
+  }
+
+  // `as`: 'volume' or 'music' for a file chosen as one; null for a drop.
+  async function takeAll(files, as) {
+    if (program === null) return;
+    const { volume, music } = await sortFiles(files, as);
+    const musicTaken = music !== null && await takeMusic(music);
+    const volumeTaken = volume !== null && await takeVolume(volume);
+    if (!musicTaken && !volumeTaken) return;
+    ownFiles = true;
+    await stopShow();
     if (state === 'waiting' && audio.context !== null && audio.context.state !== 'running') return;
     hideCover(0);
-    play({ quiet: true });
+    play({ quiet: checked });
   }
 
   window.addEventListener('dragover', (event) => {
@@ -413,14 +546,16 @@
   window.addEventListener('drop', (event) => {
     event.preventDefault();
     stage.classList.remove('dropping');
-    const file = event.dataTransfer && event.dataTransfer.files[0];
-    if (file) playFile(file);
+    const files = event.dataTransfer ? event.dataTransfer.files : [];
+    if (files.length > 0) takeFiles(files, null);
   });
-  $('#volume-file').addEventListener('change', (event) => {
-    const file = event.target.files[0];
-    event.target.value = '';
-    if (file) playFile(file);
-  });
+  for (const [input, as] of [['#volume-file', 'volume'], ['#music-file', 'music']]) {
+    $(input).addEventListener('change', (event) => {
+      const files = [...event.target.files];
+      event.target.value = '';
+      if (files.length > 0) takeFiles(files, as);
+    });
+  }
 
   // ---- Full screen, starting.
 
@@ -441,7 +576,18 @@
     toggleFullscreen();
   });
   $('#open').addEventListener('click', (event) => event.stopPropagation());
-  $('#skip').addEventListener('click', (event) => event.stopPropagation());
+  $('#open-music').addEventListener('click', (event) => event.stopPropagation());
+  // Starting later by the address would lose what the viewer gave the page: with a
+  // volume or music of their own the show starts there in place.
+  $('#skip').addEventListener('click', async (event) => {
+    event.stopPropagation();
+    if (!ownFiles) return;
+    event.preventDefault();
+    startFrom = new URL(event.currentTarget.href).searchParams.get('start') || '';
+    await stopShow();
+    if (state !== 'waiting' && state !== 'ended') return;
+    startOnGesture();
+  });
   $('#controls').addEventListener('dblclick', (event) => event.stopPropagation());
   stage.addEventListener('dblclick', toggleFullscreen);
   document.addEventListener('fullscreenchange', fitScreen);
@@ -491,7 +637,8 @@
         retrace: shownRetrace,
         ticks: program ? program._tusk_ticks() : 0,
         heard: audio.heard(),
-        sound: audio.source !== null,
+        sound: audio.playing,
+        music: audio.musicName,
         contextState: context ? context.state : 'none',
         contextTime: context ? context.currentTime : 0,
         firstPictureMs,
