@@ -179,6 +179,14 @@ int MakeOutputs(Machine& m, const app::OutputRequest& request) {
 // Running out of memory on the audio device's thread, which has nobody to hand it to.
 void EndOutOfMemoryOnTheAudioThread() { platform::EndOutOfMemory("tusk"); }
 
+// The soundtrack's player for a show watched live on `clock` (none when no player is
+// resident); `late`: the show starts late and the music goes live with it.
+std::unique_ptr<music::SoundtrackPlayer> LivePlayer(Machine& m, machine::FrameClock& clock, bool late) {
+  if (!m.player_resident) return nullptr;
+  return std::make_unique<music::SoundtrackPlayer>(clock, m.soundtrack, m.mute, &m.notes, late,
+                                                   EndOutOfMemoryOnTheAudioThread);
+}
+
 // --watch: what a change of the files hands the show's thread, and the show running.
 struct Reload {
   std::mutex mutex;
@@ -234,11 +242,7 @@ ExitStatus PlayWatched(Machine& m, Reload& reload, platform::LiveDisplay& displa
   for (;;) {
     const bool late = start > 0;
     machine::FrameClock clock(late ? machine::ClockMode::Virtual : machine::ClockMode::RealTime);
-    std::unique_ptr<music::SoundtrackPlayer> player;
-    if (m.player_resident) {
-      player = std::make_unique<music::SoundtrackPlayer>(clock, m.soundtrack, m.mute, &m.notes, late,
-                                                         EndOutOfMemoryOnTheAudioThread);
-    }
+    std::unique_ptr<music::SoundtrackPlayer> player = LivePlayer(m, clock, late);
     music::SoundtrackPlayer* live_player = player.get();
     bool live = !late;  // on the screen: before a late start goes live, nothing is
     clock.GoLiveAt(start, [live_player, &live] {
@@ -329,11 +333,7 @@ int WatchLive(Machine& m, platform::LiveDisplay& display, machine::ByteSink& con
   if (m.watch) return WatchLiveWatched(m, display, console, start_retrace);
   const bool late = start_retrace > 0;
   machine::FrameClock clock(late ? machine::ClockMode::Virtual : machine::ClockMode::RealTime);
-  std::unique_ptr<music::SoundtrackPlayer> player;
-  if (m.player_resident) {
-    player = std::make_unique<music::SoundtrackPlayer>(clock, m.soundtrack, m.mute, &m.notes, late,
-                                                       EndOutOfMemoryOnTheAudioThread);
-  }
+  const std::unique_ptr<music::SoundtrackPlayer> player = LivePlayer(m, clock, late);
   music::SoundtrackPlayer* live_player = player.get();
   clock.GoLiveAt(start_retrace, [live_player] {
     if (live_player != nullptr) live_player->GoLive();

@@ -17,43 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The volume as loaded: its first bytes (all the show ever reads), and the size of
-// the whole file they came from, which the show's notes about the volume's length see.
-class HeldVolume final : public machine::ReadableFile {
- public:
-  HeldVolume(std::shared_ptr<const std::vector<uint8_t>> bytes, uint64_t file_size)
-      : bytes_(std::move(bytes)), file_size_(file_size) {}
-  bool Size(uint64_t& bytes) override {
-    if (closed_) return false;
-    bytes = file_size_;
-    return true;
-  }
-  bool Seek(uint32_t offset) override {
-    if (closed_) return false;
-    at_ = offset;
-    return true;
-  }
-  machine::ReadResult Read(uint8_t* destination, uint32_t count) override {
-    if (closed_) return {0, false, EBADF};
-    const size_t left = at_ < bytes_->size() ? bytes_->size() - at_ : 0;
-    const auto got = static_cast<uint32_t>(count < left ? count : left);
-    if (got > 0) std::memcpy(destination, bytes_->data() + at_, got);
-    at_ += got;
-    return {got, true};
-  }
-  bool Close() override {
-    const bool was_open = !closed_;
-    closed_ = true;
-    return was_open;
-  }
-
- private:
-  std::shared_ptr<const std::vector<uint8_t>> bytes_;
-  uint64_t file_size_;
-  size_t at_ = 0;
-  bool closed_ = false;
-};
-
 std::string InFolder(const std::string& dir, const std::string& name) {
   return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
 }
@@ -126,7 +89,7 @@ std::string ShowData::Faults() const {
 std::unique_ptr<machine::ReadableFile> ShowData::OpenForReading(const std::string& path, int& error) {
   if (bytes_ == nullptr || path != volume_path_) return files_.OpenForReading(path, error);
   error = 0;
-  return std::make_unique<HeldVolume>(bytes_, file_size_);
+  return machine::OpenHeldBytes(bytes_, file_size_);
 }
 
 }  // namespace tusk::app

@@ -15,10 +15,11 @@ namespace {
 
 class MemoryFile final : public ReadableFile {
  public:
-  explicit MemoryFile(std::shared_ptr<const std::vector<uint8_t>> bytes) : bytes_(std::move(bytes)) {}
+  MemoryFile(std::shared_ptr<const std::vector<uint8_t>> bytes, uint64_t file_size)
+      : bytes_(std::move(bytes)), file_size_(file_size) {}
   bool Size(uint64_t& bytes) override {
     if (closed_) return false;
-    bytes = bytes_->size();
+    bytes = file_size_;
     return true;
   }
   bool Seek(uint32_t offset) override {
@@ -42,11 +43,16 @@ class MemoryFile final : public ReadableFile {
 
  private:
   std::shared_ptr<const std::vector<uint8_t>> bytes_;
+  uint64_t file_size_;
   size_t at_ = 0;
   bool closed_ = false;
 };
 
 }  // namespace
+
+std::unique_ptr<ReadableFile> OpenHeldBytes(std::shared_ptr<const std::vector<uint8_t>> bytes, uint64_t file_size) {
+  return std::make_unique<MemoryFile>(std::move(bytes), file_size);
+}
 
 std::unique_ptr<ReadableFile> MemoryFiles::OpenForReading(const std::string& path, int& error) {
   const auto found = files_.find(path);
@@ -55,7 +61,7 @@ std::unique_ptr<ReadableFile> MemoryFiles::OpenForReading(const std::string& pat
     return nullptr;
   }
   error = 0;
-  return std::make_unique<MemoryFile>(found->second);
+  return OpenHeldBytes(found->second, found->second->size());
 }
 
 }  // namespace tusk::machine

@@ -47,6 +47,11 @@ class FileService {
   virtual std::unique_ptr<ReadableFile> OpenForReading(const std::string& path, int& error) = 0;
 };
 
+// A file whose bytes are held in memory, shared with whoever holds them. Size() says
+// `file_size`: the length of the file the bytes came from, which may be more than the
+// bytes held (only the start of a file is held; reads past the bytes find the end).
+std::unique_ptr<ReadableFile> OpenHeldBytes(std::shared_ptr<const std::vector<uint8_t>> bytes, uint64_t file_size);
+
 // Files held in memory by name: for tests, and where there is no file system.
 class MemoryFiles final : public FileService {
  public:

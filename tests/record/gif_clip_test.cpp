@@ -84,7 +84,8 @@ TEST(GifFile, FfmpegDecodesEveryPixelAsWritten) {
     second.width = c.width - second.x;
     second.height = c.height / 2;
     second.local_colours = {0xFF102030u, 0xFFFFFFFFu, 0xFF00FF00u};
-    for (int i = 0; i < second.width * second.height; ++i) second.indices.push_back(static_cast<uint8_t>((i % 3) * (i % 3) % 3));
+    for (int i = 0; i < second.width * second.height; ++i)
+      second.indices.push_back(static_cast<uint8_t>((i % 3) * (i % 3) % 3));
 
     std::vector<uint8_t> bytes;
     platform::AppendGifHeader(bytes, c.width, c.height, global);
